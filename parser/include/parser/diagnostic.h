@@ -1,0 +1,48 @@
+// What a load tells its caller: every failed format check as one diagnostic with its severity, the line and
+// column of the token at fault (or of the end of the input), and a message that says what was expected and
+// what was found. Warnings are checks after which the load goes on (an unread template skipped, a stray token
+// skipped); an error ends the load, keeping what was read before it.
+//
+// Lines and columns count from 1; a column counts bytes, a TAB as one. Line 0 marks a diagnostic about the
+// file as a whole (it cannot be opened, its path is too long), which has no position inside the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelvar {
+
+enum class Severity { Error, Warning };
+
+struct SourcePosition {
+  int32_t line = 0;
+  int32_t column = 0;
+};
+
+struct Diagnostic {
+  Severity severity = Severity::Error;
+  int32_t line = 0;
+  int32_t column = 0;
+  std::string message;
+};
+
+struct LoadReport {
+  std::vector<Diagnostic> diagnostics;
+  bool fileOpened = true;  // false when the file could not be opened or read at all
+
+  bool HasErrors() const;
+  // Records a diagnostic. Past kMaxWarnings warnings, further warnings are counted, and the count is reported
+  // by Finish() as one last warning, so a file of a million unread templates cannot exhaust memory.
+  void Add(Severity severity, SourcePosition position, std::string message);
+  void Finish();
+
+  static constexpr int kMaxWarnings = 1000;
+
+ private:
+  int warningCount_ = 0;
+};
+
+const char* SeverityName(Severity severity);
+
+}  // namespace quelvar

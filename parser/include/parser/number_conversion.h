@@ -1,0 +1,19 @@
+// Conversions of number texts, with the results of the C library's atoi and atof but independent of the
+// process locale (a viewer's GUI toolkit may switch LC_NUMERIC to a locale whose decimal mark is a comma).
+#pragma once
+
+#include <cstdint>
+
+namespace quelvar {
+
+// An optional minus sign and the digits after it, up to the first other character; 0 when there are no digits
+// ("3.0" gives 3, "-" gives 0). A value beyond the 32-bit range saturates, so that a count like 4294967299
+// fails its range check instead of reading as 3.
+int32_t ParseInteger(const char* text);
+
+// The longest leading part of the text that forms a decimal number, rounded to a 32-bit float; 0 when there
+// is none ("1.2.3" gives 1.2, "-" gives 0). Too large a magnitude gives an infinity of its sign, too small a
+// zero.
+float ParseDecimal(const char* text);
+
+}  // namespace quelvar

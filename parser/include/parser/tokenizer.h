@@ -1,0 +1,88 @@
+// The tokenizer cuts the text of a .x file into words, quoted strings and five punctuation marks, one token
+// per call of NextToken. White space and "//" comments separate tokens and are dropped; a NUL byte ends the
+// input.
+//
+// A token's text lives in the parser's word buffer and stays valid only until the next call: readers copy
+// what they keep. No token costs an allocation. A word or string longer than 126 characters, or a lone '/',
+// is a format error: the tokenizer records it in the load's report and abandons the load by throwing
+// ParseAbort.
+#pragma once
+
+#include <cstdint>
+
+#include "parser/diagnostic.h"
+
+namespace quelvar {
+
+class stXFile;
+
+// Thrown after an error has been recorded in the load's report; only the loader catches it.
+struct ParseAbort {};
+
+enum TokenKind : int32_t {
+  TOKEN_NONE = -1,
+  TOKEN_NAME = 0,
+  TOKEN_NUMBER = 1,
+  TOKEN_OPEN_BRACE = 2,
+  TOKEN_CLOSE_BRACE = 3,
+  TOKEN_COMMA = 4,
+  TOKEN_SEMICOLON = 5,
+  TOKEN_COLON = 6,
+};
+
+// The characters a file may hold, the characters that end a word, the characters of a number.
+inline constexpr const char kFileCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890\\,.:;{} \t\r\n<>-\"[]_/";
+inline constexpr const char kDelimiters[] = "{},;: \r\n\t";
+inline constexpr const char kNumberCharacters[] = "-0123456789.";
+
+// The longest word or quoted string, in characters.
+inline constexpr int kMaxTokenLength = 126;
+
+// Membership in a set of characters given as a NUL-terminated string, looked up in a table. NUL is in no set.
+class CharacterSet {
+ public:
+  explicit constexpr CharacterSet(const char* members) {
+    for (const char* c = members; *c != '\0'; ++c) {
+      contains_[static_cast<unsigned char>(*c)] = true;
+    }
+  }
+  constexpr bool Contains(char c) const { return contains_[static_cast<unsigned char>(c)]; }
+
+ private:
+  bool contains_[256] = {};
+};
+
+struct stXToken {
+  TokenKind kind = TOKEN_NONE;
+  const char* text = nullptr;  // NUL-terminated; null for punctuation and before the first token
+  int32_t length = 0;          // characters of text
+  bool quoted = false;         // the text came from a quoted string
+  SourcePosition position;     // where the token starts
+};
+
+// The parser context of one load.
+struct stXParser {
+  stXFile* file = nullptr;
+  const char* text = nullptr;  // the file's bytes up to its first NUL, followed by a NUL
+  int32_t size = 0;            // bytes in text before that NUL
+  int32_t pos = 0;             // next character the tokenizer looks at
+  stXToken token;              // the current token
+
+  // Where the tokenizer stands, for diagnostics: the line of `pos` and the index at which that line starts.
+  int32_t line = 1;
+  int32_t lineStart = 0;
+  bool atEnd = false;          // NextToken has found no further token
+  SourcePosition endPosition;  // where the input ended, once atEnd
+
+  int32_t depth = 0;  // templates nested inside each other at the current point of the parse
+  LoadReport* report = nullptr;
+
+  char wordBuffer[kMaxTokenLength + 2] = {};
+};
+
+// Reads the next token into parser.token and returns it, or returns null at the end of the input and leaves
+// the last token current.
+const stXToken* NextToken(stXParser& parser);
+
+}  // namespace quelvar

@@ -1,0 +1,38 @@
+#include "parser/diagnostic.h"
+
+namespace quelvar {
+
+bool LoadReport::HasErrors() const {
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.severity == Severity::Error) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void LoadReport::Add(Severity severity, SourcePosition position, std::string message) {
+  if (severity == Severity::Warning) {
+    ++warningCount_;
+    if (warningCount_ > kMaxWarnings) {
+      return;
+    }
+  }
+  diagnostics.push_back(Diagnostic{severity, position.line, position.column, std::move(message)});
+}
+
+void LoadReport::Finish() {
+  if (warningCount_ > kMaxWarnings) {
+    const int unshown = warningCount_ - kMaxWarnings;
+    diagnostics.push_back(Diagnostic{Severity::Warning, 0, 0,
+                                     std::to_string(unshown) + " more warnings were not listed (" +
+                                         std::to_string(warningCount_) + " in all)"});
+    warningCount_ = kMaxWarnings;
+  }
+}
+
+const char* SeverityName(Severity severity) {
+  return severity == Severity::Error ? "error" : "warning";
+}
+
+}  // namespace quelvar

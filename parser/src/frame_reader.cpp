@@ -1,0 +1,52 @@
+// Frame and FrameTransformMatrix: the transform hierarchy and each frame's local matrix.
+#include <cassert>
+
+#include "parser/template_dispatch.h"
+#include "reader_support.h"
+#include "scene/stx_frame.h"
+#include "template_readers.h"
+
+namespace quelvar {
+
+void ParseFrame(stXParser& parser, stXFrame* frame) {
+  assert(frame != nullptr && frame->GetTypeId() == kTypeIdFrame);
+  const stXToken* token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_NAME) {
+    CopyName(parser, frame->name, sizeof frame->name, kNameLength - 1, "frame name");
+    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the frame name '%s'", frame->name);
+  } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
+    FailExpected(parser, token, "a frame name or '{' after 'Frame'");
+  }
+  // A frame's body begins with the keyword of a nested template; an empty frame is refused.
+  Expect(parser, TOKEN_NAME, "the keyword of a template inside frame '%s' (a frame's body may not be empty)",
+         frame->name);
+  ParseTemplates(parser, frame);
+  if (parser.token.kind != TOKEN_CLOSE_BRACE) {
+    FailExpected(parser, &parser.token, Phrase("'}' to close frame '%s'", frame->name));
+  }
+}
+
+void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
+  if (parent->GetTypeId() != kTypeIdFrame) {
+    FailHere(parser, "'FrameTransformMatrix' cannot stand inside " + DescribeRecord(parent) +
+                         "; it belongs inside a 'Frame'");
+  }
+  auto* frame = static_cast<stXFrame*>(parent);
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'FrameTransformMatrix' (the template takes no name)");
+  // Sixteen values row by row, each followed by one separator token of any kind (',' between values, ';'
+  // after the last); the matrix is stored only once it is complete.
+  Matrix matrix;
+  for (int k = 0; k < 16; ++k) {
+    matrix.At(k) =
+        ExpectDecimal(parser, "a number for element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1);
+    if (NextToken(parser) == nullptr) {
+      FailExpected(parser, nullptr,
+                   Phrase("',' or ';' after element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1));
+    }
+  }
+  Expect(parser, TOKEN_SEMICOLON, "';' to close the frame matrix (the sixteen values end with ';;')");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'FrameTransformMatrix'");
+  frame->localMatrix = matrix;
+}
+
+}  // namespace quelvar

@@ -1,0 +1,209 @@
+#include "parser/loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "parser/template_dispatch.h"
+#include "parser/tokenizer.h"
+#include "reader_support.h"
+#include "scene/stx_file.h"
+
+namespace quelvar {
+namespace {
+
+constexpr SourcePosition kWholeFile{0, 0};
+
+// The text buffer of one load: the file's bytes followed by a NUL.
+struct TextBuffer {
+  std::unique_ptr<char[]> bytes;
+  int32_t size = 0;
+};
+
+bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
+  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    problem = std::string("cannot open the file: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  bool ok = true;
+  if (::fstat(descriptor, &status) != 0) {
+    problem = std::string("cannot read the file: ") + std::strerror(errno);
+    ok = false;
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = S_ISDIR(status.st_mode) ? "cannot open the file: it is a directory"
+                                      : "cannot open the file: it is not a regular file";
+    ok = false;
+  } else if (status.st_size >= std::numeric_limits<int32_t>::max()) {
+    problem =
+        "the file is too large: " + std::to_string(status.st_size) + " bytes, at most 2147483646 are read";
+    ok = false;
+  }
+  if (ok) {
+    const auto size = static_cast<size_t>(status.st_size);
+    buffer.bytes = std::make_unique<char[]>(size + 1);  // value-initialised: the NUL after the bytes is there
+    size_t received = 0;
+    while (received < size) {
+      const ssize_t got = ::read(descriptor, buffer.bytes.get() + received, size - received);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        problem = std::string("cannot read the file: ") + std::strerror(errno);
+        ok = false;
+        break;
+      }
+      if (got == 0) {
+        break;  // the file shrank while it was read: use what arrived
+      }
+      received += static_cast<size_t>(got);
+    }
+    buffer.size = static_cast<int32_t>(received);
+  }
+  ::close(descriptor);
+  return ok;
+}
+
+SourcePosition PositionOfOffset(const char* text, int32_t offset) {
+  SourcePosition position{1, 1};
+  for (int32_t i = 0; i < offset; ++i) {
+    const char c = text[i];
+    if (c == '\n' || (c == '\r' && text[i + 1] != '\n')) {
+      ++position.line;
+      position.column = 1;
+    } else {
+      ++position.column;
+    }
+  }
+  return position;
+}
+
+// Binary and compressed .x files announce themselves in their header; say so rather than only naming a byte.
+std::string EncodingHint(const char* text, int32_t size) {
+  if (size >= 12 && std::memcmp(text, "xof ", 4) == 0) {
+    const std::string format(text + 8, 4);
+    if (format == "bin " || format == "bzip" || format == "tzip") {
+      return "; this is a " + std::string(format == "bin " ? "binary" : "compressed") + " .x file (format '" +
+             format + "'), and only the text encoding ('txt ') is read";
+    }
+  }
+  return "";
+}
+
+std::string DescribeRefusedCharacter(unsigned char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", c);
+  if (c >= 0x21 && c < 0x7F) {
+    std::string message = std::string("character '") + static_cast<char>(c) + "' (" + hex +
+                          ") is not allowed in a text .x file";
+    if (c == '+') {
+      message += " (numbers in exponent notation such as 1.0e+003 are not supported)";
+    } else if (c == '#') {
+      message += " (comments start with '//')";
+    }
+    return message;
+  }
+  return std::string("byte ") + hex +
+         " is not allowed in a text .x file (only ASCII letters, digits, white space and the format's "
+         "punctuation may appear, inside strings and comments too)";
+}
+
+// Every character up to the first NUL must belong to kFileCharacters.
+bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
+  static constexpr CharacterSet kAllowed(kFileCharacters);
+  for (int32_t i = 0; i < size; ++i) {
+    if (!kAllowed.Contains(text[i])) {
+      report.Add(Severity::Error, PositionOfOffset(text, i),
+                 DescribeRefusedCharacter(static_cast<unsigned char>(text[i])) + EncodingHint(text, size));
+      return false;
+    }
+  }
+  return true;
+}
+
+void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
+               LoadReport& report) {
+  if (std::strlen(path) > kMaxPathLength) {
+    report.Add(
+        Severity::Error, kWholeFile,
+        "the path has " + std::to_string(std::strlen(path)) + " characters; at most 127 are supported");
+    return;
+  }
+  SetName(file->name, path);
+  if (device == nullptr) {
+    report.Add(Severity::Error, kWholeFile, "no drawing device to load the file with");
+    return;
+  }
+  file->device = device;
+
+  // What follows a NUL byte is neither checked nor read.
+  const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
+  if (!CheckCharacters(text, effectiveSize, report)) {
+    return;
+  }
+
+  stXParser parser;
+  parser.file = file;
+  parser.text = text;
+  parser.size = effectiveSize;
+  parser.report = &report;
+  try {
+    NextToken(parser);
+    ParseFileHeader(parser);
+    // One run reads the whole top level; another starts only after a '}' that closes nothing.
+    while (NextToken(parser) != nullptr) {
+      ParseTemplates(parser, file);
+      if (!parser.atEnd) {
+        WarnAt(parser, parser.token.position, "'}' closes no template; ignored");
+      }
+    }
+  } catch (const ParseAbort&) {
+    // The error is in the report; the scene keeps what was read.
+  }
+}
+
+}  // namespace
+
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path) {
+  LoadReport report;
+  TextBuffer buffer;
+  std::string problem;
+  if (!ReadWholeFile(path, buffer, problem)) {
+    report.fileOpened = false;
+    report.Add(Severity::Error, kWholeFile, problem);
+  } else {
+    ParseText(device, file, path, buffer.bytes.get(), buffer.size, report);
+  }
+  report.Finish();
+  return report;
+}
+
+LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes) {
+  LoadReport report;
+  if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    report.Add(Severity::Error, kWholeFile, "the text is too large");
+  } else {
+    auto text = std::make_unique<char[]>(bytes.size() + 1);
+    std::memcpy(text.get(), bytes.data(), bytes.size());
+    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report);
+  }
+  report.Finish();
+  return report;
+}
+
+std::string TextureDirectoryOf(const char* path) {
+  const std::string whole(path);
+  const size_t separator = whole.find_last_of("/\\");
+  if (separator == std::string::npos) {
+    return "";
+  }
+  return whole.substr(0, separator + 1);
+}
+
+}  // namespace quelvar

@@ -1,0 +1,92 @@
+#include "reader_support.h"
+
+#include <cstring>
+
+#include "scene/stx_base.h"
+
+namespace quelvar {
+
+void FailAt(stXParser& parser, SourcePosition position, std::string message) {
+  parser.report->Add(Severity::Error, position, std::move(message));
+  throw ParseAbort{};
+}
+
+void FailHere(stXParser& parser, std::string message) {
+  FailAt(parser, CurrentPosition(parser), std::move(message));
+}
+
+void WarnAt(stXParser& parser, SourcePosition position, std::string message) {
+  parser.report->Add(Severity::Warning, position, std::move(message));
+}
+
+SourcePosition CurrentPosition(const stXParser& parser) {
+  return parser.atEnd ? parser.endPosition : parser.token.position;
+}
+
+std::string DescribeToken(const stXToken* token) {
+  if (token == nullptr) {
+    return "the end of the file";
+  }
+  switch (token->kind) {
+    case TOKEN_NONE:
+      return "nothing";
+    case TOKEN_NAME:
+      if (token->quoted) {
+        return std::string("\"") + token->text + "\"";
+      }
+      return std::string("'") + token->text + "'";
+    case TOKEN_NUMBER:
+      return std::string("'") + token->text + "'";
+    case TOKEN_OPEN_BRACE:
+      return "'{'";
+    case TOKEN_CLOSE_BRACE:
+      return "'}'";
+    case TOKEN_COMMA:
+      return "','";
+    case TOKEN_SEMICOLON:
+      return "';'";
+    case TOKEN_COLON:
+      return "':'";
+  }
+  return "an unknown token";
+}
+
+std::string DescribeRecord(const stXBase* record) {
+  if (record == nullptr) {
+    return "no template";
+  }
+  switch (record->GetTypeId()) {
+    case kTypeIdFile:
+      return "the top level of the file";
+    case kTypeIdFrame:
+      return "a 'Frame'";
+    case kTypeIdMesh:
+      return "a 'Mesh'";
+    case kTypeIdMaterial:
+      return "a 'Material'";
+    case kTypeIdAnimSet:
+      return "an 'AnimationSet'";
+    case kTypeIdAnimationKey:
+      return "an 'AnimationKey'";
+    default:
+      return "a record of type " + std::to_string(record->GetTypeId());
+  }
+}
+
+void FailExpected(stXParser& parser, const stXToken* found, const std::string& what) {
+  FailAt(parser, found != nullptr ? found->position : parser.endPosition,
+         "expected " + what + ", found " + DescribeToken(found));
+}
+
+void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what) {
+  const stXToken& token = parser.token;
+  if (static_cast<size_t>(token.length) >= limit) {
+    FailAt(parser, token.position,
+           Phrase("%s %s has %d characters; at most %d are allowed", what, DescribeToken(&token).c_str(),
+                  static_cast<int>(token.length), static_cast<int>(limit) - 1));
+  }
+  std::memset(name, 0, capacity);
+  std::memcpy(name, token.text, static_cast<size_t>(token.length));
+}
+
+}  // namespace quelvar

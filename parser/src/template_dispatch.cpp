@@ -1,0 +1,259 @@
+#include "parser/template_dispatch.h"
+
+#include <memory>
+#include <string>
+
+#include "reader_support.h"
+#include "scene/stx_file.h"
+#include "scene/stx_mesh.h"
+#include "template_readers.h"
+
+namespace quelvar {
+
+const TemplateEntry kTemplateTable[kTemplateCount] = {
+    {TemplateId::Template, "template"},
+    {TemplateId::Header, "Header"},
+    {TemplateId::Vector, "Vector"},
+    {TemplateId::Coords2d, "Coords2d"},
+    {TemplateId::Quaternion, "Quaternion"},
+    {TemplateId::Matrix4x4, "Matrix4x4"},
+    {TemplateId::ColorRGBA, "ColorRGBA"},
+    {TemplateId::ColorRGB, "ColorRGB"},
+    {TemplateId::IndexedColor, "IndexedColor"},
+    {TemplateId::Boolean, "Boolean"},
+    {TemplateId::Boolean2d, "Boolean2d"},
+    {TemplateId::Material, "Material"},
+    {TemplateId::TextureFilename, "TextureFilename"},
+    {TemplateId::MeshFace, "MeshFace"},
+    {TemplateId::MeshFaceWraps, "MeshFaceWraps"},
+    {TemplateId::MeshTextureCoords, "MeshTextureCoords"},
+    {TemplateId::MeshNormals, "MeshNormals"},
+    {TemplateId::MeshVertexColors, "MeshVertexColors"},
+    {TemplateId::MeshMaterialList, "MeshMaterialList"},
+    {TemplateId::Mesh, "Mesh"},
+    {TemplateId::FrameTransformMatrix, "FrameTransformMatrix"},
+    {TemplateId::Frame, "Frame"},
+    {TemplateId::FloatKeys, "FloatKeys"},
+    {TemplateId::TimedFloatKeys, "TimedFloatKeys"},
+    {TemplateId::AnimationKey, "AnimationKey"},
+    {TemplateId::AnimationOptions, "AnimationOptions"},
+    {TemplateId::Animation, "Animation"},
+    {TemplateId::AnimationSet, "AnimationSet"},
+    {TemplateId::SkinWeights, "SkinWeights"},
+    {TemplateId::XSkinMeshHeader, "XSkinMeshHeader"},
+    {TemplateId::Xof, "xof"},
+    {TemplateId::VertexDuplicationIndices, "VertexDuplicationIndices"},
+    {TemplateId::EffectInstance, "EffectInstance"},
+    {TemplateId::EffectParamString, "EffectParamString"},
+    {TemplateId::EffectParamDWord, "EffectParamDWord"},
+    {TemplateId::EffectParamFloats, "EffectParamFloats"},
+    {TemplateId::Patch, "Patch"},
+    {TemplateId::PatchMesh, "PatchMesh"},
+};
+
+static_assert(static_cast<int32_t>(TemplateId::Frame) == kTypeIdFrame);
+static_assert(static_cast<int32_t>(TemplateId::Mesh) == kTypeIdMesh);
+static_assert(static_cast<int32_t>(TemplateId::Material) == kTypeIdMaterial);
+static_assert(static_cast<int32_t>(TemplateId::AnimationSet) == kTypeIdAnimSet);
+static_assert(static_cast<int32_t>(TemplateId::AnimationKey) == kTypeIdAnimationKey);
+
+namespace {
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (LowerAscii(*a) != LowerAscii(*b)) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+// The frame on which a new frame or mesh hangs: the root frame for the top level, the parent if it is a
+// frame.
+stXFrame* HangingFrame(stXBase* parent) {
+  switch (parent->GetTypeId()) {
+    case kTypeIdFile:
+      return &static_cast<stXFile*>(parent)->rootFrame;
+    case kTypeIdFrame:
+      return static_cast<stXFrame*>(parent);
+    default:
+      return nullptr;
+  }
+}
+
+[[noreturn]] void FailMisplaced(stXParser& parser, SourcePosition keyword, const char* what, stXBase* parent,
+                                const char* where) {
+  FailAt(
+      parser, keyword,
+      std::string("'") + what + "' cannot stand inside " + DescribeRecord(parent) + "; it belongs " + where);
+}
+
+// Frames and meshes are read first and linked afterwards. A record whose reading fails part way is still
+// linked with what it holds (its readers keep it consistent), so the user sees everything up to the error.
+template <typename Record, typename Reader, typename Link>
+void ReadThenLink(stXParser& parser, stXBase* parent, const char* keyword, Reader read, Link link) {
+  const SourcePosition keywordPosition = parser.token.position;
+  auto record = std::make_unique<Record>();
+  stXFrame* hanging = HangingFrame(parent);
+  try {
+    read(parser, record.get());
+  } catch (const ParseAbort&) {
+    if (hanging != nullptr) {
+      link(hanging, record.release());
+    }
+    throw;
+  }
+  if (hanging == nullptr) {
+    FailMisplaced(parser, keywordPosition, keyword, parent,
+                  "at the top level of the file or inside a 'Frame'");
+  }
+  link(hanging, record.release());
+}
+
+void SkipUnreadTemplate(stXParser& parser, TemplateId id) {
+  const std::string keyword = parser.token.text;
+  if (id == TemplateId::Unknown) {
+    WarnAt(parser, parser.token.position, "unknown template '" + keyword + "'; skipped");
+  } else {
+    WarnAt(parser, parser.token.position, "template '" + keyword + "' is not read by this viewer; skipped");
+  }
+  SkipTemplate(parser);
+}
+
+void DispatchTemplate(stXParser& parser, stXBase* parent, TemplateId id) {
+  switch (id) {
+    case TemplateId::Template:
+      ParseTemplateDefinition(parser, parent);
+      return;
+    case TemplateId::Header:
+      ParseHeader(parser, parent);
+      return;
+    case TemplateId::Frame:
+      ReadThenLink<stXFrame>(parser, parent, "Frame", ParseFrame,
+                             [](stXFrame* hanging, stXFrame* frame) { hanging->AddChildFrame(frame); });
+      return;
+    case TemplateId::FrameTransformMatrix:
+      ParseFrameTransformMatrix(parser, parent);
+      return;
+    case TemplateId::Mesh:
+      ReadThenLink<stXMesh>(parser, parent, "Mesh", ParseMesh,
+                            [](stXFrame* hanging, stXMesh* mesh) { hanging->AddMesh(mesh); });
+      return;
+    case TemplateId::AnimationKey:
+      FailHere(parser,
+               "'AnimationKey' may stand only inside an 'Animation', not inside " + DescribeRecord(parent));
+    default:
+      SkipUnreadTemplate(parser, id);
+      return;
+  }
+}
+
+}  // namespace
+
+TemplateId LookupTemplateId(const char* keyword) {
+  for (const TemplateEntry& entry : kTemplateTable) {
+    if (EqualIgnoringAsciiCase(keyword, entry.keyword)) {
+      return entry.id;
+    }
+  }
+  return TemplateId::Unknown;
+}
+
+void ParseTemplates(stXParser& parser, stXBase* parent) {
+  if (parser.token.kind == TOKEN_CLOSE_BRACE) {
+    return;
+  }
+  if (parser.depth >= kMaxNestingDepth) {
+    FailHere(parser, "templates are nested more than 512 levels deep; the file is refused");
+  }
+  ++parser.depth;
+  for (;;) {
+    if (parser.token.kind == TOKEN_NAME) {
+      DispatchTemplate(parser, parent, LookupTemplateId(parser.token.text));
+    } else {
+      // A stray token where a keyword belongs: skipped as if it opened a template, up to the next '}' that
+      // closes nothing after it.
+      WarnAt(parser, parser.token.position,
+             "expected the keyword of a template, found " + DescribeToken(&parser.token) +
+                 "; skipped up to the next unmatched '}'");
+      SkipTemplate(parser);
+    }
+    const stXToken* next = NextToken(parser);
+    if (next == nullptr) {
+      if (parent->GetTypeId() != kTypeIdFile) {
+        FailAt(parser, parser.endPosition,
+               "the file ends inside " + DescribeRecord(parent) + "; expected '}'");
+      }
+      break;
+    }
+    if (next->kind == TOKEN_CLOSE_BRACE) {
+      break;
+    }
+  }
+  --parser.depth;
+}
+
+void SkipTemplate(stXParser& parser) {
+  if (parser.token.kind == TOKEN_NAME) {
+    const std::string keyword = parser.token.text;
+    const stXToken* opening = NextToken(parser);
+    if (opening != nullptr && opening->kind == TOKEN_NAME) {
+      opening = NextToken(parser);  // the template's name
+    }
+    if (opening == nullptr) {
+      FailExpected(parser, nullptr, "'{' to open the skipped template '" + keyword + "'");
+    }
+  }
+  int32_t depth = 0;
+  for (;;) {
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr) {
+      FailAt(parser, parser.endPosition, "the file ends inside a skipped template; expected '}'");
+    }
+    if (token->kind == TOKEN_CLOSE_BRACE) {
+      if (depth == 0) {
+        return;
+      }
+      --depth;
+    } else if (token->kind == TOKEN_OPEN_BRACE) {
+      ++depth;
+    }
+  }
+}
+
+void ParseFileHeader(stXParser& parser) {
+  const stXToken* magic = parser.atEnd ? nullptr : &parser.token;
+  if (magic == nullptr || magic->kind != TOKEN_NAME) {
+    FailExpected(parser, magic, "the file header 'xof 0303txt 0032'");
+  }
+  Expect(parser, TOKEN_NAME, "the version and format after the magic word (such as 0303txt)");
+  Expect(parser, TOKEN_NUMBER, "the float size after the format (such as 0032)");
+}
+
+void ParseHeader(stXParser& parser, stXBase* parent) {
+  if (parent->GetTypeId() != kTypeIdFile) {
+    FailMisplaced(parser, parser.token.position, "Header", parent, "at the top level of the file");
+  }
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Header' (the template takes no name)");
+  static const char* const kFields[3] = {"major version", "minor version", "flags"};
+  for (const char* field : kFields) {
+    Expect(parser, TOKEN_NUMBER, "a number for the %s of 'Header'", field);
+    Expect(parser, TOKEN_SEMICOLON, "';' after the %s of 'Header'", field);
+  }
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Header'");
+}
+
+void ParseTemplateDefinition(stXParser& parser, stXBase* parent) {
+  if (parent->GetTypeId() != kTypeIdFile) {
+    FailMisplaced(parser, parser.token.position, "template", parent, "at the top level of the file");
+  }
+  Expect(parser, TOKEN_NAME, "the name of the defined template after 'template'");
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after the name of the defined template");
+  SkipTemplate(parser);
+}
+
+}  // namespace quelvar

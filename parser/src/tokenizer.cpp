@@ -1,0 +1,132 @@
+#include "parser/tokenizer.h"
+
+#include <cstring>
+
+#include "reader_support.h"
+
+namespace quelvar {
+namespace {
+
+constexpr CharacterSet kDelimiterSet(kDelimiters);
+constexpr CharacterSet kNumberSet(kNumberCharacters);
+
+const stXToken* EndOfInput(stXParser& parser, int32_t pos) {
+  parser.pos = pos;
+  parser.atEnd = true;
+  parser.endPosition = SourcePosition{parser.line, pos - parser.lineStart + 1};
+  return nullptr;
+}
+
+// Counts a line end at text[at]: LF, CR LF (as one) or a lone CR. `at` is the index of the character.
+void CountLineEnd(stXParser& parser, int32_t at) {
+  const char c = parser.text[at];
+  if (c == '\n' || (c == '\r' && parser.text[at + 1] != '\n')) {
+    ++parser.line;
+    parser.lineStart = at + 1;
+  }
+}
+
+const stXToken* Punctuation(stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos) {
+  parser.pos = pos;
+  stXToken& token = parser.token;
+  token.kind = kind;
+  token.text = nullptr;
+  token.length = 0;
+  token.quoted = false;
+  token.position = position;
+  return &token;
+}
+
+const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos, int32_t length,
+                     bool quoted) {
+  parser.pos = pos;
+  parser.wordBuffer[length] = '\0';
+  stXToken& token = parser.token;
+  token.kind = kind;
+  token.text = parser.wordBuffer;
+  token.length = length;
+  token.quoted = quoted;
+  token.position = position;
+  return &token;
+}
+
+}  // namespace
+
+const stXToken* NextToken(stXParser& parser) {
+  const char* text = parser.text;
+  const int32_t size = parser.size;
+  int32_t pos = parser.pos;
+  while (pos < size) {
+    const char c = text[pos];
+    if (c == '\0') {
+      break;
+    }
+    const SourcePosition start{parser.line, pos - parser.lineStart + 1};
+    ++pos;
+    switch (c) {
+      case ' ':
+      case '\t':
+        continue;
+      case '\n':
+      case '\r':
+        CountLineEnd(parser, pos - 1);
+        continue;
+      case '{':
+        return Punctuation(parser, TOKEN_OPEN_BRACE, start, pos);
+      case '}':
+        return Punctuation(parser, TOKEN_CLOSE_BRACE, start, pos);
+      case ',':
+        return Punctuation(parser, TOKEN_COMMA, start, pos);
+      case ';':
+        return Punctuation(parser, TOKEN_SEMICOLON, start, pos);
+      case ':':
+        return Punctuation(parser, TOKEN_COLON, start, pos);
+      case '"': {
+        // No escapes: the string ends at the next double quote, or runs to the end of the input.
+        int32_t length = 0;
+        while (text[pos] != '"' && text[pos] != '\0') {
+          if (length == kMaxTokenLength) {
+            FailAt(parser, start,
+                   "a quoted string may hold at most 126 characters; this one is longer (is its closing '\"' "
+                   "missing?)");
+          }
+          parser.wordBuffer[length++] = text[pos];
+          CountLineEnd(parser, pos);
+          ++pos;
+        }
+        if (text[pos] == '"') {
+          ++pos;
+        }
+        return Text(parser, TOKEN_NAME, start, pos, length, true);
+      }
+      case '/':
+        if (text[pos] != '/') {
+          FailAt(parser, start, "expected '//' to start a comment, found a single '/'");
+        }
+        while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
+          ++pos;
+        }
+        continue;
+      default: {
+        // A word: a name, or a number when it is made only of number characters. The delimiter that ends it
+        // is left for the next call.
+        int32_t length = 0;
+        bool isNumber = true;
+        parser.wordBuffer[length++] = c;
+        isNumber = kNumberSet.Contains(c);
+        while (!kDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
+          if (length == kMaxTokenLength) {
+            FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+          }
+          isNumber = isNumber && kNumberSet.Contains(text[pos]);
+          parser.wordBuffer[length++] = text[pos];
+          ++pos;
+        }
+        return Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
+      }
+    }
+  }
+  return EndOfInput(parser, pos);
+}
+
+}  // namespace quelvar

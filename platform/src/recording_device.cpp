@@ -1,0 +1,8 @@
+#include "platform/recording_device.h"
+
+namespace quelvar {
+
+RecordingDevice::RecordingDevice() = default;
+RecordingDevice::~RecordingDevice() = default;
+
+}  // namespace quelvar

@@ -1,0 +1,43 @@
+// One loaded .x file: the root of the scene. It embeds the root frame, on which top-level frames and meshes
+// hang, and heads the file's list of materials and its chain of animation sets, owning all three. It keeps a
+// non-owning copy of the drawing device for texture loading.
+//
+// Destruction order: the animation sets, then the materials (releasing their textures), then the frame tree.
+#pragma once
+
+#include "scene/stx_base.h"
+#include "scene/stx_frame.h"
+
+namespace quelvar {
+
+class Device;
+class stXAnimSet;
+class stXMaterial;
+
+class stXFile : public stXBase {
+ public:
+  stXFile();
+  ~stXFile() override;
+
+  int32_t GetTypeId() const override { return kTypeIdFile; }
+
+  // Constructs a material, appends it to the firstMaterial list and numbers it with its position there.
+  stXMaterial* AddMaterial();
+
+  // Number of materials on the firstMaterial list.
+  int32_t MaterialCount() const { return materialCount_; }
+
+  stXFrame rootFrame;
+  stXAnimSet* firstAnimSet = nullptr;
+  stXMaterial* firstMaterial = nullptr;
+  int32_t currentKey = 0;
+  stXAnimSet* currentAnimSet = nullptr;
+  Device* device = nullptr;
+  char name[kNameLength];
+
+ private:
+  stXMaterial* lastMaterial_ = nullptr;
+  int32_t materialCount_ = 0;
+};
+
+}  // namespace quelvar

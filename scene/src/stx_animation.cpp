@@ -1,0 +1,71 @@
+#include "scene/stx_animation.h"
+
+#include <cassert>
+
+namespace quelvar {
+namespace {
+int32_t animSetCounter = 0;
+int32_t animationCounter = 0;
+int32_t frameReferenceCounter = 0;
+}  // namespace
+
+stXAnimation::stXAnimation() {
+  SetNumberedName(name, "NOANIMNAMESET", animationCounter);
+  animationCounter = NextCounterValue(animationCounter);
+  SetNumberedName(frameName, "NOSKINNAME", frameReferenceCounter);
+  frameReferenceCounter = NextCounterValue(frameReferenceCounter);
+}
+
+stXAnimation::~stXAnimation() {
+  delete key;
+}
+
+stXAnimSet::stXAnimSet() {
+  SetNumberedName(name, "NONAME", animSetCounter);
+  animSetCounter = NextCounterValue(animSetCounter);
+}
+
+stXAnimSet::~stXAnimSet() {
+  // The successor goes first. Each successor is detached from its own successor before it is deleted, so the
+  // chain is freed by this loop and never by recursion.
+  stXAnimSet* following = next;
+  next = nullptr;
+  while (following != nullptr) {
+    stXAnimSet* after = following->next;
+    following->next = nullptr;
+    delete following;
+    following = after;
+  }
+  for (stXAnimation* animation = firstAnimation; animation != nullptr;) {
+    stXAnimation* after = animation->next;
+    delete animation;
+    animation = after;
+  }
+  firstAnimation = nullptr;
+}
+
+void stXAnimSet::AppendAnimSet(stXAnimSet* set) {
+  assert(set != nullptr);
+  stXAnimSet* last = lastInChain_ != nullptr ? lastInChain_ : this;
+  while (last->next != nullptr) {
+    last = last->next;
+  }
+  last->next = set;
+  lastInChain_ = set;
+}
+
+void stXAnimSet::AddAnimation(stXAnimation* animation) {
+  assert(animation != nullptr);
+  if (firstAnimation == nullptr) {
+    firstAnimation = animation;
+  } else {
+    stXAnimation* last = lastAnimation_ != nullptr ? lastAnimation_ : firstAnimation;
+    while (last->next != nullptr) {
+      last = last->next;
+    }
+    last->next = animation;
+  }
+  lastAnimation_ = animation;
+}
+
+}  // namespace quelvar

@@ -1,0 +1,43 @@
+#include "scene/stx_file.h"
+
+#include "scene/stx_animation.h"
+#include "scene/stx_material.h"
+
+namespace quelvar {
+
+stXFile::stXFile() {
+  SetName(name, "NOFILENAMESET");
+}
+
+stXFile::~stXFile() {
+  delete firstAnimSet;  // the first set deletes the rest of the chain
+  firstAnimSet = nullptr;
+  currentAnimSet = nullptr;
+  device = nullptr;  // not ours: the renderer releases the device
+  for (stXMaterial* material = firstMaterial; material != nullptr;) {
+    stXMaterial* following = material->next;
+    delete material;
+    material = following;
+  }
+  firstMaterial = nullptr;
+  // rootFrame is destroyed after this body, as the last step.
+}
+
+stXMaterial* stXFile::AddMaterial() {
+  auto* material = new stXMaterial();
+  if (firstMaterial == nullptr) {
+    firstMaterial = material;
+  } else {
+    stXMaterial* last = lastMaterial_ != nullptr ? lastMaterial_ : firstMaterial;
+    while (last->next != nullptr) {
+      last = last->next;
+    }
+    last->next = material;
+  }
+  lastMaterial_ = material;
+  material->index = materialCount_;
+  ++materialCount_;
+  return material;
+}
+
+}  // namespace quelvar

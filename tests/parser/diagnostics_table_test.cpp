@@ -1,0 +1,158 @@
+// Every failed check of the file header, the dispatch, frames and meshes: where it points and what it says.
+// Each input is a whole file after the header line, so line 2 is the first line of the input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/load_text.h"
+
+namespace quelvar {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  std::string input;
+  int line;
+  int column;
+  const char* fragment;
+};
+
+void ExpectError(const ErrorCase& c, bool withHeader = true) {
+  const auto loaded = testing::LoadText(c.input, withHeader);
+  const Diagnostic error = loaded.FirstError();
+  EXPECT_EQ(c.line, error.line) << c.name << "\n" << loaded.Listing();
+  EXPECT_EQ(c.column, error.column) << c.name << "\n" << loaded.Listing();
+  EXPECT_NE(std::string::npos, error.message.find(c.fragment)) << c.name << ": " << error.message;
+}
+
+TEST(Diagnostics, FileHeader) {
+  const ErrorCase cases[] = {
+      {"no magic", "{ }", 1, 1, "expected the file header 'xof 0303txt 0032', found '{'"},
+      {"no format", "xof ;", 1, 5,
+       "expected the version and format after the magic word (such as 0303txt), found ';'"},
+      {"no float size", "xof 0303txt\n", 2, 1,
+       "expected the float size after the format (such as 0032), found the end of the file"},
+      {"float size a name", "xof 0303txt float", 1, 13, "found 'float'"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c, false);
+  }
+}
+
+TEST(Diagnostics, Dispatch) {
+  const ErrorCase cases[] = {
+      {"Header inside a frame", "Frame A {\n  Header { 1; 0; 1; }\n}", 3, 3,
+       "'Header' cannot stand inside a 'Frame'; it belongs at the top level of the file"},
+      {"Header with a name", "Header H { 1; 0; 1; }", 2, 8,
+       "expected '{' after 'Header' (the template takes no name), found 'H'"},
+      {"Header field not a number", "Header { 1; x; 1; }", 2, 13,
+       "expected a number for the minor version of 'Header', found 'x'"},
+      {"Header separator", "Header { 1, 0; 1; }", 2, 11,
+       "expected ';' after the major version of 'Header', found ','"},
+      {"Header not closed", "Header { 1; 0; 1; 2; }", 2, 19, "expected '}' to close 'Header', found '2'"},
+      {"definition inside a frame", "Frame A { template T { } }", 2, 11,
+       "'template' cannot stand inside a 'Frame'"},
+      {"definition without a name", "template { }", 2, 10,
+       "expected the name of the defined template after 'template', found '{'"},
+      {"definition without a brace", "template T ;", 2, 12,
+       "expected '{' after the name of the defined template, found ';'"},
+      {"AnimationKey at the top level", "AnimationKey { 4; }", 2, 1,
+       "'AnimationKey' may stand only inside an 'Animation', not inside the top level of the file"},
+      {"end inside a frame", "Frame A {\n  Mesh {0;;0;;}\n", 4, 1,
+       "the file ends inside a 'Frame'; expected '}'"},
+      {"end inside a skipped template", "Frame A { MeshVertexColors { 1;", 2, 32,
+       "the file ends inside a skipped template"},
+      {"end after a skipped keyword", "Unknown", 2, 8,
+       "expected '{' to open the skipped template 'Unknown', found the end of the file"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c);
+  }
+}
+
+TEST(Diagnostics, Frames) {
+  const ErrorCase cases[] = {
+      {"frame name a number", "Frame 294 { }", 2, 7,
+       "expected a frame name or '{' after 'Frame', found '294'"},
+      {"brace after the name", "Frame A ; }", 2, 9, "expected '{' after the frame name 'A', found ';'"},
+      {"empty frame", "Frame A {}", 2, 10,
+       "expected the keyword of a template inside frame 'A' (a frame's body may not be empty), found '}'"},
+      {"frame body begins with a reference", "Frame A { { Ref } }", 2, 11, "found '{'"},
+      {"frame body begins with a number", "Frame A { 1; }", 2, 11, "found '1'"},
+      {"frame inside a mesh", "Mesh { 0;;0;; Frame A { Mesh {0;;0;;} } }", 2, 15,
+       "'Frame' cannot stand inside a 'Mesh'; it belongs at the top level of the file or inside a 'Frame'"},
+      {"matrix at the top level", "FrameTransformMatrix { 1; }", 2, 1,
+       "'FrameTransformMatrix' cannot stand inside the top level of the file; it belongs inside a 'Frame'"},
+      {"matrix inside a mesh", "Mesh { 0;;0;; FrameTransformMatrix { 1; } }", 2, 15,
+       "cannot stand inside a 'Mesh'"},
+      {"matrix with a name", "Frame A { FrameTransformMatrix relative { 1; } }", 2, 32,
+       "expected '{' after 'FrameTransformMatrix' (the template takes no name), found 'relative'"},
+      {"matrix value in exponent notation", "Frame A { FrameTransformMatrix { 1e-006, } }", 2, 34,
+       "expected a number for element (1,1) of the frame matrix, found '1e-006'"},
+      {"matrix values without separators", "Frame A { FrameTransformMatrix { 1 0 0 0 } }", 2, 42,
+       "expected a number for element (1,3) of the frame matrix, found '}'"},
+      {"matrix short of values", "Frame A { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,1;; } }", 2,
+       64, "expected a number for element (4,4) of the frame matrix, found ';'"},
+      {"matrix with one semicolon", "Frame A { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1; } }",
+       2, 67, "expected ';' to close the frame matrix (the sixteen values end with ';;'), found '}'"},
+      {"matrix not closed", "Frame A { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; ; } }", 2, 68,
+       "expected '}' to close 'FrameTransformMatrix', found ';'"},
+      {"end inside the matrix", "Frame A { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1", 2, 65,
+       "expected ',' or ';' after element (4,4) of the frame matrix, found the end of the file"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c);
+  }
+}
+
+TEST(Diagnostics, Meshes) {
+  const ErrorCase cases[] = {
+      {"no brace", "Mesh ; }", 2, 6, "expected a mesh name or '{' after 'Mesh', found ';'"},
+      {"no brace after the name", "Mesh Box ; }", 2, 10, "expected '{' after the mesh name, found ';'"},
+      {"vertex count a name", "Mesh { n; }", 2, 8, "expected the vertex count (a number), found 'n'"},
+      {"vertex count too large", "Mesh { 100000; }", 2, 8,
+       "vertex count 100000 is out of range; a mesh holds 0 to 99999 vertices"},
+      {"vertex count negative", "Mesh { -1; }", 2, 8, "vertex count -1 is out of range"},
+      {"vertex count past 32 bits", "Mesh { 4294967299; }", 2, 8, "vertex count 2147483647 is out of range"},
+      {"semicolon after the vertex count", "Mesh { 1, }", 2, 9,
+       "expected ';' after the vertex count, found ','"},
+      {"coordinate missing", "Mesh { 1; 0;0;; }", 2, 15,
+       "expected a number for the z coordinate of vertex 0, found ';'"},
+      {"coordinate separator", "Mesh { 1; 0,0;0;; }", 2, 12,
+       "expected ';' after the x coordinate of vertex 0, found ','"},
+      {"comma between vertices", "Mesh { 2; 0;0;0;; 1;1;1;; }", 2, 17,
+       "expected ',' after vertex 0 (the mesh declares 2 vertices), found ';'"},
+      {"more vertices than declared", "Mesh { 1; 0;0;0;, 1;1;1;; }", 2, 17,
+       "expected ';' to end the vertex list after vertex 0 (the mesh declares 1 vertices), found ','"},
+      {"face count too large", "Mesh { 0;; 100000; }", 2, 12,
+       "face count 100000 is out of range; a mesh holds 0 to 99999 faces"},
+      {"quad", "Mesh { 4; 0;0;0;,1;0;0;,1;1;0;,0;1;0;; 1; 4;0,1,2,3;; }", 2, 43,
+       "face 0 has 4 indices; only triangles are supported"},
+      {"index count a name", "Mesh { 0;; 1; three; }", 2, 15,
+       "expected the index count of face 0 (a number), found 'three'"},
+      {"index equal to the vertex count", "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,3;; }", 2, 42,
+       "vertex index 2 of face 0 is 3, outside the mesh's 3 vertices"},
+      {"negative index", "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;-1,1,2;; }", 2, 38,
+       "vertex index 0 of face 0 is -1"},
+      {"indices separated by semicolons", "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0;1;2;; }", 2, 39,
+       "expected ',' after vertex index 0 of face 0, found ';'"},
+      {"third index without semicolon", "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,2,; }", 2, 43,
+       "expected ';' after the third vertex index of face 0, found ','"},
+      {"face list not ended", "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,2; }", 2, 45,
+       "expected ';' to end the face list after face 0 (the mesh declares 1 faces), found '}'"},
+      {"reference after the faces", "Mesh { 0;; 0;; { Red } }", 2, 16,
+       "expected a nested template or '}' after the face list of the mesh, found '{'"},
+      {"mesh inside a material list parent", "Mesh { 0;; 0;; Mesh {0;;0;;} }", 2, 16,
+       "'Mesh' cannot stand inside a 'Mesh'; it belongs at the top level of the file or inside a 'Frame'"},
+      {"end inside the vertices", "Mesh { 2; 0;0;0;,", 2, 18,
+       "expected a number for the x coordinate of vertex 1, found the end of the file"},
+      {"end inside nested templates", "Mesh { 0;; 0;; MeshFaceWraps { 0; }", 2, 36,
+       "the file ends inside a 'Mesh'; expected '}'"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c);
+  }
+}
+
+}  // namespace
+}  // namespace quelvar

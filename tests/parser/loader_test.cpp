@@ -1,0 +1,194 @@
+// Loading a file: reading it whole, the character check, the path and device checks, line ends, NUL bytes and
+// the texture directory.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "parser/loader.h"
+#include "platform/recording_device.h"
+#include "scene/stx_file.h"
+#include "scene/stx_mesh.h"
+#include "support/load_text.h"
+
+namespace quelvar {
+namespace {
+
+using testing::LoadText;
+
+constexpr const char* kTriangle =
+    "Frame Tri {\n"
+    "  Mesh { 3; 0.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;;\n"
+    "         1; 3;0,1,2;; }\n"
+    "}\n";
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/quelvar-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(LoadXFile, ReadsAFileFromDiskAndNamesTheSceneAfterIt) {
+  TemporaryFolder folder;
+  const std::string path = folder.Write("tri.x", std::string(testing::kHeader) + kTriangle);
+  RecordingDevice device;
+  stXFile scene;
+  const LoadReport report = LoadXFile(&device, &scene, path.c_str());
+  EXPECT_TRUE(report.diagnostics.empty());
+  EXPECT_STREQ(path.c_str(), scene.name);
+  EXPECT_EQ(&device, scene.device);
+  ASSERT_NE(nullptr, scene.rootFrame.firstChild);
+  EXPECT_STREQ("Tri", scene.rootFrame.firstChild->name);
+}
+
+TEST(LoadXFile, ReportsFilesThatCannotBeOpened) {
+  TemporaryFolder folder;
+  RecordingDevice device;
+  for (const std::string& path : {folder.path() + "/missing.x", folder.path()}) {
+    stXFile scene;
+    const LoadReport report = LoadXFile(&device, &scene, path.c_str());
+    EXPECT_FALSE(report.fileOpened) << path;
+    ASSERT_EQ(1u, report.diagnostics.size()) << path;
+    EXPECT_EQ(0, report.diagnostics[0].line);
+    EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("cannot open the file")) << path;
+  }
+}
+
+TEST(LoadXFile, AcceptsPathsUpTo127Characters) {
+  TemporaryFolder folder;
+  const std::string prefix = folder.path() + "/";
+  const std::string longest = prefix + std::string(127 - prefix.size() - 2, 'p') + ".x";
+  ASSERT_EQ(127u, longest.size());
+  const std::string tooLong = prefix + std::string(128 - prefix.size() - 2, 'q') + ".x";
+  const std::string body = std::string(testing::kHeader) + kTriangle;
+  folder.Write(longest.substr(prefix.size()), body);
+  folder.Write(tooLong.substr(prefix.size()), body);
+  RecordingDevice device;
+
+  stXFile accepted;
+  EXPECT_FALSE(LoadXFile(&device, &accepted, longest.c_str()).HasErrors());
+  EXPECT_EQ(longest, accepted.name);
+
+  stXFile refused;
+  const LoadReport report = LoadXFile(&device, &refused, tooLong.c_str());
+  ASSERT_TRUE(report.HasErrors());
+  EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("128 characters; at most 127"));
+  EXPECT_STREQ("NOFILENAMESET", refused.name);
+  EXPECT_EQ(nullptr, refused.rootFrame.firstChild);
+}
+
+TEST(LoadXFile, NeedsADevice) {
+  stXFile scene;
+  const LoadReport report =
+      LoadXFromMemory(nullptr, &scene, "/m/a.x", std::string(testing::kHeader) + kTriangle);
+  ASSERT_TRUE(report.HasErrors());
+  EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("no drawing device"));
+  EXPECT_EQ(nullptr, scene.rootFrame.firstChild);
+}
+
+TEST(CharacterCheck, RefusesCharactersOutsideTheTextEncodingWhereverTheyStand) {
+  const struct {
+    const char* name;
+    std::string body;
+    int line;
+    int column;
+    const char* fragment;
+  } cases[] = {
+      {"plus sign in a number", "Frame A {\n FrameTransformMatrix { 1.0e+003,", 3, 29,
+       "character '+' (0x2B)"},
+      {"byte above 127 in a comment", "// caf\xC3\xA9\n", 2, 7, "byte 0xC3"},
+      {"byte above 127 in a string", "Frame \"\xFC\" {", 2, 8, "byte 0xFC"},
+      {"number sign comment", "# old comment\n", 2, 1, "comments start with '//'"},
+      {"control character", "Frame A {\x01", 2, 10, "byte 0x01"},
+  };
+  for (const auto& c : cases) {
+    const auto loaded = LoadText(c.body);
+    const Diagnostic error = loaded.FirstError();
+    EXPECT_EQ(c.line, error.line) << c.name;
+    EXPECT_EQ(c.column, error.column) << c.name;
+    EXPECT_NE(std::string::npos, error.message.find(c.fragment)) << c.name << ": " << error.message;
+    EXPECT_EQ(1u, loaded.report.diagnostics.size()) << c.name;
+    EXPECT_EQ(nullptr, loaded.scene->rootFrame.firstChild) << c.name << ": nothing is read";
+  }
+}
+
+TEST(CharacterCheck, NamesBinaryAndCompressedFiles) {
+  const auto loaded = LoadText(std::string("xof 0303bin 0032\x01\x02", 18), false);
+  EXPECT_NE(std::string::npos, loaded.FirstError().message.find("binary .x file")) << loaded.Listing();
+}
+
+TEST(CharacterCheck, StopsAtTheFirstNul) {
+  // Whatever follows a NUL is neither checked nor read.
+  const std::string body = std::string(kTriangle) + std::string("\0Frame +\xFF", 10);
+  const auto loaded = LoadText(body);
+  EXPECT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
+  ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
+  EXPECT_EQ(nullptr, loaded.scene->rootFrame.firstChild->next);
+}
+
+TEST(LoadXFile, ReadsCrLfLineEndsAsLf) {
+  std::string crlf = std::string(testing::kHeader) + kTriangle;
+  for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+    crlf.insert(at, "\r");
+  }
+  const auto unix = LoadText(kTriangle);
+  const auto windows = LoadText(crlf, false);
+  EXPECT_TRUE(windows.report.diagnostics.empty()) << windows.Listing();
+  const stXMesh* a = unix.scene->rootFrame.firstChild->firstMesh;
+  const stXMesh* b = windows.scene->rootFrame.firstChild->firstMesh;
+  ASSERT_NE(nullptr, b);
+  EXPECT_EQ(a->numVertices, b->numVertices);
+  EXPECT_EQ(a->vertices[1].x, b->vertices[1].x);
+  EXPECT_EQ(a->faces[0].vertexIndex[2], b->faces[0].vertexIndex[2]);
+
+  // Positions count a CR LF pair as one line end.
+  const auto broken = LoadText("Frame A {\r\n  Mesh { x", true);
+  EXPECT_EQ(3, broken.FirstError().line);
+  EXPECT_EQ(10, broken.FirstError().column);
+}
+
+TEST(LoadXFile, RefusesAnEmptyFileAtTheHeader) {
+  for (const char* text : {"", "   \n", "// only a comment\n"}) {
+    const auto loaded = LoadText(text, false);
+    const Diagnostic error = loaded.FirstError();
+    EXPECT_NE(std::string::npos, error.message.find("expected the file header")) << text;
+    EXPECT_NE(std::string::npos, error.message.find("found the end of the file")) << text;
+  }
+}
+
+TEST(TextureDirectory, EndsAtTheModelsLastSeparator) {
+  const struct {
+    const char* path;
+    const char* directory;
+  } cases[] = {
+      {"/data/models/tiger.x", "/data/models/"},
+      {"/tiger.x", "/"},
+      {"models/tiger.x", "models/"},
+      {"D:\\data\\tiger.x", "D:\\data\\"},
+      {"D:\\tiger.x", "D:\\"},
+      {"/mixed/dir\\tiger.x", "/mixed/dir\\"},
+      {"tiger.x", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.directory, TextureDirectoryOf(c.path)) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace quelvar

@@ -1,0 +1,43 @@
+#include "support/load_text.h"
+
+#include "parser/loader.h"
+
+namespace quelvar::testing {
+
+Diagnostic LoadedText::FirstError() const {
+  for (const Diagnostic& diagnostic : report.diagnostics) {
+    if (diagnostic.severity == Severity::Error) {
+      return diagnostic;
+    }
+  }
+  return Diagnostic{Severity::Error, 0, 0, ""};
+}
+
+int LoadedText::WarningCount() const {
+  int count = 0;
+  for (const Diagnostic& diagnostic : report.diagnostics) {
+    count += diagnostic.severity == Severity::Warning ? 1 : 0;
+  }
+  return count;
+}
+
+std::string LoadedText::Listing() const {
+  std::string listing;
+  for (const Diagnostic& d : report.diagnostics) {
+    listing += std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + SeverityName(d.severity) +
+               ": " + d.message + "\n";
+  }
+  return listing.empty() ? "(no diagnostics)\n" : listing;
+}
+
+LoadedText LoadText(std::string_view body, bool withHeader) {
+  LoadedText loaded;
+  loaded.device = std::make_unique<RecordingDevice>();
+  loaded.scene = std::make_unique<stXFile>();
+  std::string text = withHeader ? std::string(kHeader) : std::string();
+  text += body;
+  loaded.report = LoadXFromMemory(loaded.device.get(), loaded.scene.get(), "/models/test.x", text);
+  return loaded;
+}
+
+}  // namespace quelvar::testing

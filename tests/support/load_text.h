@@ -1,0 +1,33 @@
+// Loading .x text from a string in tests, with a device that needs no GPU.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "parser/diagnostic.h"
+#include "platform/recording_device.h"
+#include "scene/stx_file.h"
+
+namespace quelvar::testing {
+
+struct LoadedText {
+  std::unique_ptr<RecordingDevice> device;
+  std::unique_ptr<stXFile> scene;
+  LoadReport report;
+
+  // The first error, or a diagnostic with an empty message when there is none.
+  Diagnostic FirstError() const;
+  int WarningCount() const;
+  // Every diagnostic as "LINE:COLUMN: severity: message", one per line, for failure messages.
+  std::string Listing() const;
+};
+
+// Loads `body` as a complete file. With `withHeader`, the text "xof 0303txt 0032\n" is put before it, so line
+// 2 of the loaded text is the first line of `body`.
+LoadedText LoadText(std::string_view body, bool withHeader = true);
+
+// The standard file header line.
+inline constexpr const char* kHeader = "xof 0303txt 0032\n";
+
+}  // namespace quelvar::testing

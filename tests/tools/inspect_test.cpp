@@ -1,0 +1,147 @@
+// quelvar-inspect as a user runs it: exit status, diagnostics on stderr, the tree, the summary and the JSON.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/json_value.h"
+
+namespace quelvar {
+namespace {
+
+using testing::JsonValue;
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Runs the tool with `arguments` (already quoted for the shell).
+ToolRun Inspect(const std::string& arguments) {
+  char errPattern[] = "/tmp/quelvar-inspect-err-XXXXXX";
+  const int errFile = mkstemp(errPattern);
+  close(errFile);
+  const std::string command = std::string(QUELVAR_INSPECT_PATH) + " " + arguments + " 2>" + errPattern;
+  ToolRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[65536];
+  size_t got = 0;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    run.out.append(buffer, got);
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadFile(errPattern);
+  unlink(errPattern);
+  return run;
+}
+
+const std::string kFixtures = QUELVAR_FIXTURES_DIR;
+const std::string kGood = kFixtures + "/frames_and_mesh.x";
+const std::string kBroken = kFixtures + "/broken_face.x";
+
+TEST(Inspect, PrintsTheTreeOfAGoodFile) {
+  const ToolRun run = Inspect(kGood);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  EXPECT_NE(std::string::npos, run.out.find("frame 'Root'"));
+  EXPECT_NE(std::string::npos, run.out.find("localMatrix [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 2.5 0 1]"));
+  EXPECT_NE(std::string::npos, run.out.find("mesh 0: 3 vertices, 1 faces"));
+  EXPECT_NE(std::string::npos, run.out.find("vertices (0, 0, 0) (1, 0, 0) (0, 1, 0.1)"));
+}
+
+TEST(Inspect, PrintsDiagnosticsWhereEditorsFindThem) {
+  const ToolRun run = Inspect(kBroken + " " + kGood);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(kBroken + ":10:11: error: vertex index 2 of face 0 is 3, outside the mesh's 3 vertices\n",
+            run.err);
+}
+
+TEST(Inspect, ExitsWithTwoForBadUsageOrAFileThatCannotBeOpened) {
+  const ToolRun missing = Inspect(kFixtures + "/no-such-file.x " + kGood);
+  EXPECT_EQ(2, missing.status);
+  EXPECT_NE(std::string::npos, missing.err.find("no-such-file.x: error: cannot open the file"));
+  EXPECT_NE(std::string::npos, missing.out.find("frame 'Root'")) << "the other files are still loaded";
+
+  for (const char* usage : {"", "--bogus ", "--json --summary "}) {
+    const ToolRun bad = Inspect(std::string(usage) + (std::string(usage).empty() ? "" : kGood));
+    EXPECT_EQ(2, bad.status) << usage;
+    EXPECT_NE(std::string::npos, bad.err.find("usage: quelvar-inspect")) << usage;
+  }
+  const ToolRun help = Inspect("--help");
+  EXPECT_EQ(0, help.status);
+  EXPECT_NE(std::string::npos, help.out.find("usage: quelvar-inspect"));
+}
+
+TEST(Inspect, SummarisesEachFileOnOneLine) {
+  const ToolRun run = Inspect("--summary " + kGood + " " + kBroken);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(kGood + ": frames 2, meshes 1, vertices 3, faces 1, materials 0, animationSets 0\n" + kBroken +
+                ": frames 1, meshes 1, vertices 3, faces 0, materials 0, animationSets 0\n",
+            run.out);
+}
+
+TEST(Inspect, WritesTheScenesAsJson) {
+  const ToolRun run = Inspect("--json " + kGood + " " + kGood + " " + kBroken);
+  EXPECT_EQ(1, run.status);
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(run.out, json, error)) << error;
+  ASSERT_EQ(3u, json["files"].size());
+
+  const JsonValue& first = json["files"][0];
+  EXPECT_EQ(kGood, first["path"].string());
+  EXPECT_TRUE(first["ok"].boolean());
+  EXPECT_EQ(0u, first["diagnostics"].size());
+  const JsonValue& scene = first["scene"];
+  EXPECT_EQ(kGood, scene["name"].string());
+  EXPECT_EQ(0, scene["currentKey"].number());
+  EXPECT_EQ(0u, scene["materials"].size());
+  EXPECT_EQ(0u, scene["animationSets"].size());
+  const JsonValue& root = scene["rootFrame"]["children"][0];
+  EXPECT_EQ("Root", root["name"].string());
+  EXPECT_EQ(2.5, root["localMatrix"][13].number());
+  EXPECT_EQ(16u, root["bindMatrix"].size());
+  const JsonValue& mesh = root["children"][0]["meshes"][0];
+  EXPECT_EQ(3, mesh["numVertices"].number());
+  EXPECT_EQ(0.1f, static_cast<float>(mesh["vertices"][2][2].number()));
+  EXPECT_EQ(1, mesh["numFaces"].number());
+  EXPECT_TRUE(mesh["faces"][0]["materialIndex"].IsNull());
+  EXPECT_TRUE(mesh["faces"][0]["normal"].IsNull());
+  EXPECT_EQ(2, mesh["faces"][0]["vertexIndex"][2].number());
+  EXPECT_EQ(0, mesh["numTexCoords"].number());
+  EXPECT_EQ(0u, mesh["texCoords"].size());
+  EXPECT_TRUE(mesh["materialList"].IsNull());
+  EXPECT_EQ(0u, mesh["skinWeights"].size());
+
+  // The default names run on from one file to the next, as in the viewer: each load makes a root frame, a
+  // named frame and an unnamed one.
+  const std::string firstUnnamed = root["children"][0]["name"].string();
+  const std::string secondUnnamed =
+      json["files"][1]["scene"]["rootFrame"]["children"][0]["children"][0]["name"].string();
+  ASSERT_EQ(17u, firstUnnamed.size());
+  EXPECT_EQ(std::stoi(firstUnnamed.substr(11)) + 3, std::stoi(secondUnnamed.substr(11)));
+
+  const JsonValue& broken = json["files"][2];
+  EXPECT_FALSE(broken["ok"].boolean());
+  ASSERT_EQ(1u, broken["diagnostics"].size());
+  EXPECT_EQ("error", broken["diagnostics"][0]["severity"].string());
+  EXPECT_EQ(10, broken["diagnostics"][0]["line"].number());
+  EXPECT_EQ(11, broken["diagnostics"][0]["column"].number());
+}
+
+}  // namespace
+}  // namespace quelvar

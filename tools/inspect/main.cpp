@@ -1,0 +1,88 @@
+// quelvar-inspect: loads .x files one after another in one process, as the viewer does, prints every
+// diagnostic on stderr and the scene on stdout. Needs no GPU and no display.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inspect/inspect_options.h"
+#include "parser/loader.h"
+#include "platform/recording_device.h"
+#include "report/scene_json.h"
+#include "report/scene_tree.h"
+#include "scene/stx_file.h"
+
+namespace {
+
+using namespace quelvar;
+
+void PrintDiagnostics(const std::string& path, const LoadReport& report) {
+  for (const Diagnostic& diagnostic : report.diagnostics) {
+    if (diagnostic.line > 0) {
+      std::fprintf(stderr, "%s:%d:%d: %s: %s\n", path.c_str(), diagnostic.line, diagnostic.column,
+                   SeverityName(diagnostic.severity), diagnostic.message.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), SeverityName(diagnostic.severity),
+                   diagnostic.message.c_str());
+    }
+  }
+}
+
+void Write(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  InspectOptions options;
+  std::string problem;
+  if (!ParseInspectOptions(arguments, options, problem)) {
+    std::fprintf(stderr, "quelvar-inspect: %s\n\n%s", problem.c_str(), kInspectUsage);
+    return 2;
+  }
+  if (options.showHelp) {
+    std::fputs(kInspectUsage, stdout);
+    return 0;
+  }
+
+  RecordingDevice device;
+  JsonWriter json;
+  if (options.output == InspectOutput::Json) {
+    json.BeginObject();
+    json.Key("files");
+    json.BeginArray();
+  }
+  int status = 0;
+  for (const std::string& path : options.files) {
+    // Each file goes into a new scene; the default-name counters run on from one file to the next.
+    auto scene = std::make_unique<stXFile>();
+    const LoadReport report = LoadXFile(&device, scene.get(), path.c_str());
+    PrintDiagnostics(path, report);
+    if (!report.fileOpened) {
+      status = 2;
+    } else if (report.HasErrors() && status == 0) {
+      status = 1;
+    }
+    switch (options.output) {
+      case InspectOutput::Json:
+        WriteLoadJson(json, path.c_str(), report, *scene);
+        break;
+      case InspectOutput::Summary:
+        Write(path + ": " + SceneSummary(*scene) + "\n");
+        break;
+      case InspectOutput::Tree:
+        Write(SceneTree(*scene));
+        break;
+    }
+  }
+  if (options.output == InspectOutput::Json) {
+    json.EndArray();
+    json.EndObject();
+    json.Text() += '\n';
+    Write(json.Text());
+  }
+  std::fflush(stdout);
+  return status;
+}
