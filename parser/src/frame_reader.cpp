@@ -27,10 +27,7 @@ void ParseFrame(stXParser& parser, stXFrame* frame) {
 }
 
 void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
-  if (parent->GetTypeId() != kTypeIdFrame) {
-    FailHere(parser, "'FrameTransformMatrix' cannot stand inside " + DescribeRecord(parent) +
-                         "; it belongs inside a 'Frame'");
-  }
+  RequireParent(parser, parent, kTypeIdFrame, "FrameTransformMatrix", "inside a 'Frame'");
   auto* frame = static_cast<stXFrame*>(parent);
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'FrameTransformMatrix' (the template takes no name)");
   // Sixteen values row by row, each followed by one separator token of any kind (',' between values, ';'

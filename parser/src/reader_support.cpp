@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "scene/stx_base.h"
+#include "scene/stx_file.h"
 
 namespace quelvar {
 
@@ -76,6 +77,20 @@ std::string DescribeRecord(const stXBase* record) {
 void FailExpected(stXParser& parser, const stXToken* found, const std::string& what) {
   FailAt(parser, found != nullptr ? found->position : parser.endPosition,
          "expected " + what + ", found " + DescribeToken(found));
+}
+
+void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, const char* keyword,
+                   const char* where) {
+  if (parent == nullptr || parent->GetTypeId() != typeId) {
+    FailHere(parser, std::string("'") + keyword + "' cannot stand inside " + DescribeRecord(parent) +
+                         "; it belongs " + where);
+  }
+}
+
+void RequireFileWithDevice(stXParser& parser, const char* keyword) {
+  if (parser.file == nullptr || parser.file->device == nullptr) {
+    FailHere(parser, std::string("'") + keyword + "' cannot be read without a scene and its drawing device");
+  }
 }
 
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what) {

@@ -66,6 +66,28 @@ int32_t ExpectInteger(stXParser& parser, const char* what, Args... args);
 template <typename... Args>
 float ExpectDecimal(stXParser& parser, const char* what, Args... args);
 
+// Ends the load unless `parent` is of type `typeId`. Called at the keyword, so the error points at it:
+// "'MeshNormals' cannot stand inside a 'Frame'; it belongs inside a 'Mesh'".
+void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, const char* keyword,
+                   const char* where);
+
+// Ends the load unless the scene being filled has its drawing device (the loader stores it before parsing).
+void RequireFileWithDevice(stXParser& parser, const char* keyword);
+
+// Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
+// list to `onNumber`. `what` names the list in messages, as in "vertex index %d of the skin weights".
+template <typename OnNumber>
+void ReadNumberList(stXParser& parser, int32_t count, const char* what, OnNumber onNumber) {
+  for (int32_t i = 0; i < count; ++i) {
+    onNumber(i, Expect(parser, TOKEN_NUMBER, "a number for %s %d", what, i));
+    if (i + 1 < count) {
+      Expect(parser, TOKEN_COMMA, "',' after %s %d (the list holds %d)", what, i, count);
+    } else {
+      Expect(parser, TOKEN_SEMICOLON, "';' after the last %s, %d (the list holds %d)", what, i, count);
+    }
+  }
+}
+
 // Copies the current token's text into a name array of `capacity` chars. The text must be shorter than
 // `limit` characters; `what` names it in the message ("frame name").
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "reader_support.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 #include "template_readers.h"
@@ -114,6 +115,31 @@ void ReadThenLink(stXParser& parser, stXBase* parent, const char* keyword, Reade
   link(hanging, record.release());
 }
 
+// Animation sets are linked first and read afterwards. Every set joins the file's one chain, a set written
+// inside another after the sets already in it, so no set holds another.
+void ReadAnimationSet(stXParser& parser, stXBase* parent) {
+  const SourcePosition keywordPosition = parser.token.position;
+  auto set = std::make_unique<stXAnimSet>();
+  switch (parent->GetTypeId()) {
+    case kTypeIdFile: {
+      auto* file = static_cast<stXFile*>(parent);
+      if (file->firstAnimSet == nullptr) {
+        file->firstAnimSet = set.get();
+      } else {
+        file->firstAnimSet->AppendAnimSet(set.get());
+      }
+      break;
+    }
+    case kTypeIdAnimSet:
+      static_cast<stXAnimSet*>(parent)->AppendAnimSet(set.get());
+      break;
+    default:
+      FailMisplaced(parser, keywordPosition, "AnimationSet", parent,
+                    "at the top level of the file or inside another 'AnimationSet'");
+  }
+  ParseAnimationSet(parser, set.release());
+}
+
 void SkipUnreadTemplate(stXParser& parser, TemplateId id) {
   const std::string keyword = parser.token.text;
   if (id == TemplateId::Unknown) {
@@ -143,9 +169,61 @@ void DispatchTemplate(stXParser& parser, stXBase* parent, TemplateId id) {
       ReadThenLink<stXMesh>(parser, parent, "Mesh", ParseMesh,
                             [](stXFrame* hanging, stXMesh* mesh) { hanging->AddMesh(mesh); });
       return;
+    case TemplateId::MeshNormals:
+      ParseMeshNormals(parser, parent);
+      return;
+    case TemplateId::MeshTextureCoords:
+      ParseMeshTextureCoords(parser, parent);
+      return;
+    case TemplateId::MeshMaterialList:
+      ParseMeshMaterialList(parser, parent);
+      return;
+    case TemplateId::TextureFilename:
+      ParseTextureFilename(parser, parent);
+      return;
+    case TemplateId::Material:
+      if (parent->GetTypeId() != kTypeIdFile) {
+        FailMisplaced(parser, parser.token.position, "Material", parent,
+                      "at the top level of the file or inside a 'MeshMaterialList'");
+      }
+      AddAndParseMaterial(parser);
+      return;
+    case TemplateId::SkinWeights:
+      ParseSkinWeights(parser, parent);
+      return;
+    case TemplateId::XSkinMeshHeader:
+      ParseXSkinMeshHeader(parser, parent);
+      return;
+    case TemplateId::VertexDuplicationIndices:
+      ParseVertexDuplicationIndices(parser, parent);
+      return;
+    case TemplateId::AnimationSet:
+      ReadAnimationSet(parser, parent);
+      return;
+    case TemplateId::Animation:
+      ParseAnimation(parser, parent);
+      return;
     case TemplateId::AnimationKey:
       FailHere(parser,
                "'AnimationKey' may stand only inside an 'Animation', not inside " + DescribeRecord(parent));
+    case TemplateId::EffectInstance:
+      ParseEffectInstance(parser, parent);
+      return;
+    case TemplateId::EffectParamString:
+      ParseEffectParamString(parser, parent);
+      return;
+    case TemplateId::EffectParamDWord:
+      ParseEffectParamDWord(parser, parent);
+      return;
+    case TemplateId::EffectParamFloats:
+      ParseEffectParamFloats(parser, parent);
+      return;
+    case TemplateId::Patch:
+      ParsePatch(parser, parent);
+      return;
+    case TemplateId::PatchMesh:
+      ParsePatchMesh(parser, parent);
+      return;
     default:
       SkipUnreadTemplate(parser, id);
       return;

@@ -65,26 +65,83 @@ TEST(Corpus, EveryFileLoadsAndEveryDiagnosticPointsInsideIt) {
   EXPECT_GT(files, 0);
 }
 
-TEST(Corpus, KnownFilesGiveKnownResults) {
+// The outcome of every corpus file, so that any change of behaviour shows: clean, or the first error's line,
+// column and the start of its message. The refusals are the format's rules: faces of four corners, characters
+// outside the text encoding, key types other than matrix keys, lists shorter than their counts, a name on a
+// FrameTransformMatrix, an empty texture file name, counts beyond their ranges.
+TEST(Corpus, EveryFileGivesItsKnownResult) {
   if (!HasCorpus()) {
     GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
   }
   const struct {
     const char* file;
-    int errorLine;  // 0: loads without an error
+    int line;  // 0: loads without an error
+    int column;
     const char* fragment;
   } cases[] = {
-      {"dxsdk/tiny.x", 0, ""},
-      {"irrlicht/dwarf.x", 0, ""},
-      {"assimp/test_cube_text.x", 0, ""},
-      {"ne/hero.x", 0, ""},
-      {"dxsdk/Cube.x", 77, "character '(' (0x28) is not allowed"},
-      {"dxsdk/heli.x", 113, "face 1 has 4 indices"},
-      {"assimp/Testwuson.X", 134, "byte 0xFC"},
-      {"ne/chassis_2a.x", 104, "expected ',' after vertex index 0 of face 0, found ';'"},
-      {"scpcb/294.x", 392, "expected a frame name or '{' after 'Frame', found '294'"},
+      {"assimp/BCN_Epileptic.X", 150, 23, "expected '{' after 'FrameTransformMatrix' (the t"},
+      {"assimp/Testwuson.X", 134, 37, "byte 0xFC is not allowed in a text .x file (only"},
+      {"assimp/anim_test.x", 7709, 21, "the texture file name is empty"},
+      {"assimp/dwarf.x", 9262, 20, "expected ',' after duplication index 978 (the li"},
+      {"assimp/kwxport_test_cubewithvcolors.x", 159, 23, "expected '{' after 'FrameTransformMatrix' (the t"},
+      {"assimp/malformed_skinweights_oob.x", 244, 5, "vertex index 23 of the skin weights is 1000000; "},
+      {"assimp/test.x", 0, 0, ""},
+      {"assimp/test_cube_text.x", 0, 0, ""},
+      {"css552/3x3Mesh.x", 0, 0, ""},
+      {"css552/LampBase.x", 36907, 8, "the texture file name is empty"},
+      {"css552/boxman.x", 0, 0, ""},
+      {"css552/shusui.x", 0, 0, ""},
+      {"dx11x/jiji.x", 276, 2, "face 0 has 4 indices; only triangles are support"},
+      {"dxsdk/ChessQueen.x", 0, 0, ""},
+      {"dxsdk/Cube.x", 77, 48, "character '(' (0x28) is not allowed in a text .x"},
+      {"dxsdk/DwarfWithEffectInstance.x", 31267, 7, "index count 5946 is out of range; 'VertexDuplica"},
+      {"dxsdk/acropolis_ground.x", 0, 0, ""},
+      {"dxsdk/airplane 2.x", 0, 0, ""},
+      {"dxsdk/alley_skybox.x", 0, 0, ""},
+      {"dxsdk/heli.x", 113, 4, "face 1 has 4 indices; only triangles are support"},
+      {"dxsdk/lobby_skybox.x", 191, 23, "expected ',' after texture coordinate 0 (the tem"},
+      {"dxsdk/rock.x", 2526, 37, "character '@' (0x40) is not allowed in a text .x"},
+      {"dxsdk/room.x", 0, 0, ""},
+      {"dxsdk/scene.x", 0, 0, ""},
+      {"dxsdk/seafloor.x", 4346, 5, "the material list gives 1 face indexes, but the "},
+      {"dxsdk/shapes1.x", 0, 0, ""},
+      {"dxsdk/skybox01.x", 96, 37, "character '@' (0x40) is not allowed in a text .x"},
+      {"dxsdk/sphere.x", 2445, 4, "face 96 has 4 indices; only triangles are suppor"},
+      {"dxsdk/sphereband.x", 0, 0, ""},
+      {"dxsdk/tiger.x", 701, 2, "face 250 has 4 indices; only triangles are suppo"},
+      {"dxsdk/tiny.x", 0, 0, ""},
+      {"dxsdk/tiny_4anim.x", 48615, 4, "key type 0 (rotation keys) is not read; only mat"},
+      {"gecchi/AnimatedSkelton2.x", 2670, 4, "key type 1 (scale keys) is not read; only matrix"},
+      {"gecchi/AnimatedTriplane.x", 0, 0, ""},
+      {"gecchi/AnimationModel.x", 2294, 17, "byte 0x87 is not allowed in a text .x file (only"},
+      {"gecchi/Captain.x", 3821, 19, "character '=' (0x3D) is not allowed in a text .x"},
+      {"gecchi/CubeAndSphere1_MEMO.x", 173, 15, "byte 0xE3 is not allowed in a text .x file (only"},
+      {"gecchi/anibox.x", 33, 3, "face 0 has 4 indices; only triangles are support"},
+      {"gecchi/laserchip6.X", 0, 0, ""},
+      {"gecchi/space.x", 11577, 2, "face 10 has 4 indices; only triangles are suppor"},
+      {"irrlicht/dwarf.x", 9262, 20, "expected ',' after duplication index 978 (the li"},
+      {"irrlicht/earth.x", 20513, 4, "key type 0 (rotation keys) is not read; only mat"},
+      {"minigame/House_bed.x", 1870, 45, "byte 0x82 is not allowed in a text .x file (only"},
+      {"minigame/hyosiki.x", 180, 2, "face 0 has 4 indices; only triangles are support"},
+      {"minigame/wasizu.x", 28300, 2, "face 0 has 4 indices; only triangles are support"},
+      {"minigame/木_type1.x", 778, 2, "face 16 has 4 indices; only triangles are suppor"},
+      {"ne/chassis_2a.x", 104, 10, "expected ',' after vertex index 0 of face 0, fou"},
+      {"ne/hero.x", 0, 0, ""},
+      {"ne/wall_1.x", 40, 7, "face 0 has 4 indices; only triangles are support"},
+      {"rcdeskpilot/P-51_fixed.x", 2855, 2, "face 0 has 4 indices; only triangles are support"},
+      {"rcdeskpilot/contender_fixed.x", 690, 2, "face 0 has 4 indices; only triangles are support"},
+      {"rcdeskpilot/corn.x", 142, 2, "face 0 has 4 indices; only triangles are support"},
+      {"scpcb/294.x", 392, 9, "expected a frame name or '{' after 'Frame', foun"},
+      {"scpcb/513.x", 0, 0, ""},
+      {"scpcb/Door01.x", 0, 0, ""},
+      {"scpcb/DoorColl.x", 58, 5, "face 0 has 4 indices; only triangles are support"},
+      {"scpcb/cam.x", 92, 5, "face 0 has 4 indices; only triangles are support"},
+      {"scpcb/cup.x", 0, 0, ""},
+      {"scpcb/tree2.x", 0, 0, ""},
+      {"scpcb/vest.x", 0, 0, ""},
   };
   RecordingDevice device;
+  int clean = 0;
   for (const auto& c : cases) {
     const std::string path = CorpusPath(c.file);
     if (!fs::exists(path)) {
@@ -93,22 +150,24 @@ TEST(Corpus, KnownFilesGiveKnownResults) {
     }
     stXFile scene;
     const LoadReport report = LoadXFile(&device, &scene, path.c_str());
-    if (c.errorLine == 0) {
-      EXPECT_FALSE(report.HasErrors()) << c.file << ": " << report.diagnostics[0].message;
-      continue;
-    }
-    bool found = false;
+    const Diagnostic* firstError = nullptr;
     for (const Diagnostic& diagnostic : report.diagnostics) {
       if (diagnostic.severity == Severity::Error) {
-        EXPECT_EQ(c.errorLine, diagnostic.line) << c.file;
-        EXPECT_NE(std::string::npos, diagnostic.message.find(c.fragment))
-            << c.file << ": " << diagnostic.message;
-        found = true;
+        firstError = &diagnostic;
         break;
       }
     }
-    EXPECT_TRUE(found) << c.file;
+    if (c.line == 0) {
+      EXPECT_EQ(nullptr, firstError) << c.file << ": " << firstError->message;
+      ++clean;
+      continue;
+    }
+    ASSERT_NE(nullptr, firstError) << c.file;
+    EXPECT_EQ(c.line, firstError->line) << c.file;
+    EXPECT_EQ(c.column, firstError->column) << c.file;
+    EXPECT_EQ(0u, firstError->message.find(c.fragment)) << c.file << ": " << firstError->message;
   }
+  EXPECT_EQ(22, clean);
 }
 
 TEST(Corpus, TinyHasItsSkinnedMesh) {

@@ -76,6 +76,7 @@ struct stXParser {
   SourcePosition endPosition;  // where the input ended, once atEnd
 
   int32_t depth = 0;  // templates nested inside each other at the current point of the parse
+  bool warnedMaterialCounter = false;
   LoadReport* report = nullptr;
 
   char wordBuffer[kMaxTokenLength + 2] = {};

@@ -1,0 +1,130 @@
+// EffectInstance, its parameters, Patch and PatchMesh: checked token by token and consumed, so files that use
+// them load, with effects and patches left out of the scene. Nothing is kept.
+#include <cstring>
+
+#include "parser/template_dispatch.h"
+#include "reader_support.h"
+#include "scene/stx_base.h"
+#include "template_readers.h"
+
+namespace quelvar {
+namespace {
+
+constexpr int32_t kMaxEffectFloats = 99;
+constexpr int32_t kMaxPatchCount = 999;  // control indices, patch mesh vertices and patches
+
+void RequireMaterialParent(stXParser& parser, const stXBase* parent, const char* keyword) {
+  RequireParent(parser, parent, kTypeIdMaterial, keyword, "inside a 'Material'");
+}
+
+void RequireAnyParent(stXParser& parser, const stXBase* parent, const char* keyword) {
+  if (parent == nullptr) {
+    FailHere(parser, std::string("'") + keyword + "' has no enclosing record");
+  }
+}
+
+// "{ name ;" opening every effect parameter.
+void ReadParameterName(stXParser& parser, const char* keyword) {
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after '%s' (the template takes no name)", keyword);
+  Expect(parser, TOKEN_NAME, "the parameter name in '%s' (a quoted string)", keyword);
+  Expect(parser, TOKEN_SEMICOLON, "';' after the parameter name in '%s'", keyword);
+}
+
+int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
+  const int32_t count = ExpectInteger(parser, "the %s (a number)", what);
+  if (count <= 0 || count > highest) {
+    FailHere(parser, Phrase("%s %d is out of range; it must lie between 1 and %d", what, count, highest));
+  }
+  Expect(parser, TOKEN_SEMICOLON, "';' after the %s", what);
+  return count;
+}
+
+}  // namespace
+
+void ParseEffectInstance(stXParser& parser, stXBase* parent) {
+  RequireMaterialParent(parser, parent, "EffectInstance");
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'EffectInstance' (the template takes no name)");
+  Expect(parser, TOKEN_NAME, "the effect file name in 'EffectInstance' (a quoted string)");
+  Expect(parser, TOKEN_SEMICOLON, "';' after the effect file name");
+  const stXToken* token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_NAME) {
+    // The parameters belong to the material, so they are read with the material as their parent.
+    ParseTemplates(parser, parent);
+    if (parser.token.kind != TOKEN_CLOSE_BRACE) {
+      FailExpected(parser, &parser.token, "'}' to close 'EffectInstance'");
+    }
+  } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
+    FailExpected(parser, token, "an effect parameter or '}' inside 'EffectInstance'");
+  }
+}
+
+void ParseEffectParamString(stXParser& parser, stXBase* parent) {
+  RequireMaterialParent(parser, parent, "EffectParamString");
+  ReadParameterName(parser, "EffectParamString");
+  Expect(parser, TOKEN_NAME, "the value of 'EffectParamString' (a quoted string)");
+  Expect(parser, TOKEN_SEMICOLON, "';' after the value of 'EffectParamString'");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamString'");
+}
+
+void ParseEffectParamDWord(stXParser& parser, stXBase* parent) {
+  RequireMaterialParent(parser, parent, "EffectParamDWord");
+  ReadParameterName(parser, "EffectParamDWord");
+  Expect(parser, TOKEN_NUMBER, "the value of 'EffectParamDWord' (a number)");
+  Expect(parser, TOKEN_SEMICOLON, "';' after the value of 'EffectParamDWord'");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamDWord'");
+}
+
+void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
+  RequireMaterialParent(parser, parent, "EffectParamFloats");
+  ReadParameterName(parser, "EffectParamFloats");
+  const int32_t count = ReadCount(parser, "float count of 'EffectParamFloats'", kMaxEffectFloats);
+  ReadNumberList(parser, count, "float of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamFloats'");
+}
+
+void ParsePatch(stXParser& parser, stXBase* parent) {
+  RequireAnyParent(parser, parent, "Patch");
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Patch' (the template takes no name)");
+  const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
+  ReadNumberList(parser, count, "control index of 'Patch'", [](int32_t, const stXToken&) {});
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Patch'");
+}
+
+void ParsePatchMesh(stXParser& parser, stXBase* parent) {
+  RequireAnyParent(parser, parent, "PatchMesh");
+  const stXToken* token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_NAME) {
+    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the patch mesh name");
+  } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
+    FailExpected(parser, token, "a patch mesh name or '{' after 'PatchMesh'");
+  }
+  // Patch mesh vertices separate their coordinates with commas and close each with one ';'.
+  const int32_t vertexCount = ReadCount(parser, "vertex count of 'PatchMesh'", kMaxPatchCount);
+  for (int32_t i = 0; i < vertexCount; ++i) {
+    Expect(parser, TOKEN_NUMBER, "a number for the x coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_COMMA, "',' after the x coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_NUMBER, "a number for the y coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_COMMA, "',' after the y coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_NUMBER, "a number for the z coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_SEMICOLON, "';' after the z coordinate of patch mesh vertex %d", i);
+    if (i + 1 < vertexCount) {
+      Expect(parser, TOKEN_COMMA, "',' after patch mesh vertex %d (the template declares %d)", i,
+             vertexCount);
+    } else {
+      Expect(parser, TOKEN_SEMICOLON, "';' to end the patch mesh vertices (the template declares %d)",
+             vertexCount);
+    }
+  }
+  const int32_t patchCount = ReadCount(parser, "patch count of 'PatchMesh'", kMaxPatchCount);
+  for (int32_t p = 0; p < patchCount; ++p) {
+    const stXToken& keyword = Expect(parser, TOKEN_NAME, "'Patch' for patch %d of the patch mesh", p);
+    if (std::strcmp(keyword.text, "Patch") != 0) {
+      FailExpected(parser, &keyword,
+                   Phrase("'Patch' (written exactly so) for patch %d of the patch mesh", p));
+    }
+    ParsePatch(parser, parent);
+  }
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'PatchMesh'");
+}
+
+}  // namespace quelvar

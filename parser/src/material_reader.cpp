@@ -1,0 +1,270 @@
+// Material, TextureFilename and MeshMaterialList: the file's materials and each face's material.
+//
+// Every material of a file, top-level or written inline in a material list, is on the file's firstMaterial
+// list, where its index is its position; faces refer to materials only by that index.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <vector>
+
+#include "parser/template_dispatch.h"
+#include "reader_support.h"
+#include "scene/stx_file.h"
+#include "scene/stx_material.h"
+#include "scene/stx_mesh.h"
+#include "template_readers.h"
+
+namespace quelvar {
+namespace {
+
+constexpr int32_t kMaxListMaterials = 999;
+constexpr int32_t kMaxFaceIndexes = 99999;
+// Face material numbers stay below this, although a list may declare up to 999 materials.
+constexpr int32_t kMaterialNumberLimit = 100;
+
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (LowerAscii(*a) != LowerAscii(*b)) {
+      return false;
+    }
+  }
+  return *a == *b;
+}
+
+void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour,
+                         bool checkRange) {
+  static const char* const kNames[4] = {"red", "green", "blue", "alpha"};
+  for (int c = 0; c < count; ++c) {
+    const float value = ExpectDecimal(parser, "a number for the %s of the %s", kNames[c], colour);
+    if (checkRange && !(value >= 0.0f && value <= 1.0f)) {
+      FailHere(parser, Phrase("the %s of the %s is %s; it must lie between 0 and 1", kNames[c], colour,
+                              parser.token.text));
+    }
+    if (components != nullptr) {
+      components[c] = value;
+    }
+    Expect(parser, TOKEN_SEMICOLON, "';' after the %s of the %s", kNames[c], colour);
+  }
+  Expect(parser, TOKEN_SEMICOLON, "';' to close the %s (its values end with ';;')", colour);
+}
+
+// The first material of the file's list whose name equals `name` ignoring ASCII case.
+const stXMaterial* FindMaterialByName(const stXFile& file, const char* name) {
+  for (const stXMaterial* material = file.firstMaterial; material != nullptr; material = material->next) {
+    if (EqualIgnoringAsciiCase(material->name, name)) {
+      return material;
+    }
+  }
+  return nullptr;
+}
+
+// Reads one entry of a material list, or returns null at a '}' that ends the list early.
+const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declared) {
+  const stXToken* token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_SEMICOLON) {
+    token = NextToken(parser);  // one ';' may stand before each entry
+  }
+  if (token == nullptr) {
+    FailExpected(parser, nullptr,
+                 Phrase("material %d of the list: 'Material', a reference in braces or '}'", slot));
+  }
+  switch (token->kind) {
+    case TOKEN_NAME: {
+      if (!EqualIgnoringAsciiCase(token->text, "Material")) {
+        FailExpected(parser, token,
+                     Phrase("material %d of the list: 'Material', a reference in braces or '}'", slot));
+      }
+      return AddAndParseMaterial(parser);
+    }
+    case TOKEN_OPEN_BRACE: {
+      const stXToken& name =
+          Expect(parser, TOKEN_NAME, "the name of a material inside the braces of a reference");
+      const stXMaterial* found = FindMaterialByName(*parser.file, name.text);
+      if (found == nullptr) {
+        FailHere(parser, Phrase("no material named %s has been read before this reference (names are matched "
+                                "ignoring case, among the materials above it in the file)",
+                                DescribeToken(&name).c_str()));
+      }
+      Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to material '%s'", found->name);
+      return found;
+    }
+    case TOKEN_CLOSE_BRACE:
+      return nullptr;
+    default:
+      FailExpected(parser, token,
+                   Phrase("material %d of the %d the list declares: 'Material', a reference in braces or '}'",
+                          slot, declared));
+  }
+}
+
+void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshMaterialList' (the template takes no name)");
+  const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
+  if (materialCount <= 0 || materialCount > kMaxListMaterials) {
+    FailHere(parser, Phrase("material count %d is out of range; a material list declares 1 to 999 materials",
+                            materialCount));
+  }
+  list->numMaterials = materialCount;
+  Expect(parser, TOKEN_SEMICOLON, "';' after the material count");
+  const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
+  const SourcePosition indexCountPosition = parser.token.position;
+  if (indexCount < 0 || indexCount > kMaxFaceIndexes) {
+    FailHere(parser,
+             Phrase("face index count %d is out of range; a material list holds 0 to 99999 face indexes",
+                    indexCount));
+  }
+  Expect(parser, TOKEN_SEMICOLON, "';' after the face index count");
+  list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(indexCount));
+  list->numFaceIndexes = indexCount;
+
+  // Where each material number is first used, to point at it when the list does not give that material.
+  SourcePosition firstUse[kMaterialNumberLimit];
+  bool used[kMaterialNumberLimit] = {};
+  ReadNumberList(parser, indexCount, "face material number", [&](int32_t k, const stXToken& token) {
+    const int32_t number = ParseInteger(token.text);
+    if (number < 0 || number >= kMaterialNumberLimit) {
+      FailHere(parser,
+               Phrase("face material number %d of face %d is out of range; it must lie between 0 and 99",
+                      number, k));
+    }
+    list->faceIndexes[k] = number;
+    if (!used[number]) {
+      used[number] = true;
+      firstUse[number] = token.position;
+    }
+  });
+  if (indexCount == 0) {
+    Expect(parser, TOKEN_SEMICOLON, "';' to end the empty list of face material numbers");
+  }
+
+  // The file-wide index of each list slot that a face can name.
+  int32_t slotIndex[kMaterialNumberLimit];
+  std::fill(std::begin(slotIndex), std::end(slotIndex), -1);
+  bool endedEarly = false;
+  int32_t given = 0;
+  for (int32_t slot = 0; slot < materialCount; ++slot) {
+    const stXMaterial* entry = ReadListEntry(parser, slot, materialCount);
+    if (entry == nullptr) {
+      endedEarly = true;
+      break;
+    }
+    if (slot < kMaterialNumberLimit) {
+      slotIndex[slot] = entry->index;
+    }
+    ++given;
+  }
+  for (int32_t k = 0; k < indexCount; ++k) {
+    const int32_t number = list->faceIndexes[k];
+    if (slotIndex[number] < 0) {
+      FailAt(parser, firstUse[number],
+             Phrase("face %d uses material number %d, but the material list gives only %d materials", k,
+                    number, given));
+    }
+  }
+  if (indexCount > 0 && indexCount != mesh->numFaces) {
+    FailAt(parser, indexCountPosition,
+           Phrase("the material list gives %d face indexes, but the mesh has %d faces", indexCount,
+                  mesh->numFaces));
+  }
+  for (int32_t k = 0; k < indexCount; ++k) {
+    const int32_t index = slotIndex[list->faceIndexes[k]];
+    list->faceIndexes[k] = index;
+    mesh->faces[k].materialIndex = index;
+  }
+  if (!endedEarly) {
+    Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshMaterialList' after its %d materials",
+           materialCount);
+  }
+}
+
+}  // namespace
+
+stXMaterial* AddAndParseMaterial(stXParser& parser) {
+  stXMaterial* material = parser.file->AddMaterial();
+  if (stXMaterial::CounterValue() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
+    // Default names have six digits; past them a name simply has more, which nothing in a scene relies on.
+    parser.warnedMaterialCounter = true;
+    WarnAt(
+        parser, parser.token.position,
+        "this run has made more than 99999 materials; default material names now carry more than six digits");
+  }
+  ParseMaterial(parser, material);
+  return material;
+}
+
+void ParseMaterial(stXParser& parser, stXMaterial* material) {
+  assert(material != nullptr && material->GetTypeId() == kTypeIdMaterial);
+  RequireFileWithDevice(parser, "Material");
+  const stXToken* token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_NAME) {
+    CopyName(parser, material->name, sizeof material->name, kNameLength - 1, "material name");
+    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the material name '%s'", material->name);
+  } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
+    FailExpected(parser, token, "a material name or '{' after 'Material'");
+  }
+  float faceColor[4];
+  ReadColorComponents(parser, faceColor, 4, "face colour", true);
+  material->faceColor = ColorValue{faceColor[0], faceColor[1], faceColor[2], faceColor[3]};
+  ExpectDecimal(parser, "a number for the power of the material");
+  Expect(parser, TOKEN_SEMICOLON, "';' after the power of the material");
+  ReadColorComponents(parser, nullptr, 3, "specular colour", false);
+  ReadColorComponents(parser, nullptr, 3, "emissive colour", false);
+  token = NextToken(parser);
+  if (token != nullptr && token->kind == TOKEN_NAME) {
+    ParseTemplates(parser, material);
+    if (parser.token.kind != TOKEN_CLOSE_BRACE) {
+      FailExpected(parser, &parser.token, "'}' to close the material");
+    }
+  } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
+    FailExpected(
+        parser, token,
+        Phrase("a nested template or '}' after the emissive colour of material '%s'", material->name));
+  }
+}
+
+void ParseTextureFilename(stXParser& parser, stXBase* parent) {
+  RequireParent(parser, parent, kTypeIdMaterial, "TextureFilename", "inside a 'Material'");
+  RequireFileWithDevice(parser, "TextureFilename");
+  auto* material = static_cast<stXMaterial*>(parent);
+  const SourcePosition keyword = parser.token.position;
+  if (!EqualIgnoringAsciiCase(parser.token.text, "TextureFilename")) {
+    FailHere(parser, "expected 'TextureFilename', found " + DescribeToken(&parser.token));
+  }
+  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'TextureFilename' (the template takes no name)");
+  const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
+  if (name.length < 1) {
+    FailHere(parser, "the texture file name is empty");
+  }
+  if (material->hasTexture) {
+    FailAt(parser, keyword, Phrase("material '%s' already has a texture file name", material->name));
+  }
+  CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
+           "texture file name");
+  material->hasTexture = true;
+  Expect(parser, TOKEN_SEMICOLON, "';' after the texture file name");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'TextureFilename'");
+}
+
+void ParseMeshMaterialList(stXParser& parser, stXBase* parent) {
+  RequireParent(parser, parent, kTypeIdMesh, "MeshMaterialList", "inside a 'Mesh'");
+  RequireFileWithDevice(parser, "MeshMaterialList");
+  auto* mesh = static_cast<stXMesh*>(parent);
+  if (mesh->materialList != nullptr) {
+    FailHere(parser, "the mesh already has a material list; a mesh takes one 'MeshMaterialList'");
+  }
+  mesh->materialList = std::make_unique<stXMaterialList>();
+  try {
+    ReadMaterialList(parser, mesh, mesh->materialList.get());
+  } catch (const ParseAbort&) {
+    // A list that did not complete would give faces list-local numbers; the mesh keeps no material list
+    // instead. The materials it created stay on the file's list.
+    mesh->materialList.reset();
+    throw;
+  }
+}
+
+}  // namespace quelvar
