@@ -1,6 +1,7 @@
 #include "report/json_writer.h"
 
-#include <charconv>
+#include "platform/float_text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -15,9 +16,7 @@ void AppendFloat(std::string& out, float value) {
     out += value > 0 ? "1e999" : "-1e999";
     return;
   }
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  AppendShortestFloat(out, value);
 }
 
 void JsonWriter::NewLine() {

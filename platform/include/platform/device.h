@@ -1,14 +1,164 @@
-// The drawing device: our stand-in for the Direct3D 9 device that the renderer draws through.
+// The drawing device: our stand-in for the Direct3D 9 device that the renderer draws through, with the
+// operations the renderer uses under their Direct3D 9 names and our own enums carrying the same numbers.
 //
 // Everything above platform/ talks to a Device and never to OpenGL or EGL directly, so the scene, the parser
 // and the tools run on machines without a GPU. Back ends: the recording device (every call kept in order, for
-// tests and traces) and, later, the OpenGL device. The loader only stores the device and hands it to texture
-// loading.
+// tests and traces) and the OpenGL device (fixed-function pipeline, headless through EGL or on a window's
+// context).
 //
-// Texture is the handle a material owns; the device that made it frees it when the material releases it.
+// No result of a drawing operation is examined by its callers; a back end that cannot do something does
+// nothing. Texture is the handle a material owns; it is made by the device and freed through Release.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+#include "platform/matrix.h"
+
 namespace quelvar {
+
+enum RenderState : uint32_t {
+  D3DRS_ZENABLE = 7,
+  D3DRS_FILLMODE = 8,
+  D3DRS_ZWRITEENABLE = 14,
+  D3DRS_SRCBLEND = 19,
+  D3DRS_DESTBLEND = 20,
+  D3DRS_CULLMODE = 22,
+  D3DRS_ALPHABLENDENABLE = 27,
+  D3DRS_LIGHTING = 137,
+  D3DRS_AMBIENT = 139,
+  D3DRS_COLORVERTEX = 141,
+  D3DRS_DIFFUSEMATERIALSOURCE = 145,
+};
+
+enum TransformState : uint32_t {
+  D3DTS_VIEW = 2,
+  D3DTS_PROJECTION = 3,
+  D3DTS_WORLD = 256,
+};
+
+enum TextureStageState : uint32_t {
+  D3DTSS_COLOROP = 1,
+  D3DTSS_COLORARG1 = 2,
+  D3DTSS_COLORARG2 = 3,
+  D3DTSS_ALPHAOP = 4,
+  D3DTSS_ALPHAARG1 = 5,
+  D3DTSS_ALPHAARG2 = 6,
+};
+
+// Values of the texture-stage operations and arguments.
+enum TextureOp : uint32_t {
+  D3DTOP_DISABLE = 1,
+  D3DTOP_SELECTARG1 = 2,
+  D3DTOP_MODULATE = 4,
+  D3DTOP_ADD = 7,
+};
+
+enum TextureArgument : uint32_t {
+  D3DTA_DIFFUSE = 0,
+  D3DTA_CURRENT = 1,
+  D3DTA_TEXTURE = 2,
+  D3DTA_SPECULAR = 4,
+};
+
+// Values of render states.
+enum RenderStateValue : uint32_t {
+  D3DZB_TRUE = 1,
+  D3DBLEND_SRCALPHA = 5,
+  D3DBLEND_INVSRCALPHA = 6,
+  D3DCULL_NONE = 1,
+  D3DCULL_CW = 2,
+  D3DCULL_CCW = 3,
+  D3DFILL_POINT = 1,
+  D3DFILL_WIREFRAME = 2,
+  D3DFILL_SOLID = 3,
+  D3DMCS_MATERIAL = 0,
+};
+
+enum PrimitiveType : uint32_t {
+  D3DPT_LINELIST = 2,
+  D3DPT_TRIANGLELIST = 4,
+};
+
+enum Format : uint32_t {
+  D3DFMT_D16 = 80,
+  D3DFMT_INDEX32 = 102,
+};
+
+// Flexible vertex format bits.
+enum VertexFormat : uint32_t {
+  D3DFVF_XYZ = 0x002,
+  D3DFVF_NORMAL = 0x010,
+  D3DFVF_DIFFUSE = 0x040,
+  D3DFVF_TEX1 = 0x100,
+};
+
+enum ClearFlags : uint32_t {
+  D3DCLEAR_TARGET = 1,
+  D3DCLEAR_ZBUFFER = 2,
+};
+
+enum LightType : uint32_t {
+  D3DLIGHT_DIRECTIONAL = 3,
+};
+
+enum DeviceType : uint32_t {
+  D3DDEVTYPE_HAL = 1,
+  D3DDEVTYPE_REF = 2,
+};
+
+enum CreateFlags : uint32_t {
+  D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20,
+  D3DCREATE_MIXED_VERTEXPROCESSING = 0x80,
+};
+
+enum SwapEffect : uint32_t {
+  D3DSWAPEFFECT_DISCARD = 1,
+};
+
+inline constexpr uint32_t D3D_SDK_VERSION = 32;
+inline constexpr uint32_t D3DADAPTER_DEFAULT = 0;
+
+// A light: the fields of Direct3D 9's light record, in its order.
+struct Light {
+  uint32_t Type = 0;
+  ColorValue Diffuse;
+  ColorValue Specular;
+  ColorValue Ambient;
+  Vector3 Position;
+  Vector3 Direction;
+  float Range = 0.0f;
+  float Falloff = 0.0f;
+  float Attenuation0 = 0.0f;
+  float Attenuation1 = 0.0f;
+  float Attenuation2 = 0.0f;
+  float Theta = 0.0f;
+  float Phi = 0.0f;
+};
+
+// A material as handed to the device: only Diffuse and Ambient light the triangles.
+struct Material {
+  ColorValue Diffuse;
+  ColorValue Ambient;
+  ColorValue Specular;
+  ColorValue Emissive;
+  float Power = 0.0f;
+};
+
+// The presentation settings of device creation that apply to our back ends.
+struct PresentParameters {
+  uint32_t BackBufferWidth = 0;
+  uint32_t BackBufferHeight = 0;
+  uint32_t BackBufferFormat = 0;
+  uint32_t BackBufferCount = 0;
+  uint32_t MultiSampleType = 0;
+  uint32_t SwapEffect = 0;
+  uint32_t Windowed = 0;
+  uint32_t EnableAutoDepthStencil = 0;
+  uint32_t AutoDepthStencilFormat = 0;
+  uint32_t Flags = 0;
+  uint32_t PresentationInterval = 0;
+};
 
 class Texture {
  public:
@@ -22,6 +172,29 @@ class Texture {
 class Device {
  public:
   virtual ~Device() = default;
+
+  virtual void SetRenderState(RenderState state, uint32_t value) = 0;
+  virtual void SetTransform(TransformState state, const Matrix& matrix) = 0;
+  virtual void SetLight(uint32_t index, const Light& light) = 0;
+  virtual void LightEnable(uint32_t index, bool enable) = 0;
+  virtual void SetMaterial(const Material& material) = 0;
+  virtual void SetTexture(uint32_t stage, Texture* texture) = 0;
+  virtual void SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) = 0;
+  virtual void SetFVF(uint32_t vertexFormat) = 0;
+  // Lines from user memory: `primitiveCount` lines of two vertices each, `stride` bytes apart.
+  virtual void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                               uint32_t stride) = 0;
+  // Triangles from user memory: `primitiveCount` triangles of indices into `numVertices` vertices.
+  virtual void DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexIndex, uint32_t numVertices,
+                                      uint32_t primitiveCount, const void* indices, Format indexFormat,
+                                      const void* vertices, uint32_t stride) = 0;
+  virtual void BeginScene() = 0;
+  virtual void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
+  virtual void EndScene() = 0;
+  virtual void Present() = 0;
+
+  // Creates a texture from an image file; null when the file is missing or cannot be decoded.
+  virtual Texture* CreateTextureFromFile(const char* path) = 0;
 };
 
 }  // namespace quelvar
