@@ -11,8 +11,11 @@
 
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
+#include "prepare/face_ordering.h"
+#include "prepare/texture_loading.h"
 #include "reader_support.h"
 #include "scene/stx_file.h"
+#include "scene/stx_material.h"
 
 namespace quelvar {
 namespace {
@@ -127,6 +130,20 @@ bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
   return true;
 }
 
+// Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
+// in the order of their materials.
+void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
+  const std::string directory = TextureDirectoryOf(path);
+  for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
+    const TextureOutcome outcome = LoadMaterialTexture(*material, file->device, directory);
+    if (outcome.attempted && !outcome.loaded) {
+      report.Add(Severity::Warning, kWholeFile,
+                 "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured");
+    }
+  }
+  SortFacesByMaterial(&file->rootFrame);
+}
+
 void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
                LoadReport& report) {
   if (std::strlen(path) > kMaxPathLength) {
@@ -164,8 +181,9 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
       }
     }
   } catch (const ParseAbort&) {
-    // The error is in the report; the scene keeps what was read.
+    // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
+  PrepareScene(file, path, report);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ TEST(Corpus, EveryFileLoadsAndEveryDiagnosticPointsInsideIt) {
     }
     const int lines = LineCount(path);
     for (const Diagnostic& diagnostic : report.diagnostics) {
+      if (diagnostic.line == 0) {
+        continue;  // about the file as a whole, such as a texture that is missing
+      }
       EXPECT_GE(diagnostic.line, 1) << path << ": " << diagnostic.message;
       EXPECT_LE(diagnostic.line, lines) << path << ": " << diagnostic.message;
       EXPECT_GE(diagnostic.column, 1) << path << ": " << diagnostic.message;

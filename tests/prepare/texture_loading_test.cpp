@@ -1,0 +1,93 @@
+// Texture loading: where a material's texture is looked for, the letter-case fallback, failures.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/recording_device.h"
+#include "prepare/texture_loading.h"
+#include "scene/stx_material.h"
+
+namespace quelvar {
+namespace {
+
+class TextureFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quelvar-textures-XXXXXX";
+    directory_ = std::string(mkdtemp(pattern)) + "/";
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+  void Touch(const std::string& name) { std::ofstream(directory_ + name) << "not an image"; }
+  static void Name(stXMaterial& material, const char* textureFileName) {
+    SetName(material.textureFileName, textureFileName);
+    material.hasTexture = true;
+  }
+  std::string directory_;
+  RecordingDevice device_;
+};
+
+TEST(TextureBaseName, KeepsWhatFollowsTheLastBackslash) {
+  const struct {
+    const char* name;
+    const char* base;
+  } cases[] = {
+      {"wood.bmp", "wood.bmp"},
+      {"maps\\wood.bmp", "wood.bmp"},
+      {"..\\shared\\rock.bmp", "rock.bmp"},
+      {"maps/wood.bmp", "maps/wood.bmp"},
+      {"C:\\a\\b/c.png", "b/c.png"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.base, TextureBaseName(c.name)) << c.name;
+  }
+}
+
+TEST_F(TextureFolder, LooksInTheModelsDirectoryWhateverTheNameSays) {
+  Touch("wood.bmp");
+  stXMaterial material;
+  Name(material, "..\\shared\\wood.bmp");
+  const TextureOutcome outcome = LoadMaterialTexture(material, &device_, directory_);
+  EXPECT_TRUE(outcome.attempted);
+  EXPECT_EQ(directory_ + "wood.bmp", outcome.path);
+  ASSERT_EQ(1u, device_.Calls().size());
+  EXPECT_NE(std::string::npos, device_.Calls()[0].arguments.find(directory_ + "wood.bmp"));
+  // The file is not an image: the material keeps no texture, and says why.
+  EXPECT_EQ(nullptr, material.texture);
+  EXPECT_NE(std::string::npos, outcome.problem.find("could not be read as an image"));
+}
+
+TEST_F(TextureFolder, FallsBackToTheSameNameInAnotherLetterCase) {
+  Touch("lobbyxpos.JPG");
+  stXMaterial material;
+  Name(material, "LobbyXPos.jpg");
+  const TextureOutcome outcome = LoadMaterialTexture(material, &device_, directory_);
+  EXPECT_EQ(directory_ + "lobbyxpos.JPG", outcome.path);
+  ASSERT_EQ(1u, device_.Calls().size());
+}
+
+TEST_F(TextureFolder, ReportsMissingFilesAndMakesNoCallWithoutATexture) {
+  stXMaterial missing;
+  Name(missing, "missing.png");
+  const TextureOutcome outcome = LoadMaterialTexture(missing, &device_, directory_);
+  EXPECT_TRUE(outcome.attempted);
+  EXPECT_FALSE(outcome.loaded);
+  EXPECT_NE(std::string::npos, outcome.problem.find("not found"));
+  stXMaterial untextured;
+  EXPECT_FALSE(LoadMaterialTexture(untextured, &device_, directory_).attempted);
+  EXPECT_TRUE(device_.Calls().empty());
+}
+
+TEST_F(TextureFolder, RefusesPathsThatDoNotFit) {
+  stXMaterial material;
+  Name(material, std::string(126, 'n').c_str());
+  const std::string deep = "/" + std::string(200, 'd') + "/";
+  const TextureOutcome outcome = LoadMaterialTexture(material, &device_, deep);
+  EXPECT_NE(std::string::npos, outcome.problem.find("too long"));
+  EXPECT_TRUE(device_.Calls().empty());
+}
+
+}  // namespace
+}  // namespace quelvar
