@@ -6,12 +6,16 @@
 
 namespace quelvar {
 
-enum class InspectOutput { Tree, Json, Summary };
+enum class InspectOutput { Tree, Json, Summary, Trace };
 
 struct InspectOptions {
   InspectOutput output = InspectOutput::Tree;
   std::vector<std::string> files;
   bool showHelp = false;
+  int ticks = 0;               // pose updates after each load
+  int frames = 1;              // frames of the frame driver, with --trace
+  bool traceVertices = false;  // the vertices of every draw, with --trace
+  std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
 };
 
 // Parses the arguments after the program name. On bad usage returns false with `problem` set.

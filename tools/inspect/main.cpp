@@ -1,13 +1,17 @@
 // quelvar-inspect: loads .x files one after another in one process, as the viewer does, prints every
-// diagnostic on stderr and the scene on stdout. Needs no GPU and no display.
+// diagnostic on stderr and the scene (or a trace of frames drawn from it) on stdout. Needs no GPU and no
+// display.
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "inspect/inspect_options.h"
+#include "inspect/trace.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"
+#include "pose/pose_update.h"
 #include "report/scene_json.h"
 #include "report/scene_tree.h"
 #include "scene/stx_file.h"
@@ -30,6 +34,15 @@ void PrintDiagnostics(const std::string& path, const LoadReport& report) {
 
 void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+bool HasToggle(const std::string& letters, char letter) {
+  for (const char c : letters) {
+    if (std::toupper(static_cast<unsigned char>(c)) == letter) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -56,10 +69,22 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   for (const std::string& path : options.files) {
-    // Each file goes into a new scene; the default-name counters run on from one file to the next.
+    // Each file goes into a new scene; the default-name counters and the animation time run on from one file
+    // to the next, as in the viewer.
+    LoadReport report;
     auto scene = std::make_unique<stXFile>();
-    const LoadReport report = LoadXFile(&device, scene.get(), path.c_str());
-    PrintDiagnostics(path, report);
+    if (options.output == InspectOutput::Trace) {
+      const std::string trace = TraceFile(path, options, report);
+      PrintDiagnostics(path, report);
+      Write(trace);
+    } else {
+      report = LoadXFile(&device, scene.get(), path.c_str());
+      PrintDiagnostics(path, report);
+      const bool skipAnimationKeys = HasToggle(options.toggles, 'S');
+      for (int tick = 0; tick < options.ticks; ++tick) {
+        UpdatePose(scene.get(), skipAnimationKeys);
+      }
+    }
     if (!report.fileOpened) {
       status = 2;
     } else if (report.HasErrors() && status == 0) {
@@ -67,13 +92,15 @@ int main(int argc, char** argv) {
     }
     switch (options.output) {
       case InspectOutput::Json:
-        WriteLoadJson(json, path.c_str(), report, *scene);
+        WriteLoadJson(json, path.c_str(), report, *scene, AnimationTime());
         break;
       case InspectOutput::Summary:
         Write(path + ": " + SceneSummary(*scene) + "\n");
         break;
       case InspectOutput::Tree:
         Write(SceneTree(*scene));
+        break;
+      case InspectOutput::Trace:
         break;
     }
   }

@@ -246,7 +246,8 @@ void WriteSceneJson(JsonWriter& json, const stXFile& scene) {
   json.EndObject();
 }
 
-void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene) {
+void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene,
+                   float animationTime) {
   json.BeginObject();
   json.Key("path");
   json.String(path);
@@ -267,6 +268,8 @@ void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report,
     json.EndObject();
   }
   json.EndArray();
+  json.Key("animationTime");
+  json.Float(animationTime);
   json.Key("scene");
   WriteSceneJson(json, scene);
   json.EndObject();

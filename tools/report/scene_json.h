@@ -12,7 +12,9 @@ class stXFile;
 // SCENE = { "name", "currentKey", "rootFrame", "materials", "animationSets" }
 void WriteSceneJson(JsonWriter& json, const stXFile& scene);
 
-// { "path", "ok", "diagnostics", "scene" }: one entry of the "files" array.
-void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene);
+// { "path", "ok", "diagnostics", "animationTime", "scene" }: one entry of the "files" array. The animation
+// time is the process-wide one after this file's load (and pose updates).
+void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene,
+                   float animationTime);
 
 }  // namespace quelvar

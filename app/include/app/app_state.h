@@ -1,0 +1,30 @@
+// The one record of the viewer's state: the scene shown, the device, the window, the mouse buttons, the six
+// key toggles, the camera, and the frame timing with the title text. Made by the shell at start and kept for
+// the whole run; the renderer, the pose update and the skinning read the parts that concern them (the camera,
+// the device slots and the drawing toggles are bases, so each part can be handed on alone).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "render/camera.h"
+#include "render/device_setup.h"
+#include "render/scene_drawing.h"
+#include "scene/stx_file.h"
+
+namespace quelvar {
+
+struct AppState : DeviceSlots, CameraState, DrawToggles {
+  std::unique_ptr<stXFile> scene;
+  float timeStep = 0.0f;
+  bool wireframe = false;
+  bool paused = false;
+  bool skipAnimationKeys = false;
+  int64_t lastCounter = 0;
+  float secondAccumulator = 0.0f;
+  float framesPerSecond = 0.0f;
+  char titleText[256] = {};
+  bool firstFrameDrawn = false;  // the counter and the rate have been taken
+};
+
+}  // namespace quelvar

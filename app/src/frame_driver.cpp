@@ -1,0 +1,96 @@
+#include "app/frame_driver.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "pose/pose_update.h"
+#include "render/lines_and_light.h"
+
+namespace quelvar {
+namespace {
+
+constexpr uint32_t kClearColor = 0xFF585858;  // opaque grey 88, 88, 88
+constexpr float kTargetMarkerHalfLength = 0.2f;
+
+std::string Fixed(float value, int precision) {
+  if (!std::isfinite(value)) {
+    return "-";
+  }
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+  return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string FormatTitle(float framesPerSecond, float timeStep) {
+  return "Quelvar Demo - Parser/Drawer-FPS:" + Fixed(framesPerSecond, 1) +
+         ",  TimeStep:" + Fixed(timeStep, 2);
+}
+
+void PollToggleKeys(AppState& app, Shell& shell) {
+  const struct {
+    int key;
+    bool* toggle;
+  } keys[] = {
+      {kKeyW, &app.wireframe},   {kKeyP, &app.paused},    {kKeyS, &app.skipAnimationKeys},
+      {kKeyN, &app.showNormals}, {kKeyB, &app.showBones}, {kKeyT, &app.translucent},
+  };
+  for (const auto& k : keys) {
+    if (shell.KeyState(k.key) & 0x80) {
+      *k.toggle = !*k.toggle;
+    }
+  }
+}
+
+void RenderFrame(AppState& app, Shell& shell) {
+  if (app.device == nullptr) {
+    return;
+  }
+  Device* device = app.device.get();
+  const int64_t frequency = shell.CounterFrequency();
+  const int64_t now = shell.Counter();
+  const bool firstFrame = !app.firstFrameDrawn;
+  if (firstFrame) {
+    app.lastCounter = now;
+  }
+  const float dt = frequency > 0 ? static_cast<float>(static_cast<long double>(now - app.lastCounter) /
+                                                      static_cast<long double>(frequency))
+                                 : 0.0f;
+  app.lastCounter = now;
+  app.timeStep = dt > 1.0f ? 1.0f : dt;
+  app.secondAccumulator += dt;
+  if (firstFrame) {
+    app.framesPerSecond = 1.0f / dt;
+    app.firstFrameDrawn = true;
+  }
+  if (app.secondAccumulator > 1.0f) {
+    app.secondAccumulator = 0.0f;
+    app.framesPerSecond = 1.0f / dt;
+  }
+  const std::string title = FormatTitle(app.framesPerSecond, app.timeStep);
+  SetName(app.titleText, title.c_str());
+  shell.SetWindowTitle(app.titleText);
+
+  int32_t x = 0;
+  int32_t y = 0;
+  shell.CursorPosition(&x, &y);
+  UpdateCamera(app, x, y, device);
+  SetupLight(device);
+  PollToggleKeys(app, shell);
+  device->SetRenderState(D3DRS_FILLMODE, app.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+  device->BeginScene();
+  device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
+  DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
+  if (app.scene != nullptr) {
+    if (!app.paused) {
+      UpdatePose(app.scene.get(), app.skipAnimationKeys);
+    }
+    DrawFrameTree(device, *app.scene, &app.scene->rootFrame, app);
+  }
+  device->EndScene();
+  device->Present();
+}
+
+}  // namespace quelvar

@@ -1,0 +1,83 @@
+#include "pose/pose_update.h"
+
+#include <cstring>
+
+#include "platform/matrix_math.h"
+#include "scene/stx_animation.h"
+#include "scene/stx_file.h"
+
+namespace quelvar {
+namespace {
+
+float animationTime = 0.0f;
+
+// A tick is a tenth of a key: the float nearest 0.1, added in double precision and rounded back to float, so
+// the key changes at calls 10, 20, 31, 41, ... counted from a time of 0.
+constexpr float kTick = 0.1f;
+
+}  // namespace
+
+float AnimationTime() {
+  return animationTime;
+}
+void SetAnimationTime(float time) {
+  animationTime = time;
+}
+
+stXAnimation* FindAnimation(const stXAnimSet* set, const char* frameName) {
+  if (set == nullptr) {
+    return nullptr;
+  }
+  for (stXAnimation* animation = set->firstAnimation; animation != nullptr; animation = animation->next) {
+    if (std::strcmp(animation->frameName, frameName) == 0) {
+      return animation;
+    }
+  }
+  return nullptr;
+}
+
+void UpdatePose(stXFile* file, bool skipAnimationKeys) {
+  if (file == nullptr) {
+    return;
+  }
+  if (file->firstAnimSet != nullptr) {
+    // The first set of the file is the only one ever played, and its first animation alone bounds the key.
+    file->currentAnimSet = file->firstAnimSet;
+    const stXAnimation* first = file->currentAnimSet->firstAnimation;
+    if (first != nullptr && first->key != nullptr) {
+      animationTime = static_cast<float>(static_cast<double>(animationTime) + static_cast<double>(kTick));
+      file->currentKey = static_cast<int32_t>(animationTime);
+      if (file->currentKey >= first->key->keyCount) {
+        file->currentKey = 0;
+        animationTime = 0.0f;
+      }
+    }
+  }
+  UpdateFrameMatrices(file, nullptr, &file->rootFrame, skipAnimationKeys);
+}
+
+void UpdateFrameMatrices(stXFile* file, const stXFrame* parent, stXFrame* first, bool skipAnimationKeys) {
+  if (file == nullptr || first == nullptr) {
+    return;
+  }
+  const Matrix parentBind = parent != nullptr ? parent->bindMatrix : Matrix::Identity();
+  const Matrix parentPose = parent != nullptr ? parent->poseMatrix : Matrix::Identity();
+  for (stXFrame* frame = first; frame != nullptr; frame = frame->next) {
+    const Matrix* local = &frame->localMatrix;
+    if (file->currentAnimSet != nullptr && !skipAnimationKeys) {
+      const stXAnimation* animation = FindAnimation(file->currentAnimSet, frame->name);
+      // An animation whose key is missing, empty or shorter than the current key leaves its frame at rest.
+      if (animation != nullptr && animation->key != nullptr && animation->key->keyCount >= 1 &&
+          file->currentKey >= 0 && file->currentKey < animation->key->keyCount) {
+        local = &animation->key->matrixKeys[file->currentKey];
+      }
+    }
+    frame->bindMatrix = MatrixMultiply(frame->localMatrix, parentBind);
+    frame->poseMatrix = MatrixMultiply(*local, parentPose);
+    if (frame->firstChild != nullptr) {
+      UpdateFrameMatrices(file, frame, frame->firstChild, skipAnimationKeys);
+    }
+  }
+}
+
+}  // namespace quelvar

@@ -1,0 +1,33 @@
+// The orbit camera: it looks at a target from cameraZoom x 100 units along a unit direction. Dragging with
+// the left button turns the direction, with both buttons moves the target in the world's X-Y plane, with the
+// right button changes the zoom. Every drag is measured from the anchor taken on the last frame without a
+// button held and applied to the values saved there, never summed frame by frame.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+
+namespace quelvar {
+
+struct CameraState {
+  Vector3 cameraTarget{0.0f, 0.0f, 0.0f};
+  Vector3 cameraDirection{0.0f, 0.0f, 100.0f};  // normalised at the start of every update
+  float cameraZoom = 1.0f;
+  int32_t dragAnchor[2] = {0, 0};
+  Vector3 savedDirection;
+  Vector3 savedTarget;
+  float savedZoom = 0.0f;
+  bool leftButtonDown = false;
+  bool rightButtonDown = false;
+  bool cameraAnchored = false;  // the first update has taken the anchor
+};
+
+// Applies the cursor position (in the window's client coordinates) and the buttons, then sets the view and
+// the projection on `device` (when there is one).
+void UpdateCamera(CameraState& camera, int32_t cursorX, int32_t cursorY, Device* device);
+
+// The eye position the camera state gives.
+Vector3 CameraEye(const CameraState& camera);
+
+}  // namespace quelvar

@@ -1,0 +1,121 @@
+// CPU skinning: finding bones by name, influences per vertex and their blend with the weights as stored.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pose/skinning.h"
+#include "scene/stx_file.h"
+#include "scene/stx_mesh.h"
+
+namespace quelvar {
+namespace {
+
+Matrix Translation(float x, float y, float z) {
+  Matrix m = Matrix::Identity();
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+stXFrame* AddFrame(stXFrame& parent, const char* name, const Matrix& pose) {
+  auto* frame = new stXFrame;
+  SetName(frame->name, name);
+  frame->poseMatrix = pose;
+  parent.AddChildFrame(frame);
+  return frame;
+}
+
+stXSkinWeights Record(const char* bone, std::vector<int32_t> indices, std::vector<float> weights) {
+  stXSkinWeights record;
+  SetName(record.boneName, bone);
+  record.numWeights = static_cast<int32_t>(indices.size());
+  record.vertexIndices = std::make_unique<int32_t[]>(indices.size());
+  record.weights = std::make_unique<float[]>(weights.size());
+  for (size_t k = 0; k < indices.size(); ++k) {
+    record.vertexIndices[k] = indices[k];
+    record.weights[k] = weights[k];
+  }
+  return record;
+}
+
+struct SkinnedMesh {
+  stXMesh mesh;
+  std::vector<DrawVertex> vertices;
+  explicit SkinnedMesh(int count) : vertices(static_cast<size_t>(count)) {
+    mesh.numVertices = count;
+    for (int i = 0; i < count; ++i) {
+      vertices[i].position = {1.0f, 2.0f, 3.0f};
+      vertices[i].influenceCount = 0;
+    }
+  }
+};
+
+TEST(FindFrameByName, SearchesChildrenBeforeTheirParent) {
+  stXFile scene;
+  stXFrame* parent = AddFrame(scene.rootFrame, "Bone", Matrix::Identity());
+  stXFrame* child = AddFrame(*parent, "Bone", Matrix::Identity());
+  stXFrame* later = AddFrame(scene.rootFrame, "Later", Matrix::Identity());
+  EXPECT_EQ(child, FindFrameByName(&scene.rootFrame, "Bone"));
+  EXPECT_EQ(later, FindFrameByName(&scene.rootFrame, "Later"));
+  EXPECT_EQ(nullptr, FindFrameByName(&scene.rootFrame, "bone"));
+  EXPECT_EQ(&scene.rootFrame, FindFrameByName(&scene.rootFrame, scene.rootFrame.name));
+}
+
+TEST(Skinning, BlendsInfluencesWithTheirWeightsAsStored) {
+  stXFile scene;
+  AddFrame(scene.rootFrame, "Left", Translation(10, 0, 0));
+  AddFrame(scene.rootFrame, "Right", Translation(0, 20, 0));
+  SkinnedMesh skinned(3);
+  const stXSkinWeights left = Record("Left", {0, 1, 2}, {0.5f, 1.0f, 0.8f});
+  const stXSkinWeights right = Record("Right", {0}, {0.5f});
+  const stXFrame* bone = nullptr;
+  EXPECT_EQ(SkinResult::Applied, ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), left, &bone));
+  EXPECT_STREQ("Left", bone->name);
+  EXPECT_EQ(SkinResult::Applied,
+            ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), right, &bone));
+  EXPECT_EQ(2, skinned.vertices[0].influenceCount);
+  for (DrawVertex& vertex : skinned.vertices) {
+    BlendInfluences(vertex);
+  }
+  // Midpoint of (11, 2, 3) and (1, 22, 3); the bone's pose alone; 0.8 of it, pulled towards the origin.
+  EXPECT_FLOAT_EQ(6.0f, skinned.vertices[0].position.x);
+  EXPECT_FLOAT_EQ(12.0f, skinned.vertices[0].position.y);
+  EXPECT_FLOAT_EQ(11.0f, skinned.vertices[1].position.x);
+  EXPECT_FLOAT_EQ(0.8f * 11.0f, skinned.vertices[2].position.x);
+  EXPECT_FLOAT_EQ(0.8f * 3.0f, skinned.vertices[2].position.z);
+}
+
+TEST(Skinning, TakesTheVertexIntoTheBonesSpaceFirst) {
+  stXFile scene;
+  AddFrame(scene.rootFrame, "Bone", Translation(0, 0, 5));
+  SkinnedMesh skinned(1);
+  stXSkinWeights record = Record("Bone", {0}, {1.0f});
+  record.offsetMatrix = Translation(-1, -2, -3);
+  ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), record, nullptr);
+  BlendInfluences(skinned.vertices[0]);
+  EXPECT_FLOAT_EQ(0.0f, skinned.vertices[0].position.x);
+  EXPECT_FLOAT_EQ(5.0f, skinned.vertices[0].position.z);
+}
+
+TEST(Skinning, RefusesRecordsThatDoNotFitTheMesh) {
+  stXFile scene;
+  AddFrame(scene.rootFrame, "Bone", Matrix::Identity());
+  SkinnedMesh skinned(2);
+  const stXFrame* bone = nullptr;
+  EXPECT_EQ(SkinResult::NoBone, ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(),
+                                                 Record("Missing", {0}, {1}), &bone));
+  EXPECT_EQ(nullptr, bone);
+  EXPECT_EQ(0, skinned.vertices[0].influenceCount);
+  EXPECT_EQ(SkinResult::BadVertices,
+            ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), Record("Bone", {2}, {1}), &bone));
+  // Seven influences fit a vertex; an eighth does not.
+  const stXSkinWeights seven = Record("Bone", {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1});
+  EXPECT_EQ(SkinResult::Applied,
+            ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), seven, &bone));
+  EXPECT_EQ(SkinResult::BadVertices,
+            ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), Record("Bone", {1}, {1}), &bone));
+}
+
+}  // namespace
+}  // namespace quelvar

@@ -1,0 +1,356 @@
+// The renderer against the recording device: device setup and its fallbacks, lines, markers and the light,
+// the camera, and the calls that draw a scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/direct3d.h"
+#include "platform/recording_device.h"
+#include "render/camera.h"
+#include "render/device_setup.h"
+#include "render/lines_and_light.h"
+#include "render/scene_drawing.h"
+#include "scene/stx_file.h"
+#include "scene/stx_material.h"
+#include "scene/stx_mesh.h"
+
+namespace quelvar {
+namespace {
+
+std::vector<std::string> Texts(const RecordingDevice& device) {
+  std::vector<std::string> texts;
+  for (const RecordedCall& call : device.Calls()) {
+    texts.push_back(call.Text());
+  }
+  return texts;
+}
+
+std::vector<std::string> Names(const RecordingDevice& device) {
+  std::vector<std::string> names;
+  for (const RecordedCall& call : device.Calls()) {
+    names.push_back(call.name);
+  }
+  return names;
+}
+
+int Count(const RecordingDevice& device, const std::string& name) {
+  int count = 0;
+  for (const RecordedCall& call : device.Calls()) {
+    count += call.name == name ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(DeviceSetup, FallsBackToTheReferenceDeviceAndSetsTheFixedStates) {
+  DeviceSlots slots;
+  RecordingDirect3D* d3d = nullptr;
+  SetupDevice(slots, [&](uint32_t version) {
+    EXPECT_EQ(32u, version);
+    auto made =
+        std::make_unique<RecordingDirect3D>([](DeviceType type, uint32_t) { return type == D3DDEVTYPE_REF; });
+    d3d = made.get();
+    return made;
+  });
+  ASSERT_NE(nullptr, slots.device);
+  ASSERT_EQ(3u, d3d->Attempts().size());
+  EXPECT_EQ(D3DDEVTYPE_HAL, d3d->Attempts()[0].type);
+  EXPECT_EQ(0x80u, d3d->Attempts()[0].behaviorFlags);
+  EXPECT_EQ(D3DDEVTYPE_HAL, d3d->Attempts()[1].type);
+  EXPECT_EQ(0x20u, d3d->Attempts()[1].behaviorFlags);
+  EXPECT_EQ(D3DDEVTYPE_REF, d3d->Attempts()[2].type);
+  EXPECT_EQ(0x20u, d3d->Attempts()[2].behaviorFlags);
+  const PresentParameters& p = d3d->Attempts()[2].parameters;
+  EXPECT_EQ(RecordingDirect3D::kDisplayFormat, p.BackBufferFormat);
+  EXPECT_EQ(1u, p.BackBufferCount);
+  EXPECT_EQ(1u, p.SwapEffect);
+  EXPECT_EQ(1u, p.Windowed);
+  EXPECT_EQ(1u, p.EnableAutoDepthStencil);
+  EXPECT_EQ(80u, p.AutoDepthStencilFormat);
+  EXPECT_EQ(0u, p.BackBufferWidth);
+  EXPECT_EQ(0u, p.PresentationInterval);
+  const auto& device = static_cast<RecordingDevice&>(*slots.device);
+  EXPECT_EQ((std::vector<std::string>{
+                "SetRenderState D3DRS_LIGHTING(137), 0",
+                "SetRenderState D3DRS_ALPHABLENDENABLE(27), 1",
+                "SetRenderState D3DRS_SRCBLEND(19), D3DBLEND_SRCALPHA(5)",
+                "SetRenderState D3DRS_DESTBLEND(20), D3DBLEND_INVSRCALPHA(6)",
+                "SetRenderState D3DRS_ZENABLE(7), D3DZB_TRUE(1)",
+                "SetRenderState D3DRS_ZWRITEENABLE(14), 1",
+            }),
+            Texts(device));
+  EXPECT_TRUE(ReleaseDevice(slots));
+  EXPECT_EQ(nullptr, slots.device);
+  EXPECT_EQ(nullptr, slots.d3d);
+}
+
+TEST(DeviceSetup, GoesOnWithoutADevice) {
+  DeviceSlots slots;
+  EXPECT_TRUE(SetupDevice(slots, [](uint32_t) {
+    return std::make_unique<RecordingDirect3D>([](DeviceType, uint32_t) { return false; });
+  }));
+  EXPECT_EQ(nullptr, slots.device);
+  EXPECT_NE(nullptr, slots.d3d);
+  // The first attempt that succeeds is the last one made.
+  DeviceSlots hardware;
+  RecordingDirect3D* d3d = nullptr;
+  SetupDevice(hardware, [&](uint32_t) {
+    auto made = std::make_unique<RecordingDirect3D>();
+    d3d = made.get();
+    return made;
+  });
+  EXPECT_EQ(1u, d3d->Attempts().size());
+}
+
+TEST(Lines, SetEverythingTheyNeedOnEachCall) {
+  RecordingDevice device;
+  DrawLine(&device, {1, 2, 3}, {4, 5, 6}, 0xFFFFFF00);
+  EXPECT_EQ((std::vector<std::string>{
+                "SetTransform D3DTS_WORLD(256), [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 0 1]",
+                "SetTextureStageState 0, D3DTSS_COLOROP(1), D3DTOP_SELECTARG1(2)",
+                "SetTextureStageState 0, D3DTSS_COLORARG1(2), D3DTA_DIFFUSE(0)",
+                "SetRenderState D3DRS_LIGHTING(137), 0",
+                "SetTexture 0, null",
+                "SetFVF 0x42",
+                "DrawPrimitiveUP D3DPT_LINELIST(2), 1, stride 16",
+            }),
+            Texts(device));
+  const RecordedCall& draw = device.Calls().back();
+  ASSERT_EQ(2u, draw.vertices.size());
+  EXPECT_EQ((std::vector<float>{4, 5, 6}), draw.vertices[1]);
+  EXPECT_EQ(0xFFFFFF00u, draw.lineColors[0]);
+}
+
+TEST(Lines, AxisMarkersDrawThreeLinesAlongXYAndZ) {
+  RecordingDevice device;
+  DrawAxisMarker(&device, {1, 2, 3}, 0.5f, 0xFF00FF00);
+  ASSERT_EQ(3, Count(device, "DrawPrimitiveUP"));
+  std::vector<std::vector<float>> ends;
+  for (const RecordedCall& call : device.Calls()) {
+    for (const auto& vertex : call.vertices) {
+      ends.push_back(vertex);
+    }
+  }
+  const std::vector<std::vector<float>> expected = {{0.5f, 2, 3}, {1.5f, 2, 3}, {1, 1.5f, 3},
+                                                    {1, 2.5f, 3}, {1, 2, 2.5f}, {1, 2, 3.5f}};
+  EXPECT_EQ(expected, ends);
+  device.ClearCalls();
+  DrawAxisMarker(&device, {0, 0, 0}, 0.0f, 0xFF00FF00);
+  EXPECT_EQ(3, Count(device, "DrawPrimitiveUP"));
+}
+
+TEST(Light, IsTheOneDirectionalLightWithGlobalAmbient) {
+  RecordingDevice device;
+  SetupLight(&device);
+  EXPECT_EQ((std::vector<std::string>{
+                "SetLight 0, Type=3 Diffuse=(1, 1, 1, 0) Specular=(0, 0, 0, 0) Ambient=(0.5, 0.5, 0.5, 0) "
+                "Position=(0, 0, -500) Direction=(0, 0.2, 1) Range=5000 Falloff=0 Attenuation=(0.1, 0, 0) "
+                "Theta=0 Phi=0",
+                "LightEnable 0, TRUE",
+                "SetRenderState D3DRS_LIGHTING(137), 1",
+                "SetRenderState D3DRS_AMBIENT(139), 0xFF646464",
+            }),
+            Texts(device));
+}
+
+TEST(Camera, StartsAHundredUnitsBeforeTheOrigin) {
+  CameraState camera;
+  RecordingDevice device;
+  UpdateCamera(camera, 300, 200, &device);
+  const Vector3 eye = CameraEye(camera);
+  EXPECT_FLOAT_EQ(0.0f, eye.x);
+  EXPECT_FLOAT_EQ(-100.0f, eye.z);
+  EXPECT_EQ(1.0f, camera.cameraDirection.z);
+  EXPECT_EQ((std::vector<std::string>{"SetTransform", "SetTransform"}), Names(device));
+  EXPECT_NE(std::string::npos, device.Calls()[0].arguments.find("D3DTS_VIEW(2)"));
+  EXPECT_NE(std::string::npos, device.Calls()[1].arguments.find("D3DTS_PROJECTION(3)"));
+}
+
+TEST(Camera, MeasuresEveryDragFromTheAnchor) {
+  CameraState camera;
+  UpdateCamera(camera, 300, 200, nullptr);
+  // Left button, 100 pixels to the left: a yaw of 0.5 radian from the direction at the anchor.
+  camera.leftButtonDown = true;
+  UpdateCamera(camera, 200, 200, nullptr);
+  EXPECT_NEAR(std::sin(0.5), camera.cameraDirection.x, 1e-6);
+  EXPECT_NEAR(std::cos(0.5), camera.cameraDirection.z, 1e-6);
+  UpdateCamera(camera, 300, 200, nullptr);  // back at the anchor: the direction is restored exactly
+  EXPECT_EQ(0.0f, camera.cameraDirection.x);
+  EXPECT_EQ(1.0f, camera.cameraDirection.z);
+  camera.leftButtonDown = false;
+
+  // Right button, 50 pixels up: the zoom grows by 0.5 and the eye is 50 units further away.
+  UpdateCamera(camera, 300, 200, nullptr);
+  camera.rightButtonDown = true;
+  UpdateCamera(camera, 300, 150, nullptr);
+  EXPECT_FLOAT_EQ(1.5f, camera.cameraZoom);
+  EXPECT_FLOAT_EQ(-150.0f, CameraEye(camera).z);
+  camera.rightButtonDown = false;
+
+  // Both buttons, 10 right and 10 down: the target moves by (-1, +1, 0).
+  UpdateCamera(camera, 300, 200, nullptr);
+  camera.leftButtonDown = camera.rightButtonDown = true;
+  UpdateCamera(camera, 310, 210, nullptr);
+  EXPECT_FLOAT_EQ(-1.0f, camera.cameraTarget.x);
+  EXPECT_FLOAT_EQ(1.0f, camera.cameraTarget.y);
+  EXPECT_EQ(0.0f, camera.cameraTarget.z);
+}
+
+// A quad of two triangles on z = 0, with corner normals, texture coordinates and the given face materials.
+std::unique_ptr<stXMesh> Quad(const std::vector<int32_t>& faceMaterials) {
+  auto mesh = std::make_unique<stXMesh>();
+  mesh->numVertices = 4;
+  mesh->vertices = std::make_unique<Vector3[]>(4);
+  mesh->vertices[1] = {1, 0, 0};
+  mesh->vertices[2] = {1, 1, 0};
+  mesh->vertices[3] = {0, 1, 0};
+  const auto faces = static_cast<int32_t>(faceMaterials.size());
+  mesh->numFaces = faces;
+  mesh->faces = std::make_unique<stXFace[]>(faceMaterials.size());
+  for (int32_t f = 0; f < faces; ++f) {
+    const int32_t corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int j = 0; j < 3; ++j) {
+      mesh->faces[f].vertexIndex[j] = corners[f % 2][j];
+    }
+  }
+  if (!faceMaterials.empty() && faceMaterials[0] >= 0) {
+    mesh->materialList = std::make_unique<stXMaterialList>();
+    mesh->materialList->numMaterials = 2;
+    mesh->materialList->numFaceIndexes = faces;
+    mesh->materialList->faceIndexes = std::make_unique<int32_t[]>(faceMaterials.size());
+    for (int32_t f = 0; f < faces; ++f) {
+      mesh->materialList->faceIndexes[f] = faceMaterials[f];
+      mesh->faces[f].materialIndex = faceMaterials[f];
+    }
+  }
+  return mesh;
+}
+
+TEST(SceneDrawing, DrawsAMeshWithoutMaterialsInOpaqueRed) {
+  stXFile scene;
+  auto* frame = new stXFrame;
+  frame->poseMatrix.m[3][0] = 10.0f;  // the frame's pose moves every vertex
+  scene.rootFrame.AddChildFrame(frame);
+  frame->AddMesh(Quad({-1, -1}).release());
+  RecordingDevice device;
+  DrawToggles toggles;
+  toggles.translucent = true;  // no effect without a material list
+  DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+  EXPECT_EQ((std::vector<std::string>{
+                "SetTransform D3DTS_WORLD(256), [1 0 0 0 | 0 1 0 0 | 0 0 1 0 | 0 0 0 1]",
+                "SetRenderState D3DRS_LIGHTING(137), 1",
+                "SetRenderState D3DRS_CULLMODE(22), D3DCULL_CCW(3)",
+                "SetTexture 0, null",
+                "SetFVF 0x112",
+                "SetMaterial Diffuse=(1, 0, 0, 1) Ambient=(1, 0, 0, 1) Specular=(0, 0, 0, 0) "
+                "Emissive=(0, 0, 0, 0) Power=0",
+                "DrawIndexedPrimitiveUP D3DPT_TRIANGLELIST(4), 0, 4, 2, D3DFMT_INDEX32(102), stride 148",
+            }),
+            Texts(device));
+  const RecordedCall& draw = device.Calls().back();
+  ASSERT_EQ(4u, draw.vertices.size());
+  EXPECT_EQ(11.0f, draw.vertices[2][0]);
+  EXPECT_EQ(1.0f, draw.vertices[2][1]);
+  EXPECT_EQ(0.0f, draw.vertices[2][3]) << "no normals: a zero normal";
+}
+
+TEST(SceneDrawing, DrawsOneCallPerRunOfAMaterial) {
+  stXFile scene;
+  stXMaterial* red = scene.AddMaterial();
+  red->faceColor = {1, 0, 0, 1};
+  stXMaterial* blue = scene.AddMaterial();
+  blue->faceColor = {0, 0, 1, 0.5f};
+  scene.rootFrame.AddMesh(Quad({0, 0, 1, 1, 0}).release());
+  RecordingDevice device;
+  DrawToggles toggles;
+  toggles.translucent = true;
+  DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+  std::vector<std::string> draws;
+  std::vector<std::string> materials;
+  for (const RecordedCall& call : device.Calls()) {
+    if (call.name == "DrawIndexedPrimitiveUP") {
+      draws.push_back(call.arguments);
+    } else if (call.name == "SetMaterial") {
+      materials.push_back(call.arguments.substr(0, call.arguments.find(" Specular")));
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{
+                "D3DPT_TRIANGLELIST(4), 0, 4, 2, D3DFMT_INDEX32(102), stride 148",
+                "D3DPT_TRIANGLELIST(4), 0, 4, 2, D3DFMT_INDEX32(102), stride 148",
+                "D3DPT_TRIANGLELIST(4), 0, 4, 1, D3DFMT_INDEX32(102), stride 148",
+            }),
+            draws);
+  EXPECT_EQ((std::vector<std::string>{
+                "Diffuse=(1, 0, 0, 0.2) Ambient=(1, 0, 0, 0.2)",
+                "Diffuse=(0, 0, 1, 0.2) Ambient=(0, 0, 1, 0.2)",
+                "Diffuse=(1, 0, 0, 0.2) Ambient=(1, 0, 0, 0.2)",
+            }),
+            materials);
+  // The texture stages are set once, before the first run.
+  EXPECT_EQ(10, Count(device, "SetTextureStageState"));
+}
+
+TEST(SceneDrawing, AveragesCornerNormalsAndDrawsThemBeforeTheTriangles) {
+  stXFile scene;
+  auto mesh = Quad({-1, -1});
+  mesh->numFaceNormals = 2;
+  for (int f = 0; f < 2; ++f) {
+    for (int j = 0; j < 3; ++j) {
+      mesh->faces[f].normal[j] = f == 0 ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+    }
+  }
+  scene.rootFrame.AddMesh(mesh.release());
+  RecordingDevice device;
+  DrawToggles toggles;
+  toggles.showNormals = true;
+  DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+  EXPECT_EQ(4, Count(device, "DrawPrimitiveUP"));
+  EXPECT_EQ("DrawIndexedPrimitiveUP", device.Calls().back().name);
+  const RecordedCall& draw = device.Calls().back();
+  // Vertex 0 is a corner of both faces: the mean of (0,0,1) and (0,1,0), not renormalised.
+  EXPECT_EQ((std::vector<float>{0, 0, 0, 0, 0.5f, 0.5f, 0, 0}), draw.vertices[0]);
+  EXPECT_EQ((std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0}), draw.vertices[1]);
+  // The normal line of vertex 0 runs from its position along its normal.
+  bool found = false;
+  for (const RecordedCall& call : device.Calls()) {
+    if (call.name == "DrawPrimitiveUP" && call.vertices[0] == std::vector<float>{0, 0, 0}) {
+      EXPECT_EQ((std::vector<float>{0, 0.5f, 0.5f}), call.vertices[1]);
+      EXPECT_EQ(0xFFFFFF00u, call.lineColors[0]);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(SceneDrawing, SkipsMeshesWhoseRecordsDisagree) {
+  RecordingDevice device;
+  const DrawToggles toggles;
+  {
+    stXFile scene;  // vertices but no faces: nothing at all
+    auto mesh = Quad({});
+    scene.rootFrame.AddMesh(mesh.release());
+    DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+    EXPECT_TRUE(device.Calls().empty());
+  }
+  {
+    stXFile scene;  // a face material number without a material
+    scene.AddMaterial();
+    scene.rootFrame.AddMesh(Quad({0, 1}).release());
+    DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+    EXPECT_EQ(1, Count(device, "DrawIndexedPrimitiveUP")) << "the run drawn before the bad number";
+  }
+  device.ClearCalls();
+  {
+    stXFile scene;  // texture coordinates for another number of vertices
+    auto mesh = Quad({-1, -1});
+    mesh->numTexCoords = 3;
+    mesh->texCoords = std::make_unique<Vector2[]>(3);
+    scene.rootFrame.AddMesh(mesh.release());
+    DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+    EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP"));
+  }
+}
+
+}  // namespace
+}  // namespace quelvar

@@ -1,0 +1,116 @@
+#include "inspect/trace.h"
+
+#include <cctype>
+
+#include "app/frame_driver.h"
+#include "platform/direct3d.h"
+#include "platform/float_text.h"
+#include "platform/recording_device.h"
+
+namespace quelvar {
+namespace {
+
+constexpr int64_t kTraceFrequency = 1000000;
+constexpr int64_t kTraceStep = kTraceFrequency / 60;
+
+// A shell whose clock advances by one fixed step a frame and whose window never sees a key or the cursor
+// move.
+class ScriptedShell final : public Shell {
+ public:
+  int64_t CounterFrequency() override { return kTraceFrequency; }
+  int64_t Counter() override {
+    const int64_t now = counter_;
+    counter_ += kTraceStep;
+    return now;
+  }
+  void SetWindowTitle(const char* title) override { title_ = title; }
+  uint32_t KeyState(int) override { return 0; }
+  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+  const std::string& Title() const { return title_; }
+
+ private:
+  int64_t counter_ = 0;
+  std::string title_;
+};
+
+std::string VertexLines(const RecordedCall& call) {
+  std::string text;
+  for (size_t i = 0; i < call.vertices.size(); ++i) {
+    const std::vector<float>& v = call.vertices[i];
+    text += "    vertex " + std::to_string(i) + ": position (" + ShortestFloat(v[0]) + ", " +
+            ShortestFloat(v[1]) + ", " + ShortestFloat(v[2]) + ")";
+    if (v.size() >= 8) {
+      text += " normal (" + ShortestFloat(v[3]) + ", " + ShortestFloat(v[4]) + ", " + ShortestFloat(v[5]) +
+              ") uv (" + ShortestFloat(v[6]) + ", " + ShortestFloat(v[7]) + ")";
+    } else if (i < call.lineColors.size()) {
+      char color[16];
+      std::snprintf(color, sizeof color, "0x%08X", call.lineColors[i]);
+      text += std::string(" color ") + color;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// Prints the calls recorded so far under `label`, then forgets them.
+void Flush(RecordingDevice& device, const std::string& label, bool withVertices, std::string& out) {
+  for (const RecordedCall& call : device.Calls()) {
+    out += label + ": " + call.Text() + "\n";
+    if (withVertices) {
+      out += VertexLines(call);
+    }
+  }
+  device.ClearCalls();
+}
+
+}  // namespace
+
+void SwitchTogglesOn(AppState& app, const std::string& letters) {
+  for (const char letter : letters) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+      case 'W':
+        app.wireframe = true;
+        break;
+      case 'P':
+        app.paused = true;
+        break;
+      case 'S':
+        app.skipAnimationKeys = true;
+        break;
+      case 'N':
+        app.showNormals = true;
+        break;
+      case 'B':
+        app.showBones = true;
+        break;
+      case 'T':
+        app.translucent = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report) {
+  std::string out = "# " + path + "\n";
+  AppState app;
+  SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
+  auto& device = static_cast<RecordingDevice&>(*app.device);
+  Flush(device, "setup", false, out);
+  report = OpenModel(app, path.c_str());
+  Flush(device, "load", false, out);
+  SwitchTogglesOn(app, options.toggles);
+  ScriptedShell shell;
+  for (int frame = 1; frame <= options.frames; ++frame) {
+    RenderFrame(app, shell);
+    const std::string label = "frame " + std::to_string(frame);
+    out += label + ": title \"" + shell.Title() + "\"\n";
+    Flush(device, label, options.traceVertices, out);
+  }
+  app.scene.reset();
+  ReleaseDevice(app);
+  return out;
+}
+
+}  // namespace quelvar

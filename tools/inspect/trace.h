@@ -1,0 +1,21 @@
+// The device call trace of quelvar-inspect: frames of the viewer's frame driver run against a recording
+// device, with a fixed time step of 1/60 s, the cursor still at (0, 0) and no key or button held, each call
+// printed on one line with its arguments.
+#pragma once
+
+#include <string>
+
+#include "inspect/inspect_options.h"
+#include "parser/diagnostic.h"
+
+namespace quelvar {
+
+// Loads `path` into a fresh viewer state and traces `options.frames` frames. The load's report goes to
+// `report`.
+std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report);
+
+// Switches on the toggles named by `letters` (W P S N B T, either case) in `toggles`.
+struct AppState;
+void SwitchTogglesOn(AppState& app, const std::string& letters);
+
+}  // namespace quelvar
