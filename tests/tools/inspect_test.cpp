@@ -143,5 +143,51 @@ TEST(Inspect, WritesTheScenesAsJson) {
   EXPECT_EQ(11, broken["diagnostics"][0]["column"].number());
 }
 
+TEST(Inspect, TicksThePoseBeforeWritingTheScene) {
+  const std::string column = std::string(QUELVAR_SAMPLES_DIR) + "/column.x";
+  const ToolRun run = Inspect("--ticks 25 --json " + column);
+  EXPECT_EQ(0, run.status) << run.err;
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(run.out, json, error)) << error;
+  const JsonValue& file = json["files"][0];
+  // 25 ticks of a tenth of a key, held in single precision: key 2.
+  EXPECT_NEAR(2.5, file["animationTime"].number(), 1e-6);
+  EXPECT_EQ(2, file["scene"]["currentKey"].number());
+  const JsonValue& base = file["scene"]["rootFrame"]["children"][0];
+  EXPECT_EQ(-15, base["poseMatrix"][13].number());
+  const JsonValue& bone1 = base["children"][0];
+  ASSERT_EQ("Bone1", bone1["name"].string());
+  // Key 2 turns Bone1 by 0.45 radian about Z.
+  EXPECT_NEAR(0.900447, bone1["poseMatrix"][0].number(), 1e-6);
+  EXPECT_NEAR(0.434966, bone1["poseMatrix"][1].number(), 1e-6);
+  EXPECT_EQ(1, bone1["bindMatrix"][0].number());
+  EXPECT_EQ(-5, bone1["bindMatrix"][13].number());
+}
+
+TEST(Inspect, TracesTheDeviceCallsOfFrames) {
+  const std::string column = std::string(QUELVAR_SAMPLES_DIR) + "/column.x";
+  const ToolRun run = Inspect("--trace --frames 2 --trace-vertices --toggles nb " + column);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("# " + column + "\nsetup: SetRenderState D3DRS_LIGHTING(137), 0\n"));
+  EXPECT_NE(std::string::npos, run.out.find("load: CreateTextureFromFile \""));
+  EXPECT_NE(std::string::npos,
+            run.out.find("frame 1: title \"Quelvar Demo - Parser/Drawer-FPS:-,  TimeStep:0.00\"\n"));
+  EXPECT_NE(std::string::npos,
+            run.out.find("frame 2: title \"Quelvar Demo - Parser/Drawer-FPS:-,  TimeStep:0.02\"\n"));
+  EXPECT_NE(std::string::npos, run.out.find("frame 2: SetRenderState D3DRS_CULLMODE(22), D3DCULL_CCW(3)\n"));
+  EXPECT_NE(
+      std::string::npos,
+      run.out.find("frame 1: DrawIndexedPrimitiveUP D3DPT_TRIANGLELIST(4), 0, 16, 24, D3DFMT_INDEX32(102), "
+                   "stride 148\n    vertex 0: position ("));
+  EXPECT_NE(std::string::npos, run.out.find(" color 0xFFFF00FF\n")) << "the bones are drawn";
+  EXPECT_TRUE(run.out.ends_with("frame 2: EndScene\nframe 2: Present\n"))
+      << "the trace ends with the last frame";
+
+  for (const char* usage : {"--frames 2 ", "--trace --toggles X ", "--trace --frames -1 ", "--ticks "}) {
+    EXPECT_EQ(2, Inspect(std::string(usage) + column).status) << usage;
+  }
+}
+
 }  // namespace
 }  // namespace quelvar
