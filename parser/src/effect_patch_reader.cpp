@@ -78,7 +78,7 @@ void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectParamFloats");
   ReadParameterName(parser, "EffectParamFloats");
   const int32_t count = ReadCount(parser, "float count of 'EffectParamFloats'", kMaxEffectFloats);
-  ReadNumberList(parser, count, "float of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "float %d of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamFloats'");
 }
 
@@ -86,7 +86,7 @@ void ParsePatch(stXParser& parser, stXBase* parent) {
   RequireAnyParent(parser, parent, "Patch");
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Patch' (the template takes no name)");
   const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
-  ReadNumberList(parser, count, "control index of 'Patch'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "control index %d of 'Patch'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Patch'");
 }
 

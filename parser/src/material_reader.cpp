@@ -124,7 +124,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   // Where each material number is first used, to point at it when the list does not give that material.
   SourcePosition firstUse[kMaterialNumberLimit];
   bool used[kMaterialNumberLimit] = {};
-  ReadNumberList(parser, indexCount, "face material number", [&](int32_t k, const stXToken& token) {
+  ReadNumberList(parser, indexCount, "the material number of face %d", [&](int32_t k, const stXToken& token) {
     const int32_t number = ParseInteger(token.text);
     if (number < 0 || number >= kMaterialNumberLimit) {
       FailHere(parser,

@@ -75,15 +75,22 @@ void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, con
 void RequireFileWithDevice(stXParser& parser, const char* keyword);
 
 // Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
-// list to `onNumber`. `what` names the list in messages, as in "vertex index %d of the skin weights".
+// list to `onNumber`. `item` names one number in messages, with %d for its position: "control index %d of
+// 'Patch'".
 template <typename OnNumber>
-void ReadNumberList(stXParser& parser, int32_t count, const char* what, OnNumber onNumber) {
+void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber onNumber) {
   for (int32_t i = 0; i < count; ++i) {
-    onNumber(i, Expect(parser, TOKEN_NUMBER, "a number for %s %d", what, i));
-    if (i + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after %s %d (the list holds %d)", what, i, count);
-    } else {
-      Expect(parser, TOKEN_SEMICOLON, "';' after the last %s, %d (the list holds %d)", what, i, count);
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr || token->kind != TOKEN_NUMBER) {
+      FailExpected(parser, token, "a number for " + Phrase(item, i));
+    }
+    onNumber(i, *token);
+    const stXToken* separator = NextToken(parser);
+    const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+    if (separator == nullptr || separator->kind != expected) {
+      FailExpected(parser, separator,
+                   std::string(expected == TOKEN_COMMA ? "',' after " : "';' after the last number, ") +
+                       Phrase(item, i) + Phrase(" (the list holds %d)", count));
     }
   }
 }

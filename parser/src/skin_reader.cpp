@@ -34,7 +34,7 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
   record->numWeights = count;
-  ReadNumberList(parser, count, "vertex index", [&](int32_t k, const stXToken& token) {
+  ReadNumberList(parser, count, "vertex index %d of the skin weights", [&](int32_t k, const stXToken& token) {
     const int32_t index = ParseInteger(token.text);
     if (index < 0 || index >= kSkinVertexIndexLimit) {
       FailHere(parser,
@@ -42,10 +42,10 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
     }
     record->vertexIndices[k] = index;
   });
-  ReadNumberList(parser, count, "weight",
+  ReadNumberList(parser, count, "weight %d of the skin weights",
                  [&](int32_t k, const stXToken& token) { record->weights[k] = ParseDecimal(token.text); });
   Matrix offset;
-  ReadNumberList(parser, 16, "offset matrix value",
+  ReadNumberList(parser, 16, "value %d of the offset matrix",
                  [&](int32_t k, const stXToken& token) { offset.At(k) = ParseDecimal(token.text); });
   record->offsetMatrix = offset;
   Expect(parser, TOKEN_SEMICOLON, "';' to close the offset matrix (its values end with ';;')");
@@ -76,7 +76,7 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
   Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
   Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
-  ReadNumberList(parser, count, "duplication index", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "duplication index %d", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
 }
 

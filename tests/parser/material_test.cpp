@@ -3,9 +3,11 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -53,15 +55,28 @@ void ExpectNumberedByPosition(const stXFile& file) {
   EXPECT_EQ(position, file.MaterialCount());
 }
 
+// After a load the faces stand in ascending order of material, so each face is found by its corners: the
+// meshes above write the faces (0,1,2), (0,2,3), (1,2,3) in this order. `expected` gives the material of each
+// face in the order the file wrote them.
 void ExpectFaceMaterials(const stXMesh& mesh, std::initializer_list<int32_t> expected) {
+  static const int32_t kWrittenFaces[3][3] = {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}};
   ASSERT_NE(nullptr, mesh.materialList);
   ASSERT_EQ(static_cast<int32_t>(expected.size()), mesh.materialList->numFaceIndexes);
   ASSERT_EQ(mesh.numFaces, mesh.materialList->numFaceIndexes);
-  int k = 0;
-  for (const int32_t index : expected) {
-    EXPECT_EQ(index, mesh.materialList->faceIndexes[k]) << "face " << k;
-    EXPECT_EQ(index, mesh.faces[k].materialIndex) << "face " << k;
-    ++k;
+  const std::vector<int32_t> byWrittenPosition(expected);
+  for (int k = 0; k < mesh.numFaces; ++k) {
+    int written = -1;
+    for (int p = 0; p < 3; ++p) {
+      if (std::equal(std::begin(kWrittenFaces[p]), std::end(kWrittenFaces[p]), mesh.faces[k].vertexIndex)) {
+        written = p;
+      }
+    }
+    ASSERT_GE(written, 0) << "face " << k;
+    EXPECT_EQ(byWrittenPosition[written], mesh.materialList->faceIndexes[k]) << "face written " << written;
+    EXPECT_EQ(byWrittenPosition[written], mesh.faces[k].materialIndex) << "face written " << written;
+    if (k > 0) {
+      EXPECT_LE(mesh.faces[k - 1].materialIndex, mesh.faces[k].materialIndex) << "faces ordered by material";
+    }
   }
 }
 
@@ -340,9 +355,9 @@ TEST(MeshMaterialList, ReportsEachMalformedListAtItsFault) {
        "face material number -1 of face 0 is out of range"},
       {"numbers separated by semicolons",
        std::string(kRed) + kOpenTwoFaces + "MeshMaterialList { 1; 2; 0;0;; {Red} }\n}", 4, 27,
-       "expected ',' after face material number 0"},
+       "expected ',' after the material number of face 0"},
       {"number list not ended", std::string(kRed) + kOpenTwoFaces + "MeshMaterialList { 1; 2; 0,0 {Red} }\n}",
-       4, 30, "expected ';' after the last face material number"},
+       4, 30, "expected ';' after the last number, the material number of face 1"},
       {"entry named otherwise",
        std::string(kRed) + kOpenTwoFaces + "MeshMaterialList { 1; 2; 0,0;;\n  Mat " + kMaterialBody +
            "\n}\n}",

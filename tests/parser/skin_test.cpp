@@ -78,7 +78,7 @@ TEST(SkinWeights, KeepOneRecordPerTemplateInFileOrder) {
 TEST(SkinWeights, AnErrorKeepsTheRecordWithWhatWasRead) {
   const auto loaded =
       LoadText(std::string(kOpenTriangle) + "SkinWeights { \"Arm\"; 2; 0, 1; 0.5, 0.5; 1,0,0; }\n}\n");
-  ExpectErrorAt(loaded, 3, 46, "expected ',' after offset matrix value 2");
+  ExpectErrorAt(loaded, 3, 46, "expected ',' after value 2 of the offset matrix");
   const stXMesh* mesh = loaded.scene->rootFrame.firstMesh;
   ASSERT_NE(nullptr, mesh);
   ASSERT_NE(nullptr, mesh->skinWeights);
@@ -139,15 +139,15 @@ TEST(SkinWeights, ReportEachMalformedTemplateAtItsFault) {
       {"more indices than weights",
        std::string(kOpenTriangle) + "SkinWeights " + "{ \"Arm\"; 1; 0, 1; 1.0; " + kIdentityValues + ";; }" +
            "\n}",
-       3, 26, "expected ';' after the last vertex index"},
+       3, 26, "expected ';' after the last number, vertex index 0 of the skin weights"},
       {"weight a name",
        std::string(kOpenTriangle) + "SkinWeights " + "{ \"Arm\"; 2; 0, 1; 1.0, w; " + kIdentityValues +
            ";; }" + "\n}",
-       3, 36, "expected a number for weight 1, found 'w'"},
+       3, 36, "expected a number for weight 1 of the skin weights, found 'w'"},
       {"offset matrix of fifteen values",
        std::string(kOpenTriangle) + "SkinWeights " +
            "{ \"Arm\"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0;; }" + "\n}",
-       3, 62, "expected ',' after offset matrix value 14"},
+       3, 62, "expected ',' after value 14 of the offset matrix"},
       {"offset matrix with one semicolon",
        std::string(kOpenTriangle) + "SkinWeights " + "{ \"Arm\"; 1; 0; 1.0; " + kIdentityValues + "; }" +
            "\n}",
@@ -157,7 +157,7 @@ TEST(SkinWeights, ReportEachMalformedTemplateAtItsFault) {
            "\n}",
        3, 66, "expected '}' to close 'SkinWeights', found ';'"},
       {"end inside", std::string(kOpenTriangle) + "SkinWeights { \"Arm\"; 2; 0, 1; 1.0, 0.5;", 3, 40,
-       "offset matrix value 0, found the end of the file"},
+       "value 0 of the offset matrix, found the end of the file"},
   };
   for (const ErrorCase& c : cases) {
     ExpectOnlyError(c);

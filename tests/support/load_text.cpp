@@ -37,6 +37,15 @@ LoadedText LoadText(std::string_view body, bool withHeader) {
   std::string text = withHeader ? std::string(kHeader) : std::string();
   text += body;
   loaded.report = LoadXFromMemory(loaded.device.get(), loaded.scene.get(), "/models/test.x", text);
+  auto& diagnostics = loaded.report.diagnostics;
+  for (auto it = diagnostics.begin(); it != diagnostics.end();) {
+    if (it->line == 0 && it->message.find("drawn untextured") != std::string::npos) {
+      loaded.textureWarnings.push_back(*it);
+      it = diagnostics.erase(it);
+    } else {
+      ++it;
+    }
+  }
   return loaded;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/diagnostic.h"
 #include "platform/recording_device.h"
@@ -14,7 +15,10 @@ namespace quelvar::testing {
 struct LoadedText {
   std::unique_ptr<RecordingDevice> device;
   std::unique_ptr<stXFile> scene;
-  LoadReport report;
+  LoadReport report;  // the diagnostics of reading the text
+  // Warnings about textures not found after the text was read (the test texts name files that do not exist);
+  // kept apart so that tests of reading see only what reading found.
+  std::vector<Diagnostic> textureWarnings;
 
   // The first error, or a diagnostic with an empty message when there is none.
   Diagnostic FirstError() const;
