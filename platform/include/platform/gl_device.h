@@ -1,0 +1,152 @@
+// The OpenGL back end of the drawing device: Direct3D 9's fixed-function states mapped one to one onto
+// OpenGL's fixed-function pipeline (compatibility profile), drawing from client memory.
+//
+// It draws on whatever OpenGL context is current: the headless EglContext, or a window's context. It never
+// assumes framebuffer 0: the framebuffer to draw into and its size are given at construction and can be
+// changed with SetRenderTarget (a window's framebuffer object changes when the window is resized).
+//
+// The setters only record the state, as Direct3D keeps it, starting from Direct3D 9's defaults (lighting on,
+// counter-clockwise triangles culled, depth test on with less-or-equal, blending off, solid fill, no global
+// ambient, stage 0 modulating texture by diffuse). The recorded state reaches OpenGL when something is drawn
+// or cleared; BeginScene sends all of it again, so whatever else used the context between frames (a window
+// toolkit composing its widgets) cannot change the picture. So the setters may be called with no context
+// current; BeginScene to Present, CreateTexture*, Texture::Release and the destructor need the device's
+// context current.
+//
+// Consecutive line draws that share all state are merged into one OpenGL draw; they reach the framebuffer at
+// the latest on the next state change, triangle draw, Clear, EndScene or Present, in the order they were
+// made.
+//
+// What the renderer never uses is not mapped: only stage 0 of the texture cascade takes part (stage 1's
+// colour operation is taken as disabled; texture argument modifiers are ignored), line draws take positions
+// and colours only and triangle draws positions, normals and texture coordinates only, only directional
+// lights shine, there is no specular term, no stencil, and Clear always clears the whole target. Unsupported
+// primitive types, index formats and pre-transformed vertices draw nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/device.h"
+
+namespace quelvar {
+
+class GlTexture;
+
+class GlDevice final : public Device {
+ public:
+  // Draws into `framebuffer` (an OpenGL framebuffer name; 0 only where the context's default framebuffer is
+  // really the target), using all of its width x height pixels as the viewport.
+  GlDevice(uint32_t framebuffer, int width, int height);
+  // Frees the textures still alive; their handles stay valid for Release, which then only frees the handle.
+  ~GlDevice() override;
+  GlDevice(const GlDevice&) = delete;
+  GlDevice& operator=(const GlDevice&) = delete;
+
+  // Takes effect from the next draw or clear.
+  void SetRenderTarget(uint32_t framebuffer, int width, int height);
+
+  // Uploads width x height RGBA8 pixels, rows from the top of the image (v = 0) down. Null when the size is
+  // not positive, exceeds the implementation's texture limit, or `rgba` does not hold width x height x 4
+  // bytes.
+  Texture* CreateTextureFromPixels(int width, int height, const std::vector<uint8_t>& rgba);
+  // Textures made and not yet released.
+  int LiveTextures() const { return static_cast<int>(liveTextures_.size()); }
+
+  void SetRenderState(RenderState state, uint32_t value) override;
+  void SetTransform(TransformState state, const Matrix& matrix) override;
+  void SetLight(uint32_t index, const Light& light) override;
+  void LightEnable(uint32_t index, bool enable) override;
+  void SetMaterial(const Material& material) override;
+  void SetTexture(uint32_t stage, Texture* texture) override;
+  void SetTextureStageState(uint32_t stage, TextureStageState state, uint32_t value) override;
+  void SetFVF(uint32_t vertexFormat) override;
+  void DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, const void* vertices,
+                       uint32_t stride) override;
+  void DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexIndex, uint32_t numVertices,
+                              uint32_t primitiveCount, const void* indices, Format indexFormat,
+                              const void* vertices, uint32_t stride) override;
+  void BeginScene() override;
+  void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+  void EndScene() override;
+  void Present() override;
+  // Decodes the image file and uploads it; null when the file is missing or cannot be decoded.
+  Texture* CreateTextureFromFile(const char* path) override;
+
+  static constexpr int kMaxLights = 8;
+  static constexpr int kMaxStages = 8;
+
+ private:
+  friend class GlTexture;
+
+  // A line vertex as OpenGL reads it: position, then the colour as bytes R, G, B, A.
+  struct LineVertex {
+    float position[3];
+    uint8_t color[4];
+  };
+
+  struct LightSlot {
+    Light light;
+    bool enabled = false;
+  };
+
+  // Groups of recorded state that have changed since they were last sent to OpenGL.
+  enum Dirty : uint32_t {
+    kDirtyTarget = 1u << 0,  // framebuffer, viewport and the state no Direct3D state controls
+    kDirtyRenderStates = 1u << 1,
+    kDirtyTransforms = 1u << 2,
+    kDirtyLights = 1u << 3,
+    kDirtyMaterial = 1u << 4,
+    kDirtyTexturing = 1u << 5,
+    kDirtyAll = (1u << 6) - 1,
+  };
+
+  // Draws the merged lines; called before anything that could change what they look like.
+  void FlushLines();
+  // Records that a group of state is about to change: the lines drawn so far keep the old state.
+  void Change(uint32_t dirtyGroups);
+  // Sends the changed state to OpenGL before a draw or clear.
+  void ApplyState();
+  void ApplyTarget();
+  void ApplyRenderStates();
+  void ApplyTransforms();
+  void ApplyLights();
+  void ApplyMaterial();
+  void ApplyTexturing();
+  void ForgetTexture(GlTexture* texture);
+
+  uint32_t framebuffer_;
+  int width_;
+  int height_;
+  uint32_t dirty_ = kDirtyAll;
+
+  // Render states by number, with Direct3D 9's defaults for the ones the back end maps.
+  uint32_t zEnable_ = 1;
+  uint32_t fillMode_ = D3DFILL_SOLID;
+  uint32_t zWriteEnable_ = 1;
+  uint32_t srcBlend_ = 2;   // D3DBLEND_ONE
+  uint32_t destBlend_ = 1;  // D3DBLEND_ZERO
+  uint32_t cullMode_ = D3DCULL_CCW;
+  uint32_t alphaBlendEnable_ = 0;
+  uint32_t lighting_ = 1;
+  uint32_t ambient_ = 0;
+  uint32_t colorVertex_ = 1;
+  uint32_t diffuseMaterialSource_ = 1;  // D3DMCS_COLOR1
+
+  Matrix world_ = Matrix::Identity();
+  Matrix view_ = Matrix::Identity();
+  Matrix projection_ = Matrix::Identity();
+  std::array<LightSlot, kMaxLights> lights_{};
+  Material material_{};
+  GlTexture* texture_ = nullptr;  // stage 0
+  // Texture stage states 1 to 6 (colour and alpha operations and arguments) of each stage; index 0 unused.
+  std::array<std::array<uint32_t, 7>, kMaxStages> stageStates_{};
+  uint32_t vertexFormat_ = 0;
+
+  std::vector<LineVertex> pendingLines_;
+  std::unordered_set<Texture*> liveTextures_;  // made here and not yet released
+};
+
+}  // namespace quelvar
