@@ -1,5 +1,6 @@
 #include "app/frame_driver.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -27,6 +28,33 @@ std::string Fixed(float value, int precision) {
 std::string FormatTitle(float framesPerSecond, float timeStep) {
   return "Quelvar Demo - Parser/Drawer-FPS:" + Fixed(framesPerSecond, 1) +
          ",  TimeStep:" + Fixed(timeStep, 2);
+}
+
+void SwitchTogglesOn(AppState& app, const std::string& letters) {
+  for (const char letter : letters) {
+    switch (std::toupper(static_cast<unsigned char>(letter))) {
+      case 'W':
+        app.wireframe = true;
+        break;
+      case 'P':
+        app.paused = true;
+        break;
+      case 'S':
+        app.skipAnimationKeys = true;
+        break;
+      case 'N':
+        app.showNormals = true;
+        break;
+      case 'B':
+        app.showBones = true;
+        break;
+      case 'T':
+        app.translucent = true;
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 void PollToggleKeys(AppState& app, Shell& shell) {

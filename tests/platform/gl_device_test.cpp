@@ -16,7 +16,7 @@
 
 #include "platform/egl_context.h"
 #include "platform/gl_device.h"
-#include "support/png_file.h"
+#include "platform/png_writer.h"
 
 namespace quelvar {
 namespace {
@@ -220,7 +220,8 @@ class GlDeviceTest : public ::testing::Test {
       for (char& c : name) {
         c = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' ? c : '_';
       }
-      testing::WritePngFile(std::string(folder) + "/" + name + ".png", kSize, kSize, pixels_);
+      std::string problem;
+      WritePng(std::string(folder) + "/" + name + ".png", kSize, kSize, pixels_, problem);
     }
   }
   void Finish(const std::string& suffix = "") { Finish(*device_, suffix); }

@@ -1,37 +1,13 @@
 #include "inspect/trace.h"
 
-#include <cctype>
-
 #include "app/frame_driver.h"
+#include "app/scripted_shell.h"
 #include "platform/direct3d.h"
 #include "platform/float_text.h"
 #include "platform/recording_device.h"
 
 namespace quelvar {
 namespace {
-
-constexpr int64_t kTraceFrequency = 1000000;
-constexpr int64_t kTraceStep = kTraceFrequency / 60;
-
-// A shell whose clock advances by one fixed step a frame and whose window never sees a key or the cursor
-// move.
-class ScriptedShell final : public Shell {
- public:
-  int64_t CounterFrequency() override { return kTraceFrequency; }
-  int64_t Counter() override {
-    const int64_t now = counter_;
-    counter_ += kTraceStep;
-    return now;
-  }
-  void SetWindowTitle(const char* title) override { title_ = title; }
-  uint32_t KeyState(int) override { return 0; }
-  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-  const std::string& Title() const { return title_; }
-
- private:
-  int64_t counter_ = 0;
-  std::string title_;
-};
 
 std::string VertexLines(const RecordedCall& call) {
   std::string text;
@@ -64,33 +40,6 @@ void Flush(RecordingDevice& device, const std::string& label, bool withVertices,
 }
 
 }  // namespace
-
-void SwitchTogglesOn(AppState& app, const std::string& letters) {
-  for (const char letter : letters) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
-      case 'W':
-        app.wireframe = true;
-        break;
-      case 'P':
-        app.paused = true;
-        break;
-      case 'S':
-        app.skipAnimationKeys = true;
-        break;
-      case 'N':
-        app.showNormals = true;
-        break;
-      case 'B':
-        app.showBones = true;
-        break;
-      case 'T':
-        app.translucent = true;
-        break;
-      default:
-        break;
-    }
-  }
-}
 
 std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report) {
   std::string out = "# " + path + "\n";

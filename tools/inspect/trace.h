@@ -14,8 +14,4 @@ namespace quelvar {
 // `report`.
 std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report);
 
-// Switches on the toggles named by `letters` (W P S N B T, either case) in `toggles`.
-struct AppState;
-void SwitchTogglesOn(AppState& app, const std::string& letters);
-
 }  // namespace quelvar

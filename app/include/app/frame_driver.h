@@ -21,6 +21,10 @@ void RenderFrame(AppState& app, Shell& shell);
 // for several frames flips its toggle on each of them.
 void PollToggleKeys(AppState& app, Shell& shell);
 
+// Switches on the toggles named by their key letters (W P S N B T, in either case); other letters are
+// ignored.
+void SwitchTogglesOn(AppState& app, const std::string& letters);
+
 // The title for a rate and a time step. The numbers are written with a full stop whatever the locale, and a
 // rate that is not finite (before the first second has passed, the rate of a zero step) is written as "-".
 std::string FormatTitle(float framesPerSecond, float timeStep);

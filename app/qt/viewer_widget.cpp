@@ -1,0 +1,156 @@
+#include "viewer_widget.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/gl_device.h"
+#include "platform/gl_direct3d.h"
+
+namespace quelvar {
+namespace {
+
+// Qt's codes of the letter keys are their ASCII capitals, as the virtual-key codes are.
+int VirtualKeyOf(const QKeyEvent* event) {
+  const int key = event->key();
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    return key;
+  }
+  if (key == Qt::Key_Escape) {
+    return kKeyEscape;
+  }
+  return -1;
+}
+
+}  // namespace
+
+ViewerWidget::ViewerWidget(QWidget* parent) : QOpenGLWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(64, 64);
+}
+
+ViewerWidget::~ViewerWidget() {
+  // The scene's textures and the device belong to this widget's context: free them with it current.
+  makeCurrent();
+  app_.scene.reset();
+  ReleaseDevice(app_);
+  doneCurrent();
+}
+
+void ViewerWidget::initializeGL() {
+  const qreal ratio = devicePixelRatioF();
+  const int width = static_cast<int>(this->width() * ratio);
+  const int height = static_cast<int>(this->height() * ratio);
+  const uint32_t framebuffer = defaultFramebufferObject();
+  SetupDevice(app_, [framebuffer, width, height](uint32_t) {
+    return std::make_unique<GlDirect3D>(framebuffer, width, height);
+  });
+  if (app_.scene == nullptr) {
+    app_.scene = std::make_unique<stXFile>();
+  }
+  initialised_ = true;
+}
+
+void ViewerWidget::paintGL() {
+  if (auto* device = dynamic_cast<GlDevice*>(app_.device.get())) {
+    // The widget's framebuffer is made anew when it is resized; the picture fills it, as a back buffer of a
+    // fixed size would be stretched over the window.
+    const qreal ratio = devicePixelRatioF();
+    device->SetRenderTarget(defaultFramebufferObject(), static_cast<int>(width() * ratio),
+                            static_cast<int>(height() * ratio));
+  }
+  RenderFrame(app_, *this);
+  ++framesDrawn_;
+  emit frameDrawn();
+  update();  // the next frame as soon as no event waits
+}
+
+LoadReport ViewerWidget::Open(const QString& path) {
+  if (!initialised_) {
+    // The first paint makes the device; a model opened before it waits for nothing.
+    show();
+  }
+  makeCurrent();
+  const QByteArray local = path.toLocal8Bit();
+  LoadReport report = OpenModel(app_, local.constData());
+  doneCurrent();
+  return report;
+}
+
+int64_t ViewerWidget::CounterFrequency() {
+  using Clock = std::chrono::steady_clock;
+  return static_cast<int64_t>(Clock::period::den / Clock::period::num);
+}
+
+int64_t ViewerWidget::Counter() {
+  return static_cast<int64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void ViewerWidget::SetWindowTitle(const char* title) {
+  window()->setWindowTitle(QString::fromLatin1(title));
+}
+
+uint32_t ViewerWidget::KeyState(int virtualKey) {
+  return held_.count(virtualKey) != 0 ? 0x80u : 0u;
+}
+
+void ViewerWidget::CursorPosition(int32_t* x, int32_t* y) {
+  const QPoint client = mapFromGlobal(QCursor::pos());
+  *x = client.x();
+  *y = client.y();
+}
+
+void ViewerWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) {
+    return;
+  }
+  const int key = VirtualKeyOf(event);
+  if (key == kKeyEscape) {
+    emit escapePressed();
+    return;
+  }
+  if (key >= 0) {
+    held_.insert(key);
+  }
+  QOpenGLWidget::keyPressEvent(event);
+}
+
+void ViewerWidget::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) {
+    return;
+  }
+  held_.erase(VirtualKeyOf(event));
+  QOpenGLWidget::keyReleaseEvent(event);
+}
+
+void ViewerWidget::focusOutEvent(QFocusEvent* event) {
+  // A key released while another window has the focus never reaches this one.
+  held_.clear();
+  QOpenGLWidget::focusOutEvent(event);
+}
+
+void ViewerWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    app_.leftButtonDown = true;
+  } else if (event->button() == Qt::RightButton) {
+    app_.rightButtonDown = true;
+  }
+}
+
+void ViewerWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    app_.leftButtonDown = false;
+  } else if (event->button() == Qt::RightButton) {
+    app_.rightButtonDown = false;
+  }
+}
+
+void ViewerWidget::wheelEvent(QWheelEvent* event) {
+  // Whole notches of 120, truncated toward zero, each a thousandth of zoom.
+  const int notches = event->angleDelta().y() / 120;
+  app_.cameraZoom += static_cast<float>(notches) * 0.001f;
+  event->accept();
+}
+
+}  // namespace quelvar

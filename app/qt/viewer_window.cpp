@@ -1,0 +1,165 @@
+#include "viewer_window.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <cstdio>
+
+#include "viewer_widget.h"
+
+namespace quelvar {
+namespace {
+
+constexpr int kMaxDroppedNameLength = 254;
+
+QString DiagnosticLine(const QString& path, const Diagnostic& d) {
+  const QString where = d.line > 0 ? QStringLiteral("%1:%2:%3").arg(path).arg(d.line).arg(d.column) : path;
+  return QStringLiteral("%1: %2: %3")
+      .arg(where, QString::fromLatin1(SeverityName(d.severity)), QString::fromStdString(d.message));
+}
+
+}  // namespace
+
+bool IsDroppableModelName(const QString& name) {
+  if (name.size() > kMaxDroppedNameLength || name.size() < 2) {
+    return false;
+  }
+  return name.endsWith(QStringLiteral(".x")) || name.endsWith(QStringLiteral(".X"));
+}
+
+ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
+  setWindowTitle(QStringLiteral("Quelvar - Parser/Drawer"));
+  setGeometry(50, 50, 1000, 700);
+  setAcceptDrops(true);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* open = file->addAction(QStringLiteral("Open .x File"));
+  open->setData(kOpenFileCommand);
+  connect(open, &QAction::triggered, this, &ViewerWindow::OpenFromMenu);
+
+  viewer_ = new ViewerWidget(this);
+  setCentralWidget(viewer_);
+  connect(viewer_, &ViewerWidget::escapePressed, this, &QWidget::close);
+
+  // The diagnostics of a load: a line in the status bar, and the whole list beside the model when asked for,
+  // so that the model is never covered for good.
+  diagnosticsList_ = new QListWidget(this);
+  diagnosticsDock_ = new QDockWidget(QStringLiteral("Diagnostics"), this);
+  diagnosticsDock_->setObjectName(QStringLiteral("diagnostics"));
+  diagnosticsDock_->setWidget(diagnosticsList_);
+  addDockWidget(Qt::BottomDockWidgetArea, diagnosticsDock_);
+  diagnosticsDock_->hide();
+  statusSummary_ =
+      new QLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
+  showDiagnostics_ = new QToolButton(this);
+  showDiagnostics_->setText(QStringLiteral("Diagnostics"));
+  showDiagnostics_->setCheckable(true);
+  showDiagnostics_->setEnabled(false);
+  connect(showDiagnostics_, &QToolButton::toggled, diagnosticsDock_, &QDockWidget::setVisible);
+  connect(diagnosticsDock_, &QDockWidget::visibilityChanged, showDiagnostics_, &QToolButton::setChecked);
+  statusBar()->addWidget(statusSummary_, 1);
+  statusBar()->addPermanentWidget(showDiagnostics_);
+  viewer_->setFocus();
+}
+
+QString ViewerWindow::ChooseWithDialog(QWidget* parent) {
+  QFileDialog dialog(parent, QStringLiteral("Load and Parse .x File"));
+  dialog.setNameFilters({QStringLiteral(".x Files (*.x)"), QStringLiteral("All Files (*.*)")});
+  dialog.selectNameFilter(QStringLiteral(".x Files (*.x)"));
+  dialog.setDefaultSuffix(QStringLiteral("x"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return QString();
+  }
+  return dialog.selectedFiles().first();
+}
+
+void ViewerWindow::OpenFromMenu() {
+  const QString path = chooser_ ? chooser_(this) : QString();
+  if (path.isEmpty()) {
+    return;  // cancelled: the scene stays
+  }
+  OpenModelPath(path);
+}
+
+void ViewerWindow::OpenModelPath(const QString& path) {
+  const LoadReport report = viewer_->Open(path);
+  ShowReport(path, report);
+  viewer_->setFocus();
+}
+
+void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
+  diagnosticsList_->clear();
+  int errors = 0;
+  int warnings = 0;
+  for (const Diagnostic& d : report.diagnostics) {
+    const QString line = DiagnosticLine(path, d);
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    auto* item = new QListWidgetItem(line, diagnosticsList_);
+    item->setForeground(d.severity == Severity::Error ? QColor(190, 30, 30) : QColor(150, 100, 0));
+    (d.severity == Severity::Error ? errors : warnings) += 1;
+  }
+  QString summary = QStringLiteral("%1: ").arg(path);
+  if (errors == 0 && warnings == 0) {
+    summary += QStringLiteral("loaded");
+  } else {
+    summary += QStringLiteral("%1 error%2, %3 warning%4")
+                   .arg(errors)
+                   .arg(errors == 1 ? "" : "s")
+                   .arg(warnings)
+                   .arg(warnings == 1 ? "" : "s");
+    const Diagnostic* first = nullptr;
+    for (const Diagnostic& d : report.diagnostics) {
+      if (first == nullptr || (d.severity == Severity::Error && first->severity != Severity::Error)) {
+        first = &d;
+      }
+    }
+    if (first != nullptr) {
+      summary += QStringLiteral(" - ") + DiagnosticLine(QStringLiteral("line"), *first).mid(5);
+    }
+  }
+  statusSummary_->setText(summary);
+  showDiagnostics_->setEnabled(!report.diagnostics.empty());
+  if (errors > 0) {
+    diagnosticsDock_->show();  // a refused file says why at once; the list can be closed again
+  } else if (report.diagnostics.empty()) {
+    diagnosticsDock_->hide();
+  }
+}
+
+void ViewerWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) {
+    event->acceptProposedAction();
+  }
+}
+
+void ViewerWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) {
+    return;
+  }
+  // Only the first of several dropped files is considered.
+  const QString path = urls.first().toLocalFile();
+  if (!IsDroppableModelName(path)) {
+    statusSummary_->setText(
+        path.size() > kMaxDroppedNameLength
+            ? QStringLiteral("The dropped file's name is too long (%1 characters; at most 254)")
+                  .arg(path.size())
+            : QStringLiteral("Dropped %1: only files whose names end in .x or .X are opened").arg(path));
+    return;
+  }
+  event->acceptProposedAction();
+  OpenModelPath(path);
+}
+
+}  // namespace quelvar
