@@ -53,6 +53,20 @@ void ViewerWidget::initializeGL() {
 }
 
 void ViewerWidget::paintGL() {
+  DrawOneFrame();
+  update();  // the next frame as soon as no event waits
+}
+
+void ViewerWidget::DrawFrame() {
+  if (!initialised_) {
+    return;
+  }
+  makeCurrent();
+  DrawOneFrame();
+  doneCurrent();
+}
+
+void ViewerWidget::DrawOneFrame() {
   if (auto* device = dynamic_cast<GlDevice*>(app_.device.get())) {
     // The widget's framebuffer is made anew when it is resized; the picture fills it, as a back buffer of a
     // fixed size would be stretched over the window.
@@ -63,7 +77,6 @@ void ViewerWidget::paintGL() {
   RenderFrame(app_, *this);
   ++framesDrawn_;
   emit frameDrawn();
-  update();  // the next frame as soon as no event waits
 }
 
 LoadReport ViewerWidget::Open(const QString& path) {

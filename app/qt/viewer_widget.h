@@ -26,6 +26,9 @@ class ViewerWidget : public QOpenGLWidget, public Shell {
   // Replaces the scene with the model at `path` (the old scene, with its textures, is deleted first).
   LoadReport Open(const QString& path);
 
+  // Draws one frame now, outside the continuous repaint (tests draw an exact number of frames so).
+  void DrawFrame();
+
   AppState& State() { return app_; }
   int FramesDrawn() const { return framesDrawn_; }
 
@@ -51,6 +54,8 @@ class ViewerWidget : public QOpenGLWidget, public Shell {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void DrawOneFrame();
+
   AppState app_;
   std::set<int> held_;  // virtual-key codes of the keys held now
   bool initialised_ = false;

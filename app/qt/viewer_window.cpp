@@ -125,7 +125,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
       }
     }
     if (first != nullptr) {
-      summary += QStringLiteral(" - ") + DiagnosticLine(QStringLiteral("line"), *first).mid(5);
+      summary += QStringLiteral(" - ") + DiagnosticText(*first);
     }
   }
   statusSummary_->setText(summary);

@@ -1,0 +1,217 @@
+// The desktop viewer in a real window under Xvfb: opening models through a drop and through the menu command,
+// the title, the toggle keys held for frames, the pause, Escape, a refused file's diagnostics, and the pixels
+// of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
+// of them.
+#include <QApplication>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QSurfaceFormat>
+#include <QTest>
+#include <QUrl>
+#include <clocale>
+#include <cstdlib>
+
+#include "pose/pose_update.h"
+#include "viewer_widget.h"
+#include "viewer_window.h"
+
+using quelvar::ViewerWidget;
+using quelvar::ViewerWindow;
+
+namespace {
+
+const QString kSamples = QStringLiteral(QUELVAR_SAMPLES_DIR);
+const QString kFixtures = QStringLiteral(QUELVAR_FIXTURES_DIR);
+
+void DrawFrames(ViewerWidget* viewer, int count) {
+  for (int i = 0; i < count; ++i) {
+    viewer->DrawFrame();
+  }
+}
+
+void Drop(ViewerWindow& window, const QList<QUrl>& urls) {
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  QDragEnterEvent enter(QPoint(500, 350), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(500, 350), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  delete data;
+}
+
+// The drawn frame, and a copy in QUELVAR_TEST_IMAGES when that folder is given (the README's screenshots).
+QImage Frame(ViewerWindow& window, const char* name) {
+  const QImage frame = window.Viewer()->grabFramebuffer();
+  if (const char* folder = std::getenv("QUELVAR_TEST_IMAGES")) {
+    window.grab().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(folder), QLatin1String(name)));
+  }
+  return frame;
+}
+
+bool Near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
+  return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
+         std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+}  // namespace
+
+class ViewerWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<ViewerWindow> window_;
+
+  ViewerWidget* Viewer() { return window_->Viewer(); }
+
+ private slots:
+  void init() {
+    window_ = std::make_unique<ViewerWindow>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().device != nullptr);
+  }
+  void cleanup() { window_.reset(); }
+
+  void startsWithTheWindowOfItsOwn() {
+    window_.reset(new ViewerWindow);
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Quelvar - Parser/Drawer"));
+    QCOMPARE(window_->geometry().size(), QSize(1000, 700));
+    QCOMPARE(window_->menuBar()->actions().size(), 1);
+    QCOMPARE(window_->menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+    const QList<QAction*> items = window_->menuBar()->actions()[0]->menu()->actions();
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0]->text(), QStringLiteral("Open .x File"));
+    QCOMPARE(items[0]->data().toInt(), 9001);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().scene != nullptr);  // an empty scene from the start
+  }
+
+  void showsTheRateAndTheTimeStepInTheTitle() {
+    DrawFrames(Viewer(), 3);
+    const QRegularExpression format(QStringLiteral(
+        "^Quelvar Demo - Parser/Drawer-FPS:(-|[0-9]+\\.[0-9]),  TimeStep:[0-9]+\\.[0-9][0-9]$"));
+    QVERIFY2(format.match(window_->windowTitle()).hasMatch(), qPrintable(window_->windowTitle()));
+  }
+
+  void opensTheFirstDroppedModelFile() {
+    Drop(*window_, {QUrl::fromLocalFile(kSamples + "/cube.x"), QUrl::fromLocalFile(kSamples + "/column.x")});
+    const auto& scene = *Viewer()->State().scene;
+    QVERIFY(scene.rootFrame.firstChild != nullptr);
+    QCOMPARE(QString::fromLatin1(scene.rootFrame.firstChild->name), QStringLiteral("Stand"));
+    // Only names ending in .x or .X are opened.
+    Drop(*window_, {QUrl::fromLocalFile(kSamples + "/checker.bmp")});
+    QCOMPARE(QString::fromLatin1(Viewer()->State().scene->rootFrame.firstChild->name),
+             QStringLiteral("Stand"));
+    QVERIFY(quelvar::IsDroppableModelName("a/b.X"));
+    QVERIFY(!quelvar::IsDroppableModelName("a/b.xx"));
+    QVERIFY(!quelvar::IsDroppableModelName("a/b.x.txt"));
+    QVERIFY(quelvar::IsDroppableModelName(QString(252, 'n') + ".x"));
+    QVERIFY(!quelvar::IsDroppableModelName(QString(253, 'n') + ".x"));
+  }
+
+  void opensThroughTheMenuCommandAndKeepsTheSceneOnCancel() {
+    window_->SetFileChooser([](QWidget*) { return kSamples + "/column.x"; });
+    window_->OpenFromMenu();
+    const quelvar::stXFile* opened = Viewer()->State().scene.get();
+    QCOMPARE(QString::fromLatin1(opened->rootFrame.firstChild->name), QStringLiteral("Base"));
+    window_->SetFileChooser([](QWidget*) { return QString(); });
+    window_->OpenFromMenu();
+    QCOMPARE(Viewer()->State().scene.get(), opened);
+  }
+
+  void drawsTheModelOnTheGreyBackground() {
+    window_->OpenModelPath(kSamples + "/cube.x");
+    DrawFrames(Viewer(), 2);
+    const QImage frame = Frame(*window_, "viewer-cube");
+    QVERIFY(Near(frame.pixel(5, 5), 88, 88, 88));
+    const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+    QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 40 && qBlue(centre) < 40,
+             qPrintable(QString::number(centre, 16)));
+  }
+
+  void flipsAToggleOnEveryFrameItsKeyIsHeld() {
+    QTest::keyPress(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 3);
+    QTest::keyRelease(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().wireframe);
+    QTest::keyPress(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 2);
+    QTest::keyRelease(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(Viewer()->State().wireframe, "two more flips");
+    QTest::keyPress(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 1);
+    QTest::keyRelease(Viewer(), Qt::Key_W);
+    QVERIFY(!Viewer()->State().wireframe);
+  }
+
+  void pauseKeepsThePose() {
+    window_->OpenModelPath(kSamples + "/column.x");
+    DrawFrames(Viewer(), 3);
+    QTest::keyPress(Viewer(), Qt::Key_P);
+    DrawFrames(Viewer(), 1);
+    QTest::keyRelease(Viewer(), Qt::Key_P);
+    QVERIFY(Viewer()->State().paused);
+    const float time = quelvar::AnimationTime();
+    DrawFrames(Viewer(), 5);
+    QCOMPARE(quelvar::AnimationTime(), time);
+    Frame(*window_, "viewer-column-paused");
+  }
+
+  void showsWhyAFileIsRefused() {
+    window_->OpenModelPath(kFixtures + "/broken_face.x");
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("1 error")),
+             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(window_->StatusSummary()->text().contains(QStringLiteral("10:11")));
+    QCOMPARE(window_->DiagnosticsList()->count(), 1);
+    QVERIFY(window_->DiagnosticsList()->item(0)->text().contains(
+        QStringLiteral("broken_face.x:10:11: error: vertex index 2 of face 0 is 3")));
+    QVERIFY(window_->DiagnosticsList()->isVisible());
+    // The title keeps its format.
+    QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
+    Frame(*window_, "viewer-refused-file");
+  }
+
+  void escapeEndsTheRun() {
+    QTest::keyClick(Viewer(), Qt::Key_Escape);
+    QVERIFY(!window_->isVisible());
+  }
+
+  void theWheelNudgesTheZoom() {
+    const float before = Viewer()->State().cameraZoom;
+    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Viewer(), &wheel);
+    QCOMPARE(Viewer()->State().cameraZoom, before - 0.002f);
+    QWheelEvent half(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 60), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Viewer(), &half);
+    QCOMPARE(Viewer()->State().cameraZoom, before - 0.002f);
+  }
+};
+
+int main(int argc, char** argv) {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setVersion(2, 1);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  ViewerWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "viewer_window_test.moc"
