@@ -21,10 +21,16 @@ namespace {
 
 constexpr int kMaxDroppedNameLength = 254;
 
+// "LINE:COLUMN: error: message", or "error: message" for a diagnostic about the whole file.
+QString DiagnosticText(const Diagnostic& d) {
+  const QString text =
+      QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)), QString::fromStdString(d.message));
+  return d.line > 0 ? QStringLiteral("%1:%2: %3").arg(d.line).arg(d.column).arg(text) : text;
+}
+
+// The same with the file's path in front, as editors and compilers write it.
 QString DiagnosticLine(const QString& path, const Diagnostic& d) {
-  const QString where = d.line > 0 ? QStringLiteral("%1:%2:%3").arg(path).arg(d.line).arg(d.column) : path;
-  return QStringLiteral("%1: %2: %3")
-      .arg(where, QString::fromLatin1(SeverityName(d.severity)), QString::fromStdString(d.message));
+  return path + (d.line > 0 ? QStringLiteral(":") : QStringLiteral(": ")) + DiagnosticText(d);
 }
 
 }  // namespace
