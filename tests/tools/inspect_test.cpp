@@ -155,14 +155,14 @@ TEST(Inspect, TicksThePoseBeforeWritingTheScene) {
   EXPECT_NEAR(2.5, file["animationTime"].number(), 1e-6);
   EXPECT_EQ(2, file["scene"]["currentKey"].number());
   const JsonValue& base = file["scene"]["rootFrame"]["children"][0];
-  EXPECT_EQ(-15, base["poseMatrix"][13].number());
+  EXPECT_EQ(-37.5, base["poseMatrix"][13].number());
   const JsonValue& bone1 = base["children"][0];
   ASSERT_EQ("Bone1", bone1["name"].string());
   // Key 2 turns Bone1 by 0.45 radian about Z.
   EXPECT_NEAR(0.900447, bone1["poseMatrix"][0].number(), 1e-6);
   EXPECT_NEAR(0.434966, bone1["poseMatrix"][1].number(), 1e-6);
   EXPECT_EQ(1, bone1["bindMatrix"][0].number());
-  EXPECT_EQ(-5, bone1["bindMatrix"][13].number());
+  EXPECT_EQ(-12.5, bone1["bindMatrix"][13].number());
 }
 
 TEST(Inspect, TracesTheDeviceCallsOfFrames) {
