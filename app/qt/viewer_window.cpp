@@ -11,7 +11,9 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QSurfaceFormat>
 #include <QUrl>
+#include <clocale>
 #include <cstdio>
 
 #include "viewer_widget.h"
@@ -34,6 +36,17 @@ QString DiagnosticLine(const QString& path, const Diagnostic& d) {
 }
 
 }  // namespace
+
+void SetViewerSurfaceFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setVersion(2, 1);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  QSurfaceFormat::setDefaultFormat(format);
+}
+
+void RestoreNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 bool IsDroppableModelName(const QString& name) {
   if (name.size() > kMaxDroppedNameLength || name.size() < 2) {

@@ -58,6 +58,11 @@ class ViewerWindow : public QMainWindow {
   FileChooser chooser_;
 };
 
+// The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application object
+// is made; and, once it is made, the numeric locale back to "C", which the toolkit took from the environment.
+void SetViewerSurfaceFormat();
+void RestoreNumericLocale();
+
 // A dropped file is opened when its name is shorter than 255 characters and ends in ".x" or ".X".
 bool IsDroppableModelName(const QString& name);
 

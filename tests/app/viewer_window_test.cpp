@@ -11,10 +11,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QSurfaceFormat>
 #include <QTest>
 #include <QUrl>
-#include <clocale>
 #include <cstdlib>
 
 #include "pose/pose_update.h"
@@ -202,14 +200,9 @@ class ViewerWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setVersion(2, 1);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setDepthBufferSize(24);
-  QSurfaceFormat::setDefaultFormat(format);
+  quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");
+  quelvar::RestoreNumericLocale();
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
