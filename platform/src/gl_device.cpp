@@ -1,5 +1,7 @@
 #include "platform/gl_device.h"
 
+#include "platform/image.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -661,8 +663,13 @@ Texture* GlDevice::CreateTextureFromPixels(int width, int height, const std::vec
   return texture;
 }
 
-Texture* GlDevice::CreateTextureFromFile(const char* /*path*/) {
-  return nullptr;
+Texture* GlDevice::CreateTextureFromFile(const char* path) {
+  Image image;
+  std::string problem;
+  if (path == nullptr || !LoadImageFile(path, image, problem)) {
+    return nullptr;
+  }
+  return CreateTextureFromPixels(image.width, image.height, image.rgba);
 }
 
 }  // namespace quelvar

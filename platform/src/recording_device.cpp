@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/float_text.h"
+#include "platform/image.h"
 
 namespace quelvar {
 namespace {
@@ -332,8 +333,16 @@ void RecordingDevice::Present() {
 }
 
 Texture* RecordingDevice::CreateTextureFromFile(const char* path) {
-  Record("CreateTextureFromFile", std::string("\"") + path + "\" -> null");
-  return nullptr;
+  // The image is decoded as a texture would be, so the size is known and a damaged file fails here too.
+  Image image;
+  std::string problem;
+  if (path == nullptr || !LoadImageFile(path, image, problem)) {
+    Record("CreateTextureFromFile", std::string("\"") + (path != nullptr ? path : "") + "\" -> null");
+    return nullptr;
+  }
+  Record("CreateTextureFromFile", std::string("\"") + path + "\" -> texture " + std::to_string(image.width) +
+                                      "x" + std::to_string(image.height));
+  return new RecordingTexture(image.width, image.height, &liveTextures_);
 }
 
 }  // namespace quelvar

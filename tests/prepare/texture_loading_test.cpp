@@ -59,6 +59,24 @@ TEST_F(TextureFolder, LooksInTheModelsDirectoryWhateverTheNameSays) {
   EXPECT_NE(std::string::npos, outcome.problem.find("could not be read as an image"));
 }
 
+TEST(TextureLoading, MakesTheTextureOfARealImageAndReleasesItWithTheMaterial) {
+  RecordingDevice device;
+  {
+    stXMaterial material;
+    SetName(material.textureFileName, "textures\\checker.bmp");
+    material.hasTexture = true;
+    const TextureOutcome outcome =
+        LoadMaterialTexture(material, &device, std::string(QUELVAR_SAMPLES_DIR) + "/");
+    EXPECT_TRUE(outcome.loaded) << outcome.problem;
+    ASSERT_NE(nullptr, material.texture);
+    EXPECT_EQ(64, material.texture->Width());
+    EXPECT_EQ(64, material.texture->Height());
+    EXPECT_EQ(1, device.LiveTextures());
+    EXPECT_NE(std::string::npos, device.Calls()[0].arguments.find("checker.bmp\" -> texture 64x64"));
+  }
+  EXPECT_EQ(0, device.LiveTextures());
+}
+
 TEST_F(TextureFolder, FallsBackToTheSameNameInAnotherLetterCase) {
   Touch("lobbyxpos.JPG");
   stXMaterial material;
