@@ -3,6 +3,7 @@
 // of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
 // of them.
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QImage>
 #include <QLabel>
@@ -24,8 +25,10 @@ using quelvar::ViewerWindow;
 
 namespace {
 
-const QString kSamples = QStringLiteral(QUELVAR_SAMPLES_DIR);
-const QString kFixtures = QStringLiteral(QUELVAR_FIXTURES_DIR);
+// Models are opened by paths relative to the working folder, as a user types them, so that the pictures the
+// tests save show no folder of the machine they ran on.
+const QString kSamples = QDir::current().relativeFilePath(QStringLiteral(QUELVAR_SAMPLES_DIR));
+const QString kFixtures = QDir::current().relativeFilePath(QStringLiteral(QUELVAR_FIXTURES_DIR));
 
 void DrawFrames(ViewerWidget* viewer, int count) {
   for (int i = 0; i < count; ++i) {
