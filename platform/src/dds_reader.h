@@ -1,0 +1,19 @@
+// The DDS reader behind DecodeImage: block-compressed DXT1, DXT3 and DXT5 and uncompressed pixels described
+// by channel bit masks, largest mip level only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/image.h"
+
+namespace quelvar {
+
+// True when the data starts with the DDS magic "DDS "; such data is decoded by DecodeDds and nothing else.
+bool IsDds(const uint8_t* bytes, size_t size);
+
+// Decodes a DDS file with the contract of DecodeImage.
+bool DecodeDds(const uint8_t* bytes, size_t size, Image& out, std::string& problem);
+
+}  // namespace quelvar

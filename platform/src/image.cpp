@@ -1,0 +1,185 @@
+// Image decoding: DDS by our own reader, every other format by stb_image, each behind the same size limits.
+#include "platform/image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+#include "dds_reader.h"
+#include "image_size.h"
+#include "stb_guards.h"
+
+namespace quelvar {
+namespace {
+
+std::string StbReason() {
+  const char* reason = stbi_failure_reason();
+  return reason != nullptr ? reason : "unknown reason";
+}
+
+bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
+  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
+}
+
+constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view kJpegSignature = "\xFF\xD8";
+
+// The format that the leading bytes announce, for problem texts only: stb finds the format by itself. TGA has
+// no signature.
+const char* AnnouncedFormat(const uint8_t* bytes, size_t size) {
+  const struct {
+    std::string_view signature;
+    const char* name;
+  } formats[] = {{kPngSignature, "PNG"}, {kJpegSignature, "JPEG"},
+                 {"GIF8", "GIF"},        {"BM", "BMP"},
+                 {"8BPS", "PSD"},        {"#?", "HDR"},
+                 {"P5", "PNM"},          {"P6", "PNM"}};
+  for (const auto& format : formats) {
+    if (StartsWith(bytes, size, format.signature)) {
+      return format.name;
+    }
+  }
+  return nullptr;
+}
+
+uint32_t ReadBigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& problem) {
+  if (size > static_cast<size_t>(INT_MAX)) {
+    problem = "the image data is " + std::to_string(size) + " bytes, more than can be decoded";
+    return false;
+  }
+  const char* format = AnnouncedFormat(bytes, size);
+  // stb refuses a PNG header of a very large size with the same words as data of no known format, so the size
+  // of a PNG is checked here first: the signature, then the IHDR chunk's length and type, width and height.
+  if (StartsWith(bytes, size, kPngSignature) && size >= 24 && StartsWith(bytes + 12, size - 12, "IHDR") &&
+      !CheckImageSize(ReadBigEndian32(bytes + 16), ReadBigEndian32(bytes + 20), problem)) {
+    return false;
+  }
+  // Before the header is read: reading a JPEG header already builds its Huffman tables.
+  if (!CheckJpegHuffmanTables(bytes, size, problem)) {
+    return false;
+  }
+  const int length = static_cast<int>(size);
+  // Rows must come out top to bottom whatever another caller in this process asked of stb.
+  stbi_set_flip_vertically_on_load_thread(0);
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  // The header alone first, so that a declared size beyond the limits is refused before anything is
+  // allocated. When it fails, stb's reason only says that no format matched.
+  if (stbi_info_from_memory(bytes, length, &width, &height, &channels) == 0) {
+    problem = format != nullptr
+                  ? std::string("the ") + format + " header is not valid"
+                  : "not an image format that can be read: neither DDS nor BMP, PNG, JPEG, TGA, "
+                    "GIF, PSD, HDR or PNM";
+    return false;
+  }
+  if (!CheckImageSize(width, height, problem) || !CheckHdrScanlines(bytes, size, width, height, problem) ||
+      !CheckPnmDepth(bytes, size, problem)) {
+    return false;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
+  if (pixels == nullptr) {
+    problem = std::string("the ") + (format != nullptr ? format : "image") +
+              " data could not be decoded: " + StbReason();
+    return false;
+  }
+  // The header was checked, but a format may declare one size in its header and decode another.
+  if (!CheckImageSize(width, height, problem)) {
+    stbi_image_free(pixels);
+    return false;
+  }
+  out.width = width;
+  out.height = height;
+  out.rgba.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  stbi_image_free(pixels);
+  return true;
+}
+
+// Closes the descriptor however the read ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~FileDescriptor() {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+bool DecodeImage(const uint8_t* bytes, size_t size, Image& out, std::string& problem) {
+  out = Image{};
+  if (bytes == nullptr || size == 0) {
+    problem = "the image data is empty";
+    return false;
+  }
+  const bool decoded =
+      IsDds(bytes, size) ? DecodeDds(bytes, size, out, problem) : DecodeWithStb(bytes, size, out, problem);
+  if (!decoded) {
+    out = Image{};
+  }
+  return decoded;
+}
+
+bool LoadImageFile(const std::string& path, Image& out, std::string& problem) {
+  out = Image{};
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below then refuses it.
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.Get() < 0) {
+    problem = "cannot open the image file: " + std::string(std::strerror(errno));
+    return false;
+  }
+  struct stat status {};
+  if (fstat(file.Get(), &status) != 0) {
+    problem = "cannot examine the image file: " + std::string(std::strerror(errno));
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    problem = "the image path is not a regular file";
+    return false;
+  }
+  if (static_cast<uint64_t>(status.st_size) > kMaxImageBytes) {
+    problem = "the image file is " + std::to_string(status.st_size) + " bytes, more than the " +
+              std::to_string(kMaxImageBytes >> 20) + " MB accepted";
+    return false;
+  }
+  // A file that shrinks meanwhile gives fewer bytes, which the decoder then refuses as truncated.
+  std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t count = read(file.Get(), bytes.data() + filled, bytes.size() - filled);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      problem = "cannot read the image file: " + std::string(std::strerror(errno));
+      return false;
+    }
+    if (count == 0) {
+      break;
+    }
+    filled += static_cast<size_t>(count);
+  }
+  return DecodeImage(bytes.data(), filled, out, problem);
+}
+
+}  // namespace quelvar

@@ -1,0 +1,218 @@
+// Each check follows the reading of the decoder step by step where that matters, so that it sees the same
+// bytes as the decoder does: where the decoder reads past the end of the data it gets zeros, and so do the
+// checks.
+#include "stb_guards.h"
+
+#include <cstring>
+#include <string_view>
+
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
+namespace quelvar {
+namespace {
+
+// The byte at `at`, or 0 past the end of the data.
+uint8_t ByteAt(const uint8_t* bytes, size_t size, size_t at) {
+  return at < size ? bytes[at] : 0;
+}
+
+bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
+  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
+}
+
+// ---- JPEG ----
+//
+// JPEG data is a sequence of markers, each 0xFF followed by a code byte (further 0xFF bytes before the code
+// are fill). Most markers open a segment whose 16-bit big-endian length counts itself and the payload; SOI,
+// EOI, TEM and the restart markers RST0 to RST7 stand alone. A scan header (SOS) is followed by entropy-coded
+// data, in which a data byte 0xFF is written as 0xFF 0x00 and restart markers may appear; it ends at the next
+// other marker. A Huffman table segment (DHT) holds tables one after the other, each a class-and-destination
+// byte, sixteen counts of the codes of each length from 1 to 16 bits, and the codes.
+
+constexpr uint8_t kMarkerStart = 0xFF;
+constexpr uint8_t kTem = 0x01;
+constexpr uint8_t kDht = 0xC4;
+constexpr uint8_t kRst0 = 0xD0;
+constexpr uint8_t kRst7 = 0xD7;
+constexpr uint8_t kSoi = 0xD8;
+constexpr uint8_t kEoi = 0xD9;
+constexpr uint8_t kSos = 0xDA;
+
+constexpr size_t kHuffmanCounts = 16;
+constexpr int kMaxHuffmanCodes = 256;
+
+bool StandsAlone(uint8_t code) {
+  return code == kTem || code == kSoi || code == kEoi || (code >= kRst0 && code <= kRst7);
+}
+
+// The tables of a DHT segment whose payload of `payloadLength` bytes starts at `at`. The decoder reads tables
+// while its count of the payload is above zero, without stopping at the end of the segment, so neither does
+// this.
+bool CheckHuffmanTables(const uint8_t* bytes, size_t size, size_t at, size_t payloadLength,
+                        std::string& problem) {
+  long long remaining = static_cast<long long>(payloadLength);
+  while (remaining > 0) {
+    int codes = 0;
+    for (size_t i = 0; i < kHuffmanCounts; ++i) {
+      codes += ByteAt(bytes, size, at + 1 + i);
+    }
+    if (codes > kMaxHuffmanCodes) {
+      problem = "a JPEG Huffman table declares " + std::to_string(codes) + " codes; at most " +
+                std::to_string(kMaxHuffmanCodes) + " are possible";
+      return false;
+    }
+    at += 1 + kHuffmanCounts + static_cast<size_t>(codes);
+    remaining -= static_cast<long long>(1 + kHuffmanCounts) + codes;
+  }
+  return true;
+}
+
+// The position of the first marker after entropy-coded data starting at `at`, or `size` when there is none.
+size_t SkipEntropyCodedData(const uint8_t* bytes, size_t size, size_t at) {
+  while (at + 1 < size) {
+    if (bytes[at] != kMarkerStart) {
+      ++at;
+      continue;
+    }
+    const uint8_t next = bytes[at + 1];
+    if (next == 0x00 || (next >= kRst0 && next <= kRst7)) {
+      at += 2;
+    } else if (next == kMarkerStart) {
+      ++at;  // fill before a marker
+    } else {
+      return at;
+    }
+  }
+  return size;
+}
+
+// ---- Radiance HDR ----
+//
+// A Radiance HDR file starts with text lines: the signature, variables, an empty line, then the resolution
+// line. Scanlines of a width from 8 to 32767 may be run-length encoded: the bytes 2, 2 and the width in 16
+// bits big-endian, then each of the four RGBE components of the row in runs. A count above 128 repeats the
+// next byte count - 128 times; a count from 1 to 128 is followed by that many literal bytes. A scanline that
+// does not start that way makes the decoder read the rest of the image as flat RGBE pixels.
+
+constexpr int kMinEncodedWidth = 8;
+constexpr int kMaxEncodedWidth = 32767;
+constexpr int kRepeatCount = 128;
+
+// The position after the line starting at `at` and its '\n', or `size`.
+size_t NextLine(const uint8_t* bytes, size_t size, size_t at) {
+  const void* end = at < size ? std::memchr(bytes + at, '\n', size - at) : nullptr;
+  return end == nullptr ? size : static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes) + 1;
+}
+
+// Where the pixel data starts: after the signature line, the variable lines up to an empty one, and the
+// resolution line.
+size_t HdrDataStart(const uint8_t* bytes, size_t size) {
+  size_t at = NextLine(bytes, size, 0);
+  while (at < size && bytes[at] != '\n') {
+    at = NextLine(bytes, size, at);
+  }
+  return NextLine(bytes, size, NextLine(bytes, size, at));
+}
+
+}  // namespace
+
+bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& problem) {
+  // Decoders take fill bytes before the SOI marker too.
+  size_t at = 0;
+  if (size == 0 || bytes[0] != kMarkerStart) {
+    return true;
+  }
+  while (at < size && bytes[at] == kMarkerStart) {
+    ++at;
+  }
+  if (at == size || bytes[at] != kSoi) {
+    return true;  // not JPEG data
+  }
+  ++at;
+  while (at + 1 < size) {
+    // Between segments a decoder passes over stray bytes and fill until it finds a marker.
+    if (bytes[at] != kMarkerStart || bytes[at + 1] == kMarkerStart) {
+      ++at;
+      continue;
+    }
+    const uint8_t code = bytes[at + 1];
+    at += 2;
+    if (code == kEoi) {
+      return true;
+    }
+    if (StandsAlone(code)) {
+      continue;
+    }
+    const size_t length = size_t{ByteAt(bytes, size, at)} << 8 | ByteAt(bytes, size, at + 1);
+    if (length < 2) {
+      return true;  // the decoder refuses the segment
+    }
+    if (code == kDht && !CheckHuffmanTables(bytes, size, at + 2, length - 2, problem)) {
+      return false;
+    }
+    if (length >= size - at) {
+      return true;  // the segment reaches the end of the data
+    }
+    at += length;
+    if (code == kSos) {
+      at = SkipEntropyCodedData(bytes, size, at);
+    }
+  }
+  return true;
+}
+
+bool CheckHdrScanlines(const uint8_t* bytes, size_t size, int width, int height, std::string& problem) {
+  if (!StartsWith(bytes, size, "#?RADIANCE\n") && !StartsWith(bytes, size, "#?RGBE\n")) {
+    return true;
+  }
+  if (width < kMinEncodedWidth || width > kMaxEncodedWidth) {
+    return true;  // flat pixels only
+  }
+  size_t at = HdrDataStart(bytes, size);
+  auto next = [&] { return ByteAt(bytes, size, at++); };
+  for (int row = 0; row < height; ++row) {
+    const int first = next();
+    const int second = next();
+    const int lengthHigh = next();
+    if (first != 2 || second != 2 || (lengthHigh & 0x80) != 0) {
+      return true;  // flat pixels from here on
+    }
+    if ((lengthHigh << 8 | next()) != width) {
+      return true;  // the decoder refuses the scanline
+    }
+    for (int component = 0; component < 4; ++component) {
+      for (int filled = 0; filled < width;) {
+        int count = next();
+        // A zero count inside the data is passed over, but at the end of the data the decoder reads zero
+        // counts forever.
+        if (count == 0 && at > size) {
+          problem = "the HDR data ends inside scanline " + std::to_string(row + 1) + " of " +
+                    std::to_string(height);
+          return false;
+        }
+        const bool repeats = count > kRepeatCount;
+        count -= repeats ? kRepeatCount : 0;
+        if (count > width - filled) {
+          return true;  // the decoder refuses the run
+        }
+        at += repeats ? 1 : static_cast<size_t>(count);
+        filled += count;
+      }
+    }
+  }
+  return true;
+}
+
+bool CheckPnmDepth(const uint8_t* bytes, size_t size, std::string& problem) {
+  if (!StartsWith(bytes, size, "P5") && !StartsWith(bytes, size, "P6")) {
+    return true;
+  }
+  if (stbi_is_16_bit_from_memory(bytes, static_cast<int>(size)) != 0) {
+    problem = "PNM images of 16 bits per sample are not supported";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace quelvar

@@ -1,0 +1,26 @@
+// Checks made before stb_image is given data. The stb_image release we build with mishandles a few faults
+// badly instead of refusing them: it writes past its tables, loops forever or reads past its buffers. Each
+// check here refuses data with one such fault, with a plain-words problem text, and lets everything else pass
+// for stb to accept or refuse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quelvar {
+
+// Before anything else: refuses JPEG data (0xFF bytes, then the SOI code) holding a Huffman table of more
+// than 256 codes, which stb writes past its tables to build. Walks every marker segment, skipping the
+// entropy-coded data after each scan header as a decoder does, so a table between the scans of a progressive
+// JPEG is seen too.
+bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& problem);
+
+// After the header has given `width` and `height`: refuses a Radiance HDR image whose data ends inside a
+// run-length-encoded scanline, where stb loops forever.
+bool CheckHdrScanlines(const uint8_t* bytes, size_t size, int width, int height, std::string& problem);
+
+// Refuses PNM images of 16 bits per sample, which stb reads past its buffer when it converts them to RGBA.
+bool CheckPnmDepth(const uint8_t* bytes, size_t size, std::string& problem);
+
+}  // namespace quelvar

@@ -1,0 +1,10 @@
+// The one translation unit that holds stb_image's implementation. It is third-party code, so it is built
+// without our warning flags; the rest of platform/ sees only the declarations.
+//
+// Failures are reported in stb's longer, readable words; file reading is ours, so its stdio entry points are
+// left out. Size limits are not set here: the caller checks the size stb reads from the header before it
+// decodes, and refuses with a message of its own.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_FAILURE_USERMSG
+#include <stb_image.h>

@@ -1,0 +1,622 @@
+// Image decoding: DDS files built byte by byte with pixel values worked out by hand, images written by
+// stb_image_write and read back exactly, refusals with their problem texts, every truncated prefix of valid
+// data, files on disk, and the texture images of the corpus when it is present.
+#include "platform/image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace quelvar {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+using Pixel = std::array<int, 4>;
+
+// ---- Building DDS files ----
+
+constexpr uint32_t kAlphaPixels = 0x1;
+constexpr uint32_t kFourCc = 0x4;
+constexpr uint32_t kRgb = 0x40;
+constexpr uint32_t kLuminance = 0x20000;
+
+struct DdsFormat {
+  uint32_t flags = 0;
+  const char* fourCc = "\0\0\0\0";
+  uint32_t bitCount = 0;
+  uint32_t masks[4] = {};  // red, green, blue, alpha
+};
+
+DdsFormat FourCcFormat(const char* fourCc) {
+  DdsFormat format;
+  format.flags = kFourCc;
+  format.fourCc = fourCc;
+  return format;
+}
+
+void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+}
+
+// The magic, the 124-byte header and then `data`. `caps2` carries the cube map and volume bits.
+Bytes Dds(uint32_t width, uint32_t height, const DdsFormat& format, const Bytes& data, uint32_t caps2 = 0) {
+  Bytes bytes(128, 0);
+  std::copy_n("DDS ", 4, bytes.begin());
+  PutU32(bytes, 4, 124);
+  PutU32(bytes, 8, 0x1007);  // caps, height, width, pixel format
+  PutU32(bytes, 12, height);
+  PutU32(bytes, 16, width);
+  PutU32(bytes, 76, 32);
+  PutU32(bytes, 80, format.flags);
+  std::copy_n(format.fourCc, 4, bytes.begin() + 84);
+  PutU32(bytes, 88, format.bitCount);
+  for (int i = 0; i < 4; ++i) {
+    PutU32(bytes, 92 + 4 * i, format.masks[i]);
+  }
+  PutU32(bytes, 108, 0x1000);
+  PutU32(bytes, 112, caps2);
+  bytes.insert(bytes.end(), data.begin(), data.end());
+  return bytes;
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
+// ---- Reading results ----
+
+Pixel At(const Image& image, int x, int y) {
+  const size_t i = (static_cast<size_t>(y) * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2], image.rgba[i + 3]};
+}
+
+// Decodes in a buffer of exactly the data's size, so the address sanitizer sees any read past its end.
+bool DecodeExact(const Bytes& bytes, Image& image, std::string& problem) {
+  const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
+  std::copy(bytes.begin(), bytes.end(), copy.get());
+  return DecodeImage(copy.get(), bytes.size(), image, problem);
+}
+
+Image Decoded(const Bytes& bytes) {
+  Image image;
+  std::string problem;
+  EXPECT_TRUE(DecodeExact(bytes, image, problem)) << problem;
+  return image;
+}
+
+// Every pixel of a `width` x `height` image, row by row.
+void ExpectPixels(const Image& image, int width, int height, const std::vector<Pixel>& expected) {
+  ASSERT_EQ(width, image.width);
+  ASSERT_EQ(height, image.height);
+  ASSERT_EQ(static_cast<size_t>(width) * height * 4, image.rgba.size());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      EXPECT_EQ(expected[y * width + x], At(image, x, y)) << "pixel " << x << ", " << y;
+    }
+  }
+}
+
+// ---- Block-compressed DDS ----
+
+// 2-bit colour indices, one byte per row, leftmost pixel in the lowest bits:
+// row 0: 0 1 2 3, row 1: 3 2 1 0, row 2: 0 0 0 0, row 3: 1 1 1 1.
+const Bytes kColourIndices = {0xE4, 0x1B, 0x00, 0x55};
+
+std::vector<Pixel> Arranged(const Pixel palette[4]) {
+  const int indices[16] = {0, 1, 2, 3, 3, 2, 1, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+  std::vector<Pixel> pixels;
+  for (const int index : indices) {
+    pixels.push_back(palette[index]);
+  }
+  return pixels;
+}
+
+// The 4x4 pixels of block `block` of an image that is a row of 4x4 blocks.
+std::vector<Pixel> BlockOf(const Image& image, int block) {
+  std::vector<Pixel> pixels;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      pixels.push_back(At(image, 4 * block + x, y));
+    }
+  }
+  return pixels;
+}
+
+TEST(DdsBlocks, Dxt1FourColourModeAndOneBitAlphaMode) {
+  // Red then blue: the first end colour is greater, so four opaque colours at thirds.
+  const Bytes fourColours = Concat({{0x00, 0xF8, 0x1F, 0x00}, kColourIndices});
+  // Blue then red: not greater, so three colours (the third halfway) and transparent black.
+  const Bytes threeColours = Concat({{0x1F, 0x00, 0x00, 0xF8}, kColourIndices});
+  // Equal end colours also choose the three-colour mode.
+  const Bytes equalEnds = Concat({{0xE0, 0x07, 0xE0, 0x07}, kColourIndices});
+  const Image image =
+      Decoded(Dds(12, 4, FourCcFormat("DXT1"), Concat({fourColours, threeColours, equalEnds})));
+  ASSERT_EQ(12, image.width);
+  ASSERT_EQ(4, image.height);
+
+  const Pixel four[4] = {{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}};
+  const Pixel three[4] = {{0, 0, 255, 255}, {255, 0, 0, 255}, {128, 0, 128, 255}, {0, 0, 0, 0}};
+  const Pixel equal[4] = {{0, 255, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 0}};
+  EXPECT_EQ(Arranged(four), BlockOf(image, 0));
+  EXPECT_EQ(Arranged(three), BlockOf(image, 1));
+  EXPECT_EQ(Arranged(equal), BlockOf(image, 2));
+}
+
+TEST(DdsBlocks, Dxt3ExplicitAlphaWithAlwaysFourColours) {
+  // Alpha nibbles 0 to 15 for pixels 0 to 15, low nibble first; every colour index 3. Blue before red would
+  // be the transparent mode in DXT1, but DXT3 always interpolates: index 3 is a third of the way from red.
+  const Bytes block = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
+                       0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF};
+  std::vector<Pixel> expected;
+  for (int i = 0; i < 16; ++i) {
+    expected.push_back({170, 0, 85, 17 * i});
+  }
+  ExpectPixels(Decoded(Dds(4, 4, FourCcFormat("DXT3"), block)), 4, 4, expected);
+}
+
+TEST(DdsBlocks, Dxt5InterpolatedAlphaInBothModes) {
+  // 3-bit alpha indices 0..7 for pixels 0..7 and again for 8..15, packed little-endian; white colour block.
+  const Bytes alphaIndices = {0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA};
+  const Bytes white = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+  // 245 > 0: six alphas evenly between. 0 <= 250: four between, then 0 and 255; equal ends are the same mode.
+  const Bytes eightAlphas = Concat({{245, 0}, alphaIndices, white});
+  const Bytes sixAlphas = Concat({{0, 250}, alphaIndices, white});
+  const Bytes equalEnds = Concat({{128, 128}, alphaIndices, white});
+  const Image image = Decoded(Dds(12, 4, FourCcFormat("DXT5"), Concat({eightAlphas, sixAlphas, equalEnds})));
+  ASSERT_EQ(12, image.width);
+
+  const int expected[3][8] = {{245, 0, 210, 175, 140, 105, 70, 35},
+                              {0, 250, 50, 100, 150, 200, 0, 255},
+                              {128, 128, 128, 128, 128, 128, 0, 255}};
+  for (int block = 0; block < 3; ++block) {
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ((Pixel{255, 255, 255, expected[block][i % 8]}), At(image, 4 * block + i % 4, i / 4))
+          << "block " << block << ", pixel " << i;
+    }
+  }
+}
+
+TEST(DdsBlocks, EdgeBlocksAreCutToTheImage) {
+  // 6 x 6 pixels need 2 x 2 blocks; each block is one solid colour.
+  auto solid = [](uint8_t low, uint8_t high) { return Bytes{low, high, low, high, 0, 0, 0, 0}; };
+  const Bytes blocks = Concat({solid(0x00, 0xF8), solid(0xE0, 0x07), solid(0x1F, 0x00), solid(0xFF, 0xFF)});
+  const Image image = Decoded(Dds(6, 6, FourCcFormat("DXT1"), blocks));
+  ASSERT_EQ(6, image.width);
+  ASSERT_EQ(6, image.height);
+  EXPECT_EQ((Pixel{255, 0, 0, 255}), At(image, 3, 3));
+  EXPECT_EQ((Pixel{0, 255, 0, 255}), At(image, 4, 0));
+  EXPECT_EQ((Pixel{0, 255, 0, 255}), At(image, 5, 3));
+  EXPECT_EQ((Pixel{0, 0, 255, 255}), At(image, 0, 4));
+  EXPECT_EQ((Pixel{0, 0, 255, 255}), At(image, 3, 5));
+  EXPECT_EQ((Pixel{255, 255, 255, 255}), At(image, 4, 4));
+  EXPECT_EQ((Pixel{255, 255, 255, 255}), At(image, 5, 5));
+}
+
+// ---- Uncompressed DDS ----
+
+TEST(DdsUncompressed, ChannelsComeFromTheBitMasks) {
+  const struct {
+    const char* name;
+    DdsFormat format;
+    Bytes pixels;  // 2 x 2, rows top first, no padding
+    std::vector<Pixel> expected;
+  } cases[] = {
+      {"A8R8G8B8",
+       {kRgb | kAlphaPixels, "\0\0\0\0", 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+       {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0xFF, 0x00, 0x00, 0x00, 0x56, 0x34, 0x12, 0x78},
+       {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {0x12, 0x34, 0x56, 0x78}}},
+      // No alpha flag: the fourth byte is padding and the pixels are opaque.
+      {"X8R8G8B8",
+       {kRgb, "\0\0\0\0", 32, {0xFF0000, 0xFF00, 0xFF, 0}},
+       {0x00, 0x00, 0xFF, 0x11, 0x00, 0xFF, 0x00, 0x22, 0xFF, 0x00, 0x00, 0x33, 0x56, 0x34, 0x12, 0x44},
+       {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0x12, 0x34, 0x56, 255}}},
+      {"A8B8G8R8",
+       {kRgb | kAlphaPixels, "\0\0\0\0", 32, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}},
+       {0xFF, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78},
+       {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}, {0x12, 0x34, 0x56, 0x78}}},
+      // Rows of 6 bytes: a reader that pads rows to 4 bytes reads the second row wrong.
+      {"R8G8B8",
+       {kRgb, "\0\0\0\0", 24, {0xFF0000, 0xFF00, 0xFF, 0}},
+       {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x56, 0x34, 0x12},
+       {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0x12, 0x34, 0x56, 255}}},
+      // Channels narrower than 8 bits are scaled to the full range: 16 of 31 is 132, 32 of 63 is 130.
+      {"R5G6B5",
+       {kRgb, "\0\0\0\0", 16, {0xF800, 0x07E0, 0x001F, 0}},
+       {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84},
+       {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {132, 130, 132, 255}}},
+      {"A8L8",
+       {kLuminance | kAlphaPixels, "\0\0\0\0", 16, {0xFF, 0, 0, 0xFF00}},
+       {0x00, 0xFF, 0x40, 0x80, 0xFF, 0x00, 0x12, 0x34},
+       {{0, 0, 0, 255}, {0x40, 0x40, 0x40, 0x80}, {255, 255, 255, 0}, {0x12, 0x12, 0x12, 0x34}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPixels(Decoded(Dds(2, 2, c.format, c.pixels)), 2, 2, c.expected);
+  }
+}
+
+// ---- Formats read by stb_image ----
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* bytes = static_cast<Bytes*>(context);
+  const auto* begin = static_cast<const uint8_t*>(data);
+  bytes->insert(bytes->end(), begin, begin + size);
+}
+
+enum class Writer { kPng, kBmp, kTga };
+
+Bytes Write(Writer writer, int width, int height, int channels, const Bytes& pixels) {
+  Bytes file;
+  switch (writer) {
+    case Writer::kPng:
+      stbi_write_png_to_func(AppendBytes, &file, width, height, channels, pixels.data(), width * channels);
+      break;
+    case Writer::kBmp:
+      stbi_write_bmp_to_func(AppendBytes, &file, width, height, channels, pixels.data());
+      break;
+    case Writer::kTga:
+      stbi_write_tga_to_func(AppendBytes, &file, width, height, channels, pixels.data());
+      break;
+  }
+  return file;
+}
+
+// 3 x 2 pixels, all different, alpha varying; rows top first.
+const Bytes kRgbaPixels = {255, 0,  0,  255, 0,   255, 0, 200, 0,  0,  255, 100,
+                           10,  20, 30, 0,   250, 128, 1, 255, 77, 88, 99,  1};
+
+Bytes Text(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+constexpr std::string_view kHdrHeader = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n";
+
+// One run-length-encoded HDR scanline of 8 pixels: each RGBE component is one run of 8 equal bytes.
+Bytes HdrScanlineOf8(uint8_t r, uint8_t g, uint8_t b, uint8_t e) {
+  return {2, 2, 0, 8, 128 + 8, r, 128 + 8, g, 128 + 8, b, 128 + 8, e};
+}
+
+TEST(StbFormats, ImagesReadBackExactly) {
+  Bytes rgbPixels;
+  Bytes greyPixels;
+  std::vector<Pixel> opaque;
+  std::vector<Pixel> rgba;
+  std::vector<Pixel> grey;
+  for (size_t i = 0; i < kRgbaPixels.size(); i += 4) {
+    rgbPixels.insert(rgbPixels.end(), kRgbaPixels.begin() + i, kRgbaPixels.begin() + i + 3);
+    greyPixels.push_back(kRgbaPixels[i + 1]);
+    opaque.push_back({kRgbaPixels[i], kRgbaPixels[i + 1], kRgbaPixels[i + 2], 255});
+    rgba.push_back({kRgbaPixels[i], kRgbaPixels[i + 1], kRgbaPixels[i + 2], kRgbaPixels[i + 3]});
+    grey.push_back({kRgbaPixels[i + 1], kRgbaPixels[i + 1], kRgbaPixels[i + 1], 255});
+  }
+  // HDR: mantissa 128 with exponent 129 is 1.0, which maps to 255; exponent 0 is black.
+  const std::vector<Pixel> hdrRows(16, {255, 255, 255, 255});
+  const struct {
+    const char* name;
+    Bytes file;
+    int width;
+    int height;
+    std::vector<Pixel> expected;
+  } cases[] = {
+      {"PNG RGBA", Write(Writer::kPng, 3, 2, 4, kRgbaPixels), 3, 2, rgba},
+      {"PNG RGB", Write(Writer::kPng, 3, 2, 3, rgbPixels), 3, 2, opaque},
+      {"PNG grey", Write(Writer::kPng, 3, 2, 1, greyPixels), 3, 2, grey},
+      {"BMP RGB", Write(Writer::kBmp, 3, 2, 3, rgbPixels), 3, 2, opaque},
+      {"BMP RGBA", Write(Writer::kBmp, 3, 2, 4, kRgbaPixels), 3, 2, rgba},
+      {"TGA RGBA", Write(Writer::kTga, 3, 2, 4, kRgbaPixels), 3, 2, rgba},
+      {"PNM P6", Concat({Text("P6\n3 2\n255\n"), rgbPixels}), 3, 2, opaque},
+      {"PNM P5", Concat({Text("P5 3 2 255\n"), greyPixels}), 3, 2, grey},
+      {"HDR flat",
+       Concat({Text(kHdrHeader), Text("-Y 1 +X 2\n"), {128, 128, 128, 129, 9, 9, 9, 0}}),
+       2,
+       1,
+       {{255, 255, 255, 255}, {0, 0, 0, 255}}},
+      {"HDR run-length encoded",
+       Concat({Text(kHdrHeader), Text("-Y 2 +X 8\n"), HdrScanlineOf8(128, 128, 128, 129),
+               HdrScanlineOf8(128, 128, 128, 129)}),
+       8, 2, hdrRows},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.file.empty());
+    ExpectPixels(Decoded(c.file), c.width, c.height, c.expected);
+  }
+}
+
+// ---- Refusals ----
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+  }
+  return ~crc;
+}
+
+// A valid 1 x 1 PNG whose header then claims `width` x `height`, with the header's checksum made to match.
+Bytes PngDeclaring(uint32_t width, uint32_t height) {
+  Bytes png = Write(Writer::kPng, 1, 1, 4, {1, 2, 3, 4});
+  // Signature (8), IHDR length (4) and type (4), then width and height, big-endian; the checksum follows the
+  // 13 bytes of IHDR data and covers the type and the data.
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+    png[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+  }
+  const uint32_t crc = Crc32(&png[12], 17);
+  for (int i = 0; i < 4; ++i) {
+    png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  }
+  return png;
+}
+
+// A valid 1 x 1 BMP whose header then claims `width` x `height` (little-endian, at offsets 18 and 22).
+Bytes BmpDeclaring(uint32_t width, uint32_t height) {
+  Bytes bmp = Write(Writer::kBmp, 1, 1, 3, {1, 2, 3});
+  PutU32(bmp, 18, width);
+  PutU32(bmp, 22, height);
+  return bmp;
+}
+
+// A JPEG Huffman table segment whose sixteen code counts are all 255: 4080 codes where at most 256 exist.
+const Bytes kOverfullHuffmanTable = Concat({{0xFF, 0xC4, 0x00, 0x13, 0x00}, Bytes(16, 0xFF)});
+
+const DdsFormat kArgb = {kRgb | kAlphaPixels, "\0\0\0\0", 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}};
+
+TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
+  Bytes wrongHeaderSize = Dds(4, 4, FourCcFormat("DXT1"), Bytes(8));
+  PutU32(wrongHeaderSize, 4, 100);
+  const Bytes png = Write(Writer::kPng, 3, 2, 4, kRgbaPixels);
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* fragment;
+  } cases[] = {
+      {"garbage", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e', '\n'},
+       "not an image format that can be read: neither DDS nor BMP, PNG, JPEG, TGA, GIF, PSD, HDR or PNM"},
+      {"JPEG signature alone", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, "the JPEG header is not valid"},
+      {"DDS magic alone", Bytes{'D', 'D', 'S', ' '}, "the DDS header ends after 4 of 128 bytes"},
+      {"DDS header size", wrongHeaderSize, "the DDS header gives sizes 100 and 32; expected 124 and 32"},
+      {"DXT1 truncated", Dds(32, 32, FourCcFormat("DXT1"), Bytes(12 * 8 + 3)),
+       "DDS data ends after 12 of 64 blocks"},
+      {"DXT5 without data", Dds(5, 5, FourCcFormat("DXT5"), {}), "DDS data ends after 0 of 4 blocks"},
+      {"A8R8G8B8 truncated", Dds(4, 4, kArgb, Bytes(16 * 2 + 8)), "DDS data ends after 2 of 4 rows"},
+      {"DDS huge sides", Dds(100000, 100000, FourCcFormat("DXT1"), Bytes(8)),
+       "100000 x 100000 pixels; the largest side accepted is 16384"},
+      {"DDS huge area", Dds(16384, 16384, FourCcFormat("DXT1"), Bytes(8)), "1024 MB as RGBA"},
+      {"DDS no width", Dds(0, 4, FourCcFormat("DXT1"), Bytes(8)), "both sides must be at least 1"},
+      {"DDS FourCC", Dds(4, 4, FourCcFormat("ATI2"), Bytes(16)),
+       "unsupported DDS pixel format FourCC 'ATI2'"},
+      {"DDS numeric FourCC", Dds(4, 4, FourCcFormat("\x71\0\0\0"), Bytes(64)),
+       "unsupported DDS pixel format FourCC 0x00000071"},
+      {"DDS cube map", Dds(4, 4, kArgb, Bytes(6 * 64), 0xFE00), "DDS cube maps are not supported"},
+      {"DDS volume", Dds(4, 4, kArgb, Bytes(4 * 64), 0x200000), "DDS volume textures are not supported"},
+      {"DDS pixel size", Dds(4, 4, {kRgb, "\0\0\0\0", 12, {0xF00, 0xF0, 0xF, 0}}, Bytes(64)),
+       "unsupported DDS pixel size of 12 bits"},
+      {"DDS masks too wide", Dds(4, 4, {kRgb, "\0\0\0\0", 16, {0xFF0000, 0xFF00, 0xFF, 0}}, Bytes(64)),
+       "the DDS channel bit masks 0xFFFFFF do not fit a 16-bit pixel"},
+      {"DDS no masks", Dds(4, 4, {kRgb, "\0\0\0\0", 32, {}}, Bytes(64)), "no channel bit masks"},
+      {"DDS YUV", Dds(4, 4, {0x200, "\0\0\0\0", 16, {}}, Bytes(64)),
+       "unsupported DDS pixel format with flags 0x200"},
+      {"PNG declaring 100000 x 100000", PngDeclaring(100000, 100000),
+       "100000 x 100000 pixels; the largest side accepted is 16384"},
+      {"PNG declaring 10000 x 10000", PngDeclaring(10000, 10000),
+       "10000 x 10000 pixels, 381 MB as RGBA; the most accepted is 256 MB"},
+      {"BMP declaring 10000 x 10000", BmpDeclaring(10000, 10000), "10000 x 10000 pixels, 381 MB as RGBA"},
+      {"JPEG overfull Huffman table", Concat({{0xFF, 0xD8}, kOverfullHuffmanTable}),
+       "a JPEG Huffman table declares 4080 codes; at most 256 are possible"},
+      // Fill bytes before SOI and before a marker; the table after a scan header and its entropy-coded data,
+      // which holds an escaped 0xFF and a restart marker.
+      {"JPEG overfull Huffman table after a scan",
+       Concat({{0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00},
+               {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56},
+               kOverfullHuffmanTable}),
+       "a JPEG Huffman table declares 4080 codes"},
+      // The second table of the segment starts inside it but its counts lie past its end, where the decoder
+      // still reads them.
+      {"JPEG overfull Huffman table past its segment",
+       Concat({{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14}, Bytes(17, 0x00), {0x00}, Bytes(16, 0xFF)}),
+       "a JPEG Huffman table declares 4080 codes"},
+      {"HDR ends inside a scanline",
+       Concat(
+           {Text(kHdrHeader), Text("-Y 2 +X 8\n"), HdrScanlineOf8(128, 128, 128, 129), {2, 2, 0, 8, 136, 1}}),
+       "the HDR data ends inside scanline 2 of 2"},
+      {"PNM of 16 bits per sample", Concat({Text("P6\n1 1\n65535\n"), Bytes(6, 0x12)}),
+       "PNM images of 16 bits per sample are not supported"},
+      {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2),
+       "the PNG data could not be decoded"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    image.width = 7;
+    image.rgba.resize(4);
+    std::string problem;
+    EXPECT_FALSE(DecodeExact(c.bytes, image, problem));
+    EXPECT_NE(std::string::npos, problem.find(c.fragment)) << problem;
+    EXPECT_EQ(0, image.width);
+    EXPECT_EQ(0, image.height);
+    EXPECT_TRUE(image.rgba.empty());
+  }
+}
+
+TEST(ImageRefusals, EmptyInput) {
+  Image image;
+  std::string problem;
+  EXPECT_FALSE(DecodeImage(nullptr, 0, image, problem));
+  EXPECT_EQ("the image data is empty", problem);
+}
+
+// Every prefix of a valid file, each in a buffer of exactly its size: a DDS prefix is always refused; stb may
+// accept a prefix of some formats (it reads missing bytes as zero), but never reads past the end.
+TEST(ImageRefusals, EveryTruncatedPrefixIsSafe) {
+  const Bytes ddsFiles[] = {
+      Dds(6, 6, FourCcFormat("DXT1"), Bytes(4 * 8, 0x5A)),
+      Dds(4, 4, FourCcFormat("DXT3"), Bytes(16, 0xA5)),
+      Dds(8, 4, FourCcFormat("DXT5"), Bytes(2 * 16, 0x3C)),
+      Dds(3, 2, kArgb, Bytes(6 * 4, 0x77)),
+      Dds(3, 3, {kRgb, "\0\0\0\0", 24, {0xFF0000, 0xFF00, 0xFF, 0}}, Bytes(9 * 3, 0x11)),
+  };
+  for (const Bytes& file : ddsFiles) {
+    Image image;
+    std::string problem;
+    ASSERT_TRUE(DecodeExact(file, image, problem)) << problem;
+    for (size_t size = 1; size < file.size(); ++size) {
+      EXPECT_FALSE(DecodeExact(Bytes(file.begin(), file.begin() + size), image, problem)) << size;
+      EXPECT_FALSE(problem.empty());
+    }
+  }
+  const Bytes stbFiles[] = {Write(Writer::kPng, 3, 2, 4, kRgbaPixels),
+                            Write(Writer::kBmp, 3, 2, 4, kRgbaPixels),
+                            Write(Writer::kTga, 3, 2, 4, kRgbaPixels)};
+  for (const Bytes& file : stbFiles) {
+    for (size_t size = 1; size < file.size(); ++size) {
+      Image image;
+      std::string problem;
+      if (DecodeExact(Bytes(file.begin(), file.begin() + size), image, problem)) {
+        EXPECT_EQ(static_cast<size_t>(image.width) * image.height * 4, image.rgba.size());
+      } else {
+        EXPECT_FALSE(problem.empty());
+      }
+    }
+  }
+}
+
+// ---- Files ----
+
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quelvar-image-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() { fs::remove_all(path_); }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  std::string Write(const std::string& name, const Bytes& bytes) const {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return Path(name);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(LoadImageFile, ReadsAWholeFile) {
+  TemporaryFolder folder;
+  Image image;
+  std::string problem;
+  ASSERT_TRUE(
+      LoadImageFile(folder.Write("texture.png", Write(Writer::kPng, 3, 2, 4, kRgbaPixels)), image, problem))
+      << problem;
+  EXPECT_EQ(3, image.width);
+  EXPECT_EQ(kRgbaPixels, image.rgba);
+}
+
+TEST(LoadImageFile, RefusesWhatIsNotAReadableRegularFile) {
+  TemporaryFolder folder;
+  const std::string fifo = folder.Path("pipe");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  // Larger than the limit but sparse, so it costs no disk space; it must be refused before it is read.
+  const std::string huge = folder.Path("huge.dds");
+  ASSERT_EQ(0, truncate(folder.Write("huge.dds", {}).c_str(), static_cast<off_t>(kMaxImageBytes) + 1));
+  const struct {
+    const char* name;
+    std::string path;
+    const char* fragment;
+  } cases[] = {
+      {"missing", folder.Path("missing.png"), "cannot open the image file: No such file or directory"},
+      {"directory", folder.Path(""), "the image path is not a regular file"},
+      {"FIFO", fifo, "the image path is not a regular file"},
+      {"empty", folder.Write("empty.png", {}), "the image data is empty"},
+      {"too large", huge, "the image file is 268435457 bytes, more than the 256 MB accepted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Image image;
+    std::string problem;
+    EXPECT_FALSE(LoadImageFile(c.path, image, problem));
+    EXPECT_NE(std::string::npos, problem.find(c.fragment)) << problem;
+  }
+}
+
+// ---- Corpus ----
+
+bool IsImageFile(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".dds" || extension == ".bmp" || extension == ".jpg" || extension == ".png" ||
+         extension == ".tga";
+}
+
+// Known refusals: two copies of JPEG files that lost their CR bytes to a line-end conversion in the
+// repository they come from (the other copies of the same files decode), and a cube map. Every other image
+// decodes.
+TEST(ImageCorpus, EveryTextureDecodesOrFailsCleanly) {
+  if (!fs::is_directory(QUELVAR_CORPUS_DIR)) {
+    GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
+  }
+  const std::map<std::string, std::string> refusals = {
+      {"assimp/axe.jpg", "the JPEG data could not be decoded: Corrupt JPEG"},
+      {"assimp/dwarf.jpg", "the JPEG data could not be decoded: Corrupt JPEG"},
+      {"dxsdk/skybox02.dds", "DDS cube maps are not supported"},
+  };
+  int files = 0;
+  int decoded = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(QUELVAR_CORPUS_DIR)) {
+    if (!entry.is_regular_file() || !IsImageFile(entry.path())) {
+      continue;
+    }
+    ++files;
+    const std::string name = fs::relative(entry.path(), QUELVAR_CORPUS_DIR).generic_string();
+    Image image;
+    std::string problem;
+    const bool loaded = LoadImageFile(entry.path().string(), image, problem);
+    const auto refusal = refusals.find(name);
+    if (refusal == refusals.end()) {
+      EXPECT_TRUE(loaded) << name << ": " << problem;
+    } else {
+      EXPECT_FALSE(loaded) << name;
+      EXPECT_EQ(refusal->second, problem) << name;
+    }
+    if (loaded) {
+      ++decoded;
+      EXPECT_GT(image.width, 0) << name;
+      EXPECT_EQ(static_cast<size_t>(image.width) * image.height * 4, image.rgba.size()) << name;
+    }
+  }
+  std::printf("%d of %d corpus images decoded\n", decoded, files);
+  RecordProperty("decoded", decoded);
+  RecordProperty("files", files);
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace quelvar
