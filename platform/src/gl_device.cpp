@@ -5,6 +5,9 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <string>
+
+#include "platform/image.h"
 
 namespace quelvar {
 
@@ -661,8 +664,16 @@ Texture* GlDevice::CreateTextureFromPixels(int width, int height, const std::vec
   return texture;
 }
 
-Texture* GlDevice::CreateTextureFromFile(const char* /*path*/) {
-  return nullptr;
+Texture* GlDevice::CreateTextureFromFile(const char* path) {
+  if (path == nullptr) {
+    return nullptr;
+  }
+  Image image;
+  std::string problem;  // the caller only learns that there is no texture
+  if (!LoadImageFile(path, image, problem)) {
+    return nullptr;
+  }
+  return CreateTextureFromPixels(image.width, image.height, image.rgba);
 }
 
 }  // namespace quelvar
