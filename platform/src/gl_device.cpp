@@ -1,12 +1,13 @@
 #include "platform/gl_device.h"
 
-#include "platform/image.h"
-
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cstring>
+#include <string>
+
+#include "platform/image.h"
 
 namespace quelvar {
 
@@ -664,9 +665,12 @@ Texture* GlDevice::CreateTextureFromPixels(int width, int height, const std::vec
 }
 
 Texture* GlDevice::CreateTextureFromFile(const char* path) {
+  if (path == nullptr) {
+    return nullptr;
+  }
   Image image;
-  std::string problem;
-  if (path == nullptr || !LoadImageFile(path, image, problem)) {
+  std::string problem;  // the caller only learns that there is no texture
+  if (!LoadImageFile(path, image, problem)) {
     return nullptr;
   }
   return CreateTextureFromPixels(image.width, image.height, image.rgba);

@@ -6,9 +6,12 @@
 // Set QUELVAR_TEST_IMAGES to a folder to get every probed picture there as a PNG named after its test.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -632,6 +635,32 @@ TEST_F(GlDeviceTest, TextureHandles) {
   device_.reset();
   EXPECT_EQ(1, outliving->Width());
   outliving->Release();
+}
+
+TEST_F(GlDeviceTest, TextureFromAnImageFile) {
+  // mkdtemp replaces the X's in place with the name of the folder it made.
+  std::string folder = (std::filesystem::temp_directory_path() / "quelvar-gl-test-XXXXXX").string();
+  ASSERT_NE(nullptr, mkdtemp(folder.data()));
+  const std::string path = folder + "/texels.png";
+  // Rows from the top: red, green / blue, white.
+  const std::vector<uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  ASSERT_TRUE(testing::WritePngFile(path, 2, 2, texels));
+
+  Texture* texture = device_->CreateTextureFromFile(path.c_str());
+  EXPECT_EQ(nullptr, device_->CreateTextureFromFile((folder + "/missing.png").c_str()));
+  std::filesystem::remove_all(folder);
+  ASSERT_NE(nullptr, texture);
+  EXPECT_EQ(2, texture->Width());
+  EXPECT_EQ(2, texture->Height());
+
+  // The top right texel, modulated by the ambient-lit white (227.5).
+  BeginFrame();
+  SetMeshStates(*device_, Color(1, 1, 1), Color(1, 1, 1), texture);
+  DrawTriangle(*device_, ClockwiseOnScreen(0, 0, 0, 80), kAwayFromCamera, {0.75f, 0.25f});
+  Finish();
+  ExpectPixel(32, 32, {0, 228, 0}, "top right texel of the file");
+  texture->Release();
+  EXPECT_EQ(0, device_->LiveTextures());
 }
 
 TEST_F(GlDeviceTest, WireframeLeavesTheInsideClear) {

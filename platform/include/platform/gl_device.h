@@ -72,7 +72,8 @@ class GlDevice final : public Device {
   void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
   void EndScene() override;
   void Present() override;
-  // Decodes the image file and uploads it; null when the file is missing or cannot be decoded.
+  // Decodes the image file (any format LoadImageFile reads) and uploads it as CreateTextureFromPixels does;
+  // null when the file is missing or cannot be decoded.
   Texture* CreateTextureFromFile(const char* path) override;
 
   static constexpr int kMaxLights = 8;
