@@ -644,7 +644,8 @@ TEST_F(GlDeviceTest, TextureFromAnImageFile) {
   const std::string path = folder + "/texels.png";
   // Rows from the top: red, green / blue, white.
   const std::vector<uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  ASSERT_TRUE(testing::WritePngFile(path, 2, 2, texels));
+  std::string problem;
+  ASSERT_TRUE(WritePng(path, 2, 2, texels, problem)) << problem;
 
   Texture* texture = device_->CreateTextureFromFile(path.c_str());
   EXPECT_EQ(nullptr, device_->CreateTextureFromFile((folder + "/missing.png").c_str()));
