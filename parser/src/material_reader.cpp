@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "parser/template_dispatch.h"
@@ -52,14 +53,28 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
   Expect(parser, TOKEN_SEMICOLON, "';' to close the %s (its values end with ';;')", colour);
 }
 
-// The first material of the file's list whose name equals `name` ignoring ASCII case.
-const stXMaterial* FindMaterialByName(const stXFile& file, const char* name) {
-  for (const stXMaterial* material = file.firstMaterial; material != nullptr; material = material->next) {
-    if (EqualIgnoringAsciiCase(material->name, name)) {
-      return material;
-    }
+std::string LowerCaseAscii(const char* text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = LowerAscii(c);
   }
-  return nullptr;
+  return lower;
+}
+
+// The first material of the file's list whose name equals `name` ignoring ASCII case. The list is indexed by
+// name in list order, keeping the first material of each name, so a lookup gives what a scan from the head
+// gives without scanning: a file of many materials and many references would otherwise cost their product.
+// Every material on the list already has its final name when a reference is read (a material's name is the
+// first token of its template), so an indexed name never changes.
+const stXMaterial* FindMaterialByName(stXParser& parser, const char* name) {
+  const stXMaterial* material =
+      parser.lastIndexedMaterial == nullptr ? parser.file->firstMaterial : parser.lastIndexedMaterial->next;
+  for (; material != nullptr; material = material->next) {
+    parser.materialsByName.try_emplace(LowerCaseAscii(material->name), material);
+    parser.lastIndexedMaterial = material;
+  }
+  const auto found = parser.materialsByName.find(LowerCaseAscii(name));
+  return found == parser.materialsByName.end() ? nullptr : found->second;
 }
 
 // Reads one entry of a material list, or returns null at a '}' that ends the list early.
@@ -83,7 +98,7 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
     case TOKEN_OPEN_BRACE: {
       const stXToken& name =
           Expect(parser, TOKEN_NAME, "the name of a material inside the braces of a reference");
-      const stXMaterial* found = FindMaterialByName(*parser.file, name.text);
+      const stXMaterial* found = FindMaterialByName(parser, name.text);
       if (found == nullptr) {
         FailHere(parser, Phrase("no material named %s has been read before this reference (names are matched "
                                 "ignoring case, among the materials above it in the file)",
