@@ -133,7 +133,7 @@ bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
-  const std::string directory = TextureDirectoryOf(path);
+  TextureDirectory directory(TextureDirectoryOf(path));
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
     const TextureOutcome outcome = LoadMaterialTexture(*material, file->device, directory);
     if (outcome.attempted && !outcome.loaded) {
