@@ -33,7 +33,8 @@ void ReadParameterName(stXParser& parser, const char* keyword) {
 int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
   const int32_t count = ExpectInteger(parser, "the %s (a number)", what);
   if (count <= 0 || count > highest) {
-    FailHere(parser, Phrase("%s %d is out of range; it must lie between 1 and %d", what, count, highest));
+    FailHere(parser, Phrase("the %s is %s; it must lie between 1 and %d", what,
+                            NumberAsRead(parser.token, count).c_str(), highest));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the %s", what);
   return count;
@@ -78,7 +79,7 @@ void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectParamFloats");
   ReadParameterName(parser, "EffectParamFloats");
   const int32_t count = ReadCount(parser, "float count of 'EffectParamFloats'", kMaxEffectFloats);
-  ReadNumberList(parser, count, "float of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "float %d of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamFloats'");
 }
 
@@ -86,7 +87,7 @@ void ParsePatch(stXParser& parser, stXBase* parent) {
   RequireAnyParent(parser, parent, "Patch");
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Patch' (the template takes no name)");
   const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
-  ReadNumberList(parser, count, "control index of 'Patch'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "control index %d of 'Patch'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Patch'");
 }
 

@@ -120,8 +120,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshMaterialList' (the template takes no name)");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
   if (materialCount <= 0 || materialCount > kMaxListMaterials) {
-    FailHere(parser, Phrase("material count %d is out of range; a material list declares 1 to 999 materials",
-                            materialCount));
+    FailHere(parser, Phrase("material count %s is out of range; a material list declares 1 to 999 materials",
+                            NumberAsRead(parser.token, materialCount).c_str()));
   }
   list->numMaterials = materialCount;
   Expect(parser, TOKEN_SEMICOLON, "';' after the material count");
@@ -129,8 +129,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   const SourcePosition indexCountPosition = parser.token.position;
   if (indexCount < 0 || indexCount > kMaxFaceIndexes) {
     FailHere(parser,
-             Phrase("face index count %d is out of range; a material list holds 0 to 99999 face indexes",
-                    indexCount));
+             Phrase("face index count %s is out of range; a material list holds 0 to 99999 face indexes",
+                    NumberAsRead(parser.token, indexCount).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the face index count");
   list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(indexCount));
@@ -139,12 +139,12 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   // Where each material number is first used, to point at it when the list does not give that material.
   SourcePosition firstUse[kMaterialNumberLimit];
   bool used[kMaterialNumberLimit] = {};
-  ReadNumberList(parser, indexCount, "face material number", [&](int32_t k, const stXToken& token) {
+  ReadNumberList(parser, indexCount, "face material number %d", [&](int32_t k, const stXToken& token) {
     const int32_t number = ParseInteger(token.text);
     if (number < 0 || number >= kMaterialNumberLimit) {
       FailHere(parser,
-               Phrase("face material number %d of face %d is out of range; it must lie between 0 and 99",
-                      number, k));
+               Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
+                      NumberAsRead(token, number).c_str(), k));
     }
     list->faceIndexes[k] = number;
     if (!used[number]) {
@@ -252,10 +252,14 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'TextureFilename' (the template takes no name)");
   const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
   if (name.length < 1) {
-    FailHere(parser, "the texture file name is empty");
+    FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
   }
   if (material->hasTexture) {
-    FailAt(parser, keyword, Phrase("material '%s' already has a texture file name", material->name));
+    FailAt(
+        parser, keyword,
+        Phrase("a material takes one 'TextureFilename', and material '%s' already has the texture file name "
+               "\"%s\"",
+               material->name, material->textureFileName));
   }
   CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
            "texture file name");

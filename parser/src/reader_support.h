@@ -26,8 +26,13 @@ void WarnAt(stXParser& parser, SourcePosition position, std::string message);
 // The position of the current token, or of the end of the input once it has been reached.
 SourcePosition CurrentPosition(const stXParser& parser);
 
-// How a token reads in a message: '{', 'Frame', "tex.bmp", or "the end of the file" for none.
+// How a token reads in a message: '{', 'Frame', "tex.bmp", or "the end of the file" for none. Line breaks
+// and TABs inside a quoted string are written as \n, \r and \t, so that a message stays on one line.
 std::string DescribeToken(const stXToken* token);
+
+// A count or an index in a message, as the file writes it, with the value it was read as when the two differ:
+// "100000", "4294967299 (read as 2147483647)", "2.5 (read as 2)".
+std::string NumberAsRead(const stXToken& token, int32_t value);
 
 // Names a parent record in messages: "a 'Frame'", "the top level of the file".
 std::string DescribeRecord(const stXBase* record);
@@ -75,15 +80,20 @@ void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, con
 void RequireFileWithDevice(stXParser& parser, const char* keyword);
 
 // Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
-// list to `onNumber`. `what` names the list in messages, as in "vertex index %d of the skin weights".
+// list to `onNumber`. `item` names one number in messages, with %d for its position, as in "vertex index %d
+// of the skin weights".
 template <typename OnNumber>
-void ReadNumberList(stXParser& parser, int32_t count, const char* what, OnNumber onNumber) {
+void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber onNumber) {
+  // The formats are put together once; a message is only formatted when its check fails.
+  const std::string number = std::string("a number for ") + item;
+  const std::string comma = std::string("',' after ") + item + " (the list holds %d)";
+  const std::string last = std::string("';' after ") + item + ", the last of the %d";
   for (int32_t i = 0; i < count; ++i) {
-    onNumber(i, Expect(parser, TOKEN_NUMBER, "a number for %s %d", what, i));
+    onNumber(i, Expect(parser, TOKEN_NUMBER, number.c_str(), i));
     if (i + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after %s %d (the list holds %d)", what, i, count);
+      Expect(parser, TOKEN_COMMA, comma.c_str(), i, count);
     } else {
-      Expect(parser, TOKEN_SEMICOLON, "';' after the last %s, %d (the list holds %d)", what, i, count);
+      Expect(parser, TOKEN_SEMICOLON, last.c_str(), i, count);
     }
   }
 }

@@ -27,25 +27,25 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_SEMICOLON, "';' after the bone name '%s'", record->boneName);
   const int32_t count = ExpectInteger(parser, "the weight count (a number)");
   if (count <= 0 || count > kMaxWeights) {
-    FailHere(parser,
-             Phrase("weight count %d is out of range; 'SkinWeights' holds 1 to 99999 weights", count));
+    FailHere(parser, Phrase("weight count %s is out of range; 'SkinWeights' holds 1 to 99999 weights",
+                            NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the weight count");
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
   record->numWeights = count;
-  ReadNumberList(parser, count, "vertex index", [&](int32_t k, const stXToken& token) {
+  ReadNumberList(parser, count, "vertex index %d of the skin weights", [&](int32_t k, const stXToken& token) {
     const int32_t index = ParseInteger(token.text);
     if (index < 0 || index >= kSkinVertexIndexLimit) {
-      FailHere(parser,
-               Phrase("vertex index %d of the skin weights is %d; it must lie between 0 and 9999", k, index));
+      FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999", k,
+                              NumberAsRead(token, index).c_str()));
     }
     record->vertexIndices[k] = index;
   });
-  ReadNumberList(parser, count, "weight",
+  ReadNumberList(parser, count, "weight %d of the skin weights",
                  [&](int32_t k, const stXToken& token) { record->weights[k] = ParseDecimal(token.text); });
   Matrix offset;
-  ReadNumberList(parser, 16, "offset matrix value",
+  ReadNumberList(parser, 16, "offset matrix value %d",
                  [&](int32_t k, const stXToken& token) { offset.At(k) = ParseDecimal(token.text); });
   record->offsetMatrix = offset;
   Expect(parser, TOKEN_SEMICOLON, "';' to close the offset matrix (its values end with ';;')");
@@ -69,14 +69,14 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
   const int32_t count = ExpectInteger(parser, "the index count (a number)");
   if (count <= 0 || count > kMaxDuplicationIndices) {
-    FailHere(
-        parser,
-        Phrase("index count %d is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices", count));
+    FailHere(parser,
+             Phrase("index count %s is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices",
+                    NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
   Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
   Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
-  ReadNumberList(parser, count, "duplication index", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "duplication index %d", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
 }
 
