@@ -94,11 +94,19 @@ TEST(TruncationSweep, EveryPrefixOfTheFixturesAndSamples) {
   int files = 0;
   for (const char* folder : {QUELVAR_FIXTURES_DIR, QUELVAR_SAMPLES_DIR}) {
     for (const fs::path& path : XFilesIn(folder)) {
-      SweepPrefixes(path.filename().string(), ReadBytes(path));
+      const std::string name = path.filename().string();
+      const std::string bytes = ReadBytes(path);
+      SweepPrefixes(name, bytes);
+      // Whole, each file loads without an error, but for the fixtures made to fail.
+      if (name.rfind("broken_", 0) != 0) {
+        RecordingDevice device;
+        stXFile scene;
+        EXPECT_FALSE(LoadXFromMemory(&device, &scene, "/models/whole.x", bytes).HasErrors()) << name;
+      }
       ++files;
     }
   }
-  EXPECT_GE(files, 4);
+  EXPECT_GE(files, 5);
 }
 
 TEST(TruncationSweep, EveryPrefixOfSmallCorpusFiles) {
