@@ -1,6 +1,7 @@
-// Every failed check of the file header, the dispatch, frames and meshes, and the messages of the other readers
-// that name list items, refuse a second template of a kind or show a number as read: where each points and
-// what it says. Each input is a whole file after the header line, so line 2 is the first line of the input.
+// Every failed check of the file header, the dispatch, frames and meshes, and the messages of the other
+// readers that name list items, refuse a second template of a kind or show a number as read: where each
+// points and what it says. Each input is a whole file after the header line, so line 2 is the first line of
+// the input.
 #include <gtest/gtest.h>
 
 #include <string>
