@@ -124,13 +124,14 @@ void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'AnimationKey' (the template takes no name)");
   const int32_t type = ExpectInteger(parser, "the key type (a number)");
   if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
-    FailHere(parser,
-             Phrase("key type %d%s is not read; only matrix keys (type 4) are", type, KeyTypeName(type)));
+    FailHere(parser, Phrase("key type %s%s is not read; only matrix keys (type 4) are",
+                            NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the key type");
   const int32_t count = ExpectInteger(parser, "the key count (a number)");
   if (count <= 0 || count >= kKeyLimit) {
-    FailHere(parser, Phrase("key count %d is out of range; an 'AnimationKey' holds 1 to 9999 keys", count));
+    FailHere(parser, Phrase("key count %s is out of range; an 'AnimationKey' holds 1 to 9999 keys",
+                            NumberAsRead(parser.token, count).c_str()));
   }
   key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
   Expect(parser, TOKEN_SEMICOLON, "';' after the key count");
@@ -140,7 +141,8 @@ void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
     Expect(parser, TOKEN_SEMICOLON, "';' after the time of key %d", i);
     const int32_t values = ExpectInteger(parser, "the value count of key %d (a number)", i);
     if (values != 16) {
-      FailHere(parser, Phrase("key %d has %d values; a matrix key has 16", i, values));
+      FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
+                              NumberAsRead(parser.token, values).c_str()));
     }
     Expect(parser, TOKEN_SEMICOLON, "';' after the value count of key %d", i);
     Matrix& matrix = key->matrixKeys[i];

@@ -33,7 +33,8 @@ void ReadParameterName(stXParser& parser, const char* keyword) {
 int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
   const int32_t count = ExpectInteger(parser, "the %s (a number)", what);
   if (count <= 0 || count > highest) {
-    FailHere(parser, Phrase("%s %d is out of range; it must lie between 1 and %d", what, count, highest));
+    FailHere(parser, Phrase("the %s is %s; it must lie between 1 and %d", what,
+                            NumberAsRead(parser.token, count).c_str(), highest));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the %s", what);
   return count;

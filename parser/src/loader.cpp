@@ -133,7 +133,7 @@ bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
-  const std::string directory = TextureDirectoryOf(path);
+  TextureDirectory directory(TextureDirectoryOf(path));
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
     const TextureOutcome outcome = LoadMaterialTexture(*material, file->device, directory);
     if (outcome.attempted && !outcome.loaded) {
@@ -205,7 +205,9 @@ LoadReport LoadXFile(Device* device, stXFile* file, const char* path) {
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes) {
   LoadReport report;
   if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    report.Add(Severity::Error, kWholeFile, "the text is too large");
+    report.Add(
+        Severity::Error, kWholeFile,
+        "the text is too large: " + std::to_string(bytes.size()) + " bytes, at most 2147483646 are read");
   } else {
     auto text = std::make_unique<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());

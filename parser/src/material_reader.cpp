@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "parser/template_dispatch.h"
@@ -52,14 +53,28 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
   Expect(parser, TOKEN_SEMICOLON, "';' to close the %s (its values end with ';;')", colour);
 }
 
-// The first material of the file's list whose name equals `name` ignoring ASCII case.
-const stXMaterial* FindMaterialByName(const stXFile& file, const char* name) {
-  for (const stXMaterial* material = file.firstMaterial; material != nullptr; material = material->next) {
-    if (EqualIgnoringAsciiCase(material->name, name)) {
-      return material;
-    }
+std::string LowerCaseAscii(const char* text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    c = LowerAscii(c);
   }
-  return nullptr;
+  return lower;
+}
+
+// The first material of the file's list whose name equals `name` ignoring ASCII case. The list is indexed by
+// name in list order, keeping the first material of each name, so a lookup gives what a scan from the head
+// gives without scanning: a file of many materials and many references would otherwise cost their product.
+// Every material on the list already has its final name when a reference is read (a material's name is the
+// first token of its template), so an indexed name never changes.
+const stXMaterial* FindMaterialByName(stXParser& parser, const char* name) {
+  const stXMaterial* material =
+      parser.lastIndexedMaterial == nullptr ? parser.file->firstMaterial : parser.lastIndexedMaterial->next;
+  for (; material != nullptr; material = material->next) {
+    parser.materialsByName.try_emplace(LowerCaseAscii(material->name), material);
+    parser.lastIndexedMaterial = material;
+  }
+  const auto found = parser.materialsByName.find(LowerCaseAscii(name));
+  return found == parser.materialsByName.end() ? nullptr : found->second;
 }
 
 // Reads one entry of a material list, or returns null at a '}' that ends the list early.
@@ -83,7 +98,7 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
     case TOKEN_OPEN_BRACE: {
       const stXToken& name =
           Expect(parser, TOKEN_NAME, "the name of a material inside the braces of a reference");
-      const stXMaterial* found = FindMaterialByName(*parser.file, name.text);
+      const stXMaterial* found = FindMaterialByName(parser, name.text);
       if (found == nullptr) {
         FailHere(parser, Phrase("no material named %s has been read before this reference (names are matched "
                                 "ignoring case, among the materials above it in the file)",
@@ -105,8 +120,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshMaterialList' (the template takes no name)");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
   if (materialCount <= 0 || materialCount > kMaxListMaterials) {
-    FailHere(parser, Phrase("material count %d is out of range; a material list declares 1 to 999 materials",
-                            materialCount));
+    FailHere(parser, Phrase("material count %s is out of range; a material list declares 1 to 999 materials",
+                            NumberAsRead(parser.token, materialCount).c_str()));
   }
   list->numMaterials = materialCount;
   Expect(parser, TOKEN_SEMICOLON, "';' after the material count");
@@ -114,8 +129,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   const SourcePosition indexCountPosition = parser.token.position;
   if (indexCount < 0 || indexCount > kMaxFaceIndexes) {
     FailHere(parser,
-             Phrase("face index count %d is out of range; a material list holds 0 to 99999 face indexes",
-                    indexCount));
+             Phrase("face index count %s is out of range; a material list holds 0 to 99999 face indexes",
+                    NumberAsRead(parser.token, indexCount).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the face index count");
   list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(indexCount));
@@ -128,8 +143,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     const int32_t number = ParseInteger(token.text);
     if (number < 0 || number >= kMaterialNumberLimit) {
       FailHere(parser,
-               Phrase("face material number %d of face %d is out of range; it must lie between 0 and 99",
-                      number, k));
+               Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
+                      NumberAsRead(token, number).c_str(), k));
     }
     list->faceIndexes[k] = number;
     if (!used[number]) {
@@ -237,10 +252,14 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'TextureFilename' (the template takes no name)");
   const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
   if (name.length < 1) {
-    FailHere(parser, "the texture file name is empty");
+    FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
   }
   if (material->hasTexture) {
-    FailAt(parser, keyword, Phrase("material '%s' already has a texture file name", material->name));
+    FailAt(
+        parser, keyword,
+        Phrase("a material takes one 'TextureFilename', and material '%s' already has the texture file name "
+               "\"%s\"",
+               material->name, material->textureFileName));
   }
   CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
            "texture file name");

@@ -16,7 +16,8 @@ constexpr int32_t kMaxMeshFaces = 99999;
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
   if (count < 0 || count > kMaxMeshVertices) {
-    FailHere(parser, Phrase("vertex count %d is out of range; a mesh holds 0 to 99999 vertices", count));
+    FailHere(parser, Phrase("vertex count %s is out of range; a mesh holds 0 to 99999 vertices",
+                            NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
@@ -46,7 +47,8 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
 void ReadFaces(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
   if (count < 0 || count > kMaxMeshFaces) {
-    FailHere(parser, Phrase("face count %d is out of range; a mesh holds 0 to 99999 faces", count));
+    FailHere(parser, Phrase("face count %s is out of range; a mesh holds 0 to 99999 faces",
+                            NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
@@ -57,16 +59,16 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       FailHere(
           parser,
           Phrase(
-              "face %d has %d indices; only triangles are supported (triangulate the mesh when exporting it)",
-              f, corners));
+              "face %d has %s indices; only triangles are supported (triangulate the mesh when exporting it)",
+              f, NumberAsRead(parser.token, corners).c_str()));
     }
     Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face %d", f);
     stXFace& face = mesh->faces[f];
     for (int corner = 0; corner < 3; ++corner) {
       const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
       if (index < 0 || index >= mesh->numVertices) {
-        FailHere(parser, Phrase("vertex index %d of face %d is %d, outside the mesh's %d vertices", corner, f,
-                                index, mesh->numVertices));
+        FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner, f,
+                                NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
       }
       face.vertexIndex[corner] = index;
       if (corner < 2) {

@@ -28,8 +28,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
   const SourcePosition countPosition = parser.token.position;
   if (normalCount < 0 || normalCount > kMaxNormals) {
-    FailHere(parser,
-             Phrase("normal count %d is out of range; 'MeshNormals' holds 0 to 99999 normals", normalCount));
+    FailHere(parser, Phrase("normal count %s is out of range; 'MeshNormals' holds 0 to 99999 normals",
+                            NumberAsRead(parser.token, normalCount).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the normal count");
   if (mesh->numFaces <= 0 && normalCount != 0) {
@@ -37,7 +37,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
            Phrase("'MeshNormals' gives %d normals to a mesh without faces; it must give 0", normalCount));
   }
   if (mesh->numFaceNormals != 0) {
-    FailAt(parser, keyword, "the mesh already has face normals from an earlier 'MeshNormals'");
+    FailAt(parser, keyword,
+           "a mesh takes the face normals of one 'MeshNormals', and this mesh has them from an earlier one");
   }
 
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
@@ -63,8 +64,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
   if (faceCount < 0 || faceCount > kMaxNormalFaces) {
     FailHere(parser,
-             Phrase("face normal entry count %d is out of range; 'MeshNormals' holds 0 to 99999 entries",
-                    faceCount));
+             Phrase("face normal entry count %s is out of range; 'MeshNormals' holds 0 to 99999 entries",
+                    NumberAsRead(parser.token, faceCount).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the count of face normal entries");
   // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
@@ -72,8 +73,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
     const int32_t corners = ExpectInteger(parser, "the index count of face normal entry %d (a number)", f);
     const SourcePosition entryPosition = parser.token.position;
     if (corners != 3) {
-      FailHere(parser,
-               Phrase("face normal entry %d has %d indices; only triangles are supported", f, corners));
+      FailHere(parser, Phrase("face normal entry %d has %s indices; only triangles are supported", f,
+                              NumberAsRead(parser.token, corners).c_str()));
     }
     Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face normal entry %d", f);
     int32_t normalIndex[3];
@@ -81,8 +82,9 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       normalIndex[corner] =
           ExpectInteger(parser, "a number for normal index %d of face normal entry %d", corner, f);
       if (normalIndex[corner] < 0 || normalIndex[corner] >= normalCount) {
-        FailHere(parser, Phrase("normal index %d of face normal entry %d is %d, outside the %d normals given",
-                                corner, f, normalIndex[corner], normalCount));
+        FailHere(parser,
+                 Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given", corner,
+                        f, NumberAsRead(parser.token, normalIndex[corner]).c_str(), normalCount));
       }
       if (corner < 2) {
         Expect(parser, TOKEN_COMMA, "',' after normal index %d of face normal entry %d", corner, f);
@@ -114,13 +116,14 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   const int32_t count = ExpectInteger(parser, "the texture coordinate count (a number)");
   if (count <= 0 || count > kMaxTexCoords) {
     FailHere(parser,
-             Phrase("texture coordinate count %d is out of range; 'MeshTextureCoords' holds 1 to 99999 "
+             Phrase("texture coordinate count %s is out of range; 'MeshTextureCoords' holds 1 to 99999 "
                     "pairs",
-                    count));
+                    NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the texture coordinate count");
   if (mesh->texCoords != nullptr) {
-    FailAt(parser, keyword, "the mesh already has texture coordinates from an earlier 'MeshTextureCoords'");
+    FailAt(parser, keyword,
+           "a mesh takes one 'MeshTextureCoords', and this mesh has texture coordinates from an earlier one");
   }
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;

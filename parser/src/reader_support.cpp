@@ -33,7 +33,23 @@ std::string DescribeToken(const stXToken* token) {
       return "nothing";
     case TOKEN_NAME:
       if (token->quoted) {
-        return std::string("\"") + token->text + "\"";
+        std::string quoted = "\"";
+        for (const char* c = token->text; *c != '\0'; ++c) {
+          switch (*c) {
+            case '\n':
+              quoted += "\\n";
+              break;
+            case '\r':
+              quoted += "\\r";
+              break;
+            case '\t':
+              quoted += "\\t";
+              break;
+            default:
+              quoted += *c;
+          }
+        }
+        return quoted + "\"";
       }
       return std::string("'") + token->text + "'";
     case TOKEN_NUMBER:
@@ -50,6 +66,14 @@ std::string DescribeToken(const stXToken* token) {
       return "':'";
   }
   return "an unknown token";
+}
+
+std::string NumberAsRead(const stXToken& token, int32_t value) {
+  const std::string read = std::to_string(value);
+  if (token.text == nullptr || read == token.text) {
+    return read;
+  }
+  return std::string(token.text) + " (read as " + read + ")";
 }
 
 std::string DescribeRecord(const stXBase* record) {

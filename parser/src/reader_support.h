@@ -26,8 +26,13 @@ void WarnAt(stXParser& parser, SourcePosition position, std::string message);
 // The position of the current token, or of the end of the input once it has been reached.
 SourcePosition CurrentPosition(const stXParser& parser);
 
-// How a token reads in a message: '{', 'Frame', "tex.bmp", or "the end of the file" for none.
+// How a token reads in a message: '{', 'Frame', "tex.bmp", or "the end of the file" for none. Line breaks
+// and TABs inside a quoted string are written as \n, \r and \t, so that a message stays on one line.
 std::string DescribeToken(const stXToken* token);
+
+// A count or an index in a message, as the file writes it, with the value it was read as when the two differ:
+// "100000", "4294967299 (read as 2147483647)", "2.5 (read as 2)".
+std::string NumberAsRead(const stXToken& token, int32_t value);
 
 // Names a parent record in messages: "a 'Frame'", "the top level of the file".
 std::string DescribeRecord(const stXBase* record);
@@ -89,8 +94,9 @@ void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber
     const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     if (separator == nullptr || separator->kind != expected) {
       FailExpected(parser, separator,
-                   std::string(expected == TOKEN_COMMA ? "',' after " : "';' after the last number, ") +
-                       Phrase(item, i) + Phrase(" (the list holds %d)", count));
+                   expected == TOKEN_COMMA
+                       ? "',' after " + Phrase(item, i) + Phrase(" (the list holds %d)", count)
+                       : "';' after " + Phrase(item, i) + Phrase(", the last of the %d", count));
     }
   }
 }

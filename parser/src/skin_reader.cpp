@@ -27,8 +27,8 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_SEMICOLON, "';' after the bone name '%s'", record->boneName);
   const int32_t count = ExpectInteger(parser, "the weight count (a number)");
   if (count <= 0 || count > kMaxWeights) {
-    FailHere(parser,
-             Phrase("weight count %d is out of range; 'SkinWeights' holds 1 to 99999 weights", count));
+    FailHere(parser, Phrase("weight count %s is out of range; 'SkinWeights' holds 1 to 99999 weights",
+                            NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the weight count");
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
@@ -37,8 +37,8 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   ReadNumberList(parser, count, "vertex index %d of the skin weights", [&](int32_t k, const stXToken& token) {
     const int32_t index = ParseInteger(token.text);
     if (index < 0 || index >= kSkinVertexIndexLimit) {
-      FailHere(parser,
-               Phrase("vertex index %d of the skin weights is %d; it must lie between 0 and 9999", k, index));
+      FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999", k,
+                              NumberAsRead(token, index).c_str()));
     }
     record->vertexIndices[k] = index;
   });
@@ -69,9 +69,9 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
   const int32_t count = ExpectInteger(parser, "the index count (a number)");
   if (count <= 0 || count > kMaxDuplicationIndices) {
-    FailHere(
-        parser,
-        Phrase("index count %d is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices", count));
+    FailHere(parser,
+             Phrase("index count %s is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices",
+                    NumberAsRead(parser.token, count).c_str()));
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
   Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");

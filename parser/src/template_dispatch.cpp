@@ -246,7 +246,8 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
     return;
   }
   if (parser.depth >= kMaxNestingDepth) {
-    FailHere(parser, "templates are nested more than 512 levels deep; the file is refused");
+    FailHere(parser, "templates are nested more than 512 levels deep: " + DescribeToken(&parser.token) +
+                         " stands at level 513; the file is refused");
   }
   ++parser.depth;
   for (;;) {
@@ -276,8 +277,10 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
 }
 
 void SkipTemplate(stXParser& parser) {
+  const SourcePosition start = parser.token.position;
+  std::string keyword;  // empty when the skip starts at a stray token rather than at a keyword
   if (parser.token.kind == TOKEN_NAME) {
-    const std::string keyword = parser.token.text;
+    keyword = parser.token.text;
     const stXToken* opening = NextToken(parser);
     if (opening != nullptr && opening->kind == TOKEN_NAME) {
       opening = NextToken(parser);  // the template's name
@@ -290,7 +293,11 @@ void SkipTemplate(stXParser& parser) {
   for (;;) {
     const stXToken* token = NextToken(parser);
     if (token == nullptr) {
-      FailAt(parser, parser.endPosition, "the file ends inside a skipped template; expected '}'");
+      const std::string skipped =
+          keyword.empty() ? "the stretch skipped from line " + std::to_string(start.line) + ", column " +
+                                std::to_string(start.column)
+                          : "the skipped template '" + keyword + "' of line " + std::to_string(start.line);
+      FailAt(parser, parser.endPosition, "the file ends inside " + skipped + "; expected '}'");
     }
     if (token->kind == TOKEN_CLOSE_BRACE) {
       if (depth == 0) {

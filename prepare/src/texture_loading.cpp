@@ -11,39 +11,19 @@
 namespace quelvar {
 namespace {
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) {
-      return false;
+std::string LowerCaseAscii(const std::string& text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
     }
   }
-  return *a == *b;
+  return lower;
 }
 
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The entry of `directory` whose name equals `name` ignoring ASCII case, or empty.
-std::string FindIgnoringCase(const std::string& directory, const std::string& name) {
-  DIR* folder = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (folder == nullptr) {
-    return "";
-  }
-  std::string found;
-  while (const dirent* entry = ::readdir(folder)) {
-    if (EqualIgnoringAsciiCase(entry->d_name, name.c_str()) && IsRegularFile(directory + entry->d_name)) {
-      found = directory + entry->d_name;
-      break;
-    }
-  }
-  ::closedir(folder);
-  return found;
 }
 
 }  // namespace
@@ -53,15 +33,36 @@ std::string TextureBaseName(const char* textureFileName) {
   return lastBackslash != nullptr ? std::string(lastBackslash + 1) : std::string(textureFileName);
 }
 
-TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const std::string& directory) {
+std::string TextureDirectory::FindIgnoringCase(const std::string& name) {
+  if (!listed_) {
+    listed_ = true;
+    if (DIR* folder = ::opendir(path_.empty() ? "." : path_.c_str())) {
+      while (const dirent* entry = ::readdir(folder)) {
+        entriesByLowerName_[LowerCaseAscii(entry->d_name)].push_back(entry->d_name);
+      }
+      ::closedir(folder);
+    }
+  }
+  const auto found = entriesByLowerName_.find(LowerCaseAscii(name));
+  if (found != entriesByLowerName_.end()) {
+    for (const std::string& entry : found->second) {
+      if (IsRegularFile(path_ + entry)) {
+        return path_ + entry;
+      }
+    }
+  }
+  return "";
+}
+
+TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, TextureDirectory& directory) {
   TextureOutcome outcome;
   if (!material.hasTexture) {
     return outcome;
   }
   outcome.attempted = true;
   const size_t nameLength = std::strlen(material.textureFileName);
-  outcome.path = directory + TextureBaseName(material.textureFileName);
-  if (nameLength >= 127 || directory.size() + nameLength >= 255) {
+  outcome.path = directory.Path() + TextureBaseName(material.textureFileName);
+  if (nameLength >= 127 || directory.Path().size() + nameLength >= 255) {
     outcome.problem = "the texture path \"" + outcome.path + "\" is too long (at most 254 characters)";
     return outcome;
   }
@@ -71,7 +72,7 @@ TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const 
   }
   std::string path = outcome.path;
   if (!IsRegularFile(path)) {
-    const std::string other = FindIgnoringCase(directory, TextureBaseName(material.textureFileName));
+    const std::string other = directory.FindIgnoringCase(TextureBaseName(material.textureFileName));
     if (other.empty()) {
       outcome.problem = "texture file \"" + outcome.path + "\" not found";
       return outcome;
@@ -85,6 +86,11 @@ TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const 
     outcome.problem = "texture file \"" + path + "\" could not be read as an image";
   }
   return outcome;
+}
+
+TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const std::string& directory) {
+  TextureDirectory lookup(directory);
+  return LoadMaterialTexture(material, device, lookup);
 }
 
 }  // namespace quelvar

@@ -1,5 +1,7 @@
-// Every failed check of the file header, the dispatch, frames and meshes: where it points and what it says.
-// Each input is a whole file after the header line, so line 2 is the first line of the input.
+// Every failed check of the file header, the dispatch, frames and meshes, and the messages of the other
+// readers that name list items, refuse a second template of a kind or show a number as read: where each
+// points and what it says. Each input is a whole file after the header line, so line 2 is the first line of
+// the input.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +63,7 @@ TEST(Diagnostics, Dispatch) {
       {"end inside a frame", "Frame A {\n  Mesh {0;;0;;}\n", 4, 1,
        "the file ends inside a 'Frame'; expected '}'"},
       {"end inside a skipped template", "Frame A { MeshVertexColors { 1;", 2, 32,
-       "the file ends inside a skipped template"},
+       "the file ends inside the skipped template 'MeshVertexColors' of line 2; expected '}'"},
       {"end after a skipped keyword", "Unknown", 2, 8,
        "expected '{' to open the skipped template 'Unknown', found the end of the file"},
   };
@@ -113,7 +115,8 @@ TEST(Diagnostics, Meshes) {
       {"vertex count too large", "Mesh { 100000; }", 2, 8,
        "vertex count 100000 is out of range; a mesh holds 0 to 99999 vertices"},
       {"vertex count negative", "Mesh { -1; }", 2, 8, "vertex count -1 is out of range"},
-      {"vertex count past 32 bits", "Mesh { 4294967299; }", 2, 8, "vertex count 2147483647 is out of range"},
+      {"vertex count past 32 bits", "Mesh { 4294967299; }", 2, 8,
+       "vertex count 4294967299 (read as 2147483647) is out of range"},
       {"semicolon after the vertex count", "Mesh { 1, }", 2, 9,
        "expected ';' after the vertex count, found ','"},
       {"coordinate missing", "Mesh { 1; 0;0;; }", 2, 15,
@@ -148,6 +151,40 @@ TEST(Diagnostics, Meshes) {
        "expected a number for the x coordinate of vertex 1, found the end of the file"},
       {"end inside nested templates", "Mesh { 0;; 0;; MeshFaceWraps { 0; }", 2, 36,
        "the file ends inside a 'Mesh'; expected '}'"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c);
+  }
+}
+
+// Messages of the other readers that name list items, refuse a second template of a kind, or show what a
+// number was read as.
+TEST(Diagnostics, ListsRepeatsAndNumbersAsRead) {
+  const std::string material = "Material M {1;1;1;1;;0;0;0;0;;0;0;0;; ";
+  const ErrorCase cases[] = {
+      {"list item", material + "EffectParamFloats { \"p\"; 3; 1.0, 2.0; } }", 2, 75,
+       "expected ',' after float 1 of 'EffectParamFloats' (the list holds 3), found ';'"},
+      {"last list item", "Mesh { 0;; 0;; VertexDuplicationIndices { 2; 2; 0, 1, } }", 2, 53,
+       "expected ';' after duplication index 1, the last of the 2, found ','"},
+      {"count of a patch", material + "EffectParamFloats { \"p\"; 100; } }", 2, 64,
+       "the float count of 'EffectParamFloats' is 100; it must lie between 1 and 99"},
+      {"count read as less", "AnimationSet { Animation { AnimationKey { 4; 0.5; } } }", 2, 46,
+       "key count 0.5 (read as 0) is out of range; an 'AnimationKey' holds 1 to 9999 keys"},
+      {"second texture coordinates",
+       "Mesh { 0;; 0;; MeshTextureCoords { 1; 0;0;; } MeshTextureCoords { 1; 0;0;; } }", 2, 47,
+       "a mesh takes one 'MeshTextureCoords', and this mesh has texture coordinates from an earlier one"},
+      {"second face normals",
+       "Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } "
+       "MeshNormals { 0;; 0;; } }",
+       2, 86,
+       "a mesh takes the face normals of one 'MeshNormals', and this mesh has them from an earlier one"},
+      {"second texture", material + "TextureFilename { \"a.bmp\"; } TextureFilename { \"b.bmp\"; } }", 2, 68,
+       "a material takes one 'TextureFilename', and material 'M' already has the texture file name "
+       "\"a.bmp\""},
+      {"empty texture name", material + "TextureFilename { \"\"; } }", 2, 57,
+       "expected a texture file name of 1 to 127 characters, found the empty string \"\""},
+      {"line break in a quoted string", "Mesh { \"two\nlines\"; }", 2, 8,
+       "expected the vertex count (a number), found \"two\\nlines\""},
   };
   for (const ErrorCase& c : cases) {
     ExpectError(c);

@@ -139,7 +139,7 @@ TEST(SkinWeights, ReportEachMalformedTemplateAtItsFault) {
       {"more indices than weights",
        std::string(kOpenTriangle) + "SkinWeights " + "{ \"Arm\"; 1; 0, 1; 1.0; " + kIdentityValues + ";; }" +
            "\n}",
-       3, 26, "expected ';' after the last number, vertex index 0 of the skin weights"},
+       3, 26, "expected ';' after vertex index 0 of the skin weights, the last of the 1"},
       {"weight a name",
        std::string(kOpenTriangle) + "SkinWeights " + "{ \"Arm\"; 2; 0, 1; 1.0, w; " + kIdentityValues +
            ";; }" + "\n}",

@@ -127,7 +127,7 @@ TEST(TemplateDispatch, SkipsAStrayTokenAsIfItOpenedATemplate) {
   const Diagnostic error = semicolon.FirstError();
   EXPECT_EQ(4, error.line);
   EXPECT_EQ(1, error.column);
-  EXPECT_NE(std::string::npos, error.message.find("ends inside a skipped template"));
+  EXPECT_NE(std::string::npos, error.message.find("ends inside the stretch skipped from line"));
   EXPECT_EQ(1, CountChildren(semicolon.scene->rootFrame));
 }
 

@@ -1,6 +1,8 @@
 // Face ordering by material: the exchange sort's order, faces and indexes moving together, the whole tree.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "prepare/face_ordering.h"
@@ -58,6 +60,39 @@ TEST(FaceOrdering, SortsByMaterialWithTheExchangeSortsOrder) {
     auto mesh = MeshWithMaterials(c.materials);
     SortMeshFacesByMaterial(mesh.get());
     EXPECT_EQ(c.formerPositions, FormerPositions(*mesh));
+  }
+}
+
+// The order of the literal exchange sort, as a model: pass i exchanges position i with every later position
+// whose index is below the one at i.
+std::vector<int32_t> ExchangeSortOrder(std::vector<int32_t> materials) {
+  std::vector<int32_t> positions(materials.size());
+  for (size_t k = 0; k < positions.size(); ++k) {
+    positions[k] = static_cast<int32_t>(k);
+  }
+  for (size_t i = 0; i < materials.size(); ++i) {
+    for (size_t j = i + 1; j < materials.size(); ++j) {
+      if (materials[j] < materials[i]) {
+        std::swap(materials[i], materials[j]);
+        std::swap(positions[i], positions[j]);
+      }
+    }
+  }
+  return positions;
+}
+
+TEST(FaceOrdering, GivesTheExchangeSortsOrderForAnyIndexes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 400; ++round) {
+    const int count = 1 + static_cast<int>(random() % 300);
+    const int distinct = 1 + static_cast<int>(random() % (round % 2 == 0 ? 4 : 100));
+    std::vector<int32_t> materials(static_cast<size_t>(count));
+    for (int32_t& m : materials) {
+      m = static_cast<int32_t>(random() % static_cast<unsigned>(distinct));
+    }
+    auto mesh = MeshWithMaterials(materials);
+    SortMeshFacesByMaterial(mesh.get());
+    ASSERT_EQ(ExchangeSortOrder(materials), FormerPositions(*mesh)) << "round " << round;
   }
 }
 

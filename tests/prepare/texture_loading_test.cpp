@@ -86,6 +86,22 @@ TEST_F(TextureFolder, FallsBackToTheSameNameInAnotherLetterCase) {
   ASSERT_EQ(1u, device_.Calls().size());
 }
 
+TEST_F(TextureFolder, OneListingServesEveryMaterialOfALoad) {
+  Touch("Bark.PNG");
+  Touch("leaf.png");
+  std::filesystem::create_directory(directory_ + "BARK.png");  // not a file: passed over
+  TextureDirectory lookup(directory_);
+  stXMaterial materials[3];
+  Name(materials[0], "bark.png");
+  Name(materials[1], "LEAF.PNG");
+  Name(materials[2], "stone.png");
+  EXPECT_EQ(directory_ + "Bark.PNG", LoadMaterialTexture(materials[0], &device_, lookup).path);
+  Touch("Stone.png");  // made after the listing: the letter-case fallback no longer sees it
+  EXPECT_EQ(directory_ + "leaf.png", LoadMaterialTexture(materials[1], &device_, lookup).path);
+  EXPECT_NE(std::string::npos, LoadMaterialTexture(materials[2], &device_, lookup).problem.find("not found"));
+  EXPECT_EQ(2u, device_.Calls().size());
+}
+
 TEST_F(TextureFolder, ReportsMissingFilesAndMakesNoCallWithoutATexture) {
   stXMaterial missing;
   Name(missing, "missing.png");

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "parser/diagnostic.h"
 
 namespace quelvar {
 
 class stXFile;
+class stXMaterial;
 
 // Thrown after an error has been recorded in the load's report; only the loader catches it.
 struct ParseAbort {};
@@ -78,6 +81,12 @@ struct stXParser {
   int32_t depth = 0;  // templates nested inside each other at the current point of the parse
   bool warnedMaterialCounter = false;
   LoadReport* report = nullptr;
+
+  // The file's materials by name in lower case, each name giving the first material of the list that carries
+  // it, for the references of material lists; filled up to lastIndexedMaterial, brought up to date at each
+  // lookup.
+  std::unordered_map<std::string, const stXMaterial*> materialsByName;
+  const stXMaterial* lastIndexedMaterial = nullptr;
 
   char wordBuffer[kMaxTokenLength + 2] = {};
 };

@@ -14,7 +14,8 @@ void SortFacesByMaterial(stXBase* node);
 // Orders one mesh's faces by the material indexes of its material list. The face records and the list's
 // entries are exchanged together, so faceIndexes[k] stays equal to faces[k].materialIndex. A mesh without a
 // material list, or with one of no face indexes, is left as it is; so are positions past the mesh's face
-// count.
+// count. The order is that of a plain exchange sort (not stable); the cost per face grows with the number of
+// distinct indexes (at most 100 after a load) and the logarithm of the face count, not with the face count.
 void SortMeshFacesByMaterial(stXMesh* mesh);
 
 }  // namespace quelvar

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quelvar {
 
@@ -23,11 +26,30 @@ struct TextureOutcome {
 // it.
 std::string TextureBaseName(const char* textureFileName);
 
-// Looks the material's texture up as `directory` followed by the base name of its file name (the directory
-// ends with its separator, or is empty for the working directory), and has the device make it. When that
-// exact file is missing, a file of the same name in another letter case in the directory is used, since files
-// made on Windows often name their textures so. On failure the material keeps a null texture and is drawn
-// untextured.
+// The directory a model's textures are looked up in, for one load: its path (ending with its separator, or
+// empty for the working directory) and, once a texture's exact file has been missing, its entries. They are
+// read once, so that the letter-case fallback of many materials costs one listing, not one each.
+class TextureDirectory {
+ public:
+  explicit TextureDirectory(std::string path) : path_(std::move(path)) {}
+
+  const std::string& Path() const { return path_; }
+
+  // The path of the first entry, in the directory's order, whose name equals `name` ignoring ASCII case and
+  // that is a regular file; empty for none.
+  std::string FindIgnoringCase(const std::string& name);
+
+ private:
+  std::string path_;
+  bool listed_ = false;
+  std::unordered_map<std::string, std::vector<std::string>> entriesByLowerName_;  // in the directory's order
+};
+
+// Looks the material's texture up as the directory followed by the base name of its file name, and has the
+// device make it. When that exact file is missing, a file of the same name in another letter case in the
+// directory is used, since files made on Windows often name their textures so. On failure the material keeps
+// a null texture and is drawn untextured.
+TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, TextureDirectory& directory);
 TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const std::string& directory);
 
 }  // namespace quelvar

@@ -1,0 +1,49 @@
+// Loads the fuzzer's bytes as a .x file, then plays it as the viewer would: a few pose ticks and one frame of
+// the frame driver with every toggle on, drawn on a recording device. Whatever the load kept, posing,
+// skinning and drawing must stay inside the scene's arrays.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "app/frame_driver.h"
+#include "parser/loader.h"
+#include "platform/direct3d.h"
+#include "platform/recording_device.h"
+#include "pose/pose_update.h"
+
+namespace {
+
+class ScriptedShell final : public quelvar::Shell {
+ public:
+  int64_t CounterFrequency() override { return 1000; }
+  int64_t Counter() override { return now_ += 16; }
+  void SetWindowTitle(const char*) override {}
+  uint32_t KeyState(int) override { return 0; }
+  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
+
+ private:
+  int64_t now_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  quelvar::AppState app;
+  quelvar::SetupDevice(app, [](uint32_t) { return std::make_unique<quelvar::RecordingDirect3D>(); });
+  app.scene = std::make_unique<quelvar::stXFile>();
+  quelvar::LoadXFromMemory(app.device.get(), app.scene.get(), "/models/fuzz.x", bytes);
+
+  // The animation time is process-wide: start each input from a time of its own, so that inputs reach keys
+  // past the first and a finding replays alone.
+  quelvar::SetAnimationTime(static_cast<float>(size % 5));
+  for (int tick = 0; tick < 12; ++tick) {
+    quelvar::UpdatePose(app.scene.get(), tick == 11);
+  }
+  app.wireframe = app.paused = app.skipAnimationKeys = true;
+  app.showNormals = app.showBones = app.translucent = true;
+  ScriptedShell shell;
+  quelvar::RenderFrame(app, shell);
+  return 0;
+}
