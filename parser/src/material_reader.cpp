@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "parser/template_dispatch.h"
+#include "platform/ascii_case.h"
 #include "reader_support.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -22,19 +23,6 @@ constexpr int32_t kMaxListMaterials = 999;
 constexpr int32_t kMaxFaceIndexes = 99999;
 // Face material numbers stay below this, although a list may declare up to 999 materials.
 constexpr int32_t kMaterialNumberLimit = 100;
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
 
 void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour,
                          bool checkRange) {
@@ -51,14 +39,6 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
     Expect(parser, TOKEN_SEMICOLON, "';' after the %s of the %s", kNames[c], colour);
   }
   Expect(parser, TOKEN_SEMICOLON, "';' to close the %s (its values end with ';;')", colour);
-}
-
-std::string LowerCaseAscii(const char* text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    c = LowerAscii(c);
-  }
-  return lower;
 }
 
 // The first material of the file's list whose name equals `name` ignoring ASCII case. The list is indexed by

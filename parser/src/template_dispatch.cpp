@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii_case.h"
 #include "reader_support.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
@@ -59,19 +60,6 @@ static_assert(static_cast<int32_t>(TemplateId::AnimationSet) == kTypeIdAnimSet);
 static_assert(static_cast<int32_t>(TemplateId::AnimationKey) == kTypeIdAnimationKey);
 
 namespace {
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (LowerAscii(*a) != LowerAscii(*b)) {
-      return false;
-    }
-  }
-  return *a == *b;
-}
 
 // The frame on which a new frame or mesh hangs: the root frame for the top level, the parent if it is a
 // frame.

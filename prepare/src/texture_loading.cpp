@@ -5,21 +5,12 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/device.h"
 #include "scene/stx_material.h"
 
 namespace quelvar {
 namespace {
-
-std::string LowerCaseAscii(const std::string& text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return lower;
-}
 
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
