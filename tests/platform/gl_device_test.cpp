@@ -578,8 +578,9 @@ TEST_F(GlDeviceTest, TextureModulatesTheLitColourAndAlpha) {
   EXPECT_EQ(2, texture->Width());
   EXPECT_EQ(2, texture->Height());
 
-  // A white material facing away from the light is lit 0.892157 (227.5). Each triangle reads one texel
-  // centre (the same uv at all three corners), so the linear filter returns the texel as it is.
+  // A white material facing away from the light is lit 0.892157 (227.5). Each triangle reads one place of the
+  // texture (the same uv at all three corners); textures are sampled at the nearest texel, as Direct3D samples
+  // them by default.
   struct Case {
     const char* name;
     Vector2 uv;
@@ -596,6 +597,7 @@ TEST_F(GlDeviceTest, TextureModulatesTheLitColourAndAlpha) {
       // Alpha 0.5 x 0.502 = 0.251: 0.251 x 227.5 + 0.749 x 88 = 123.0.
       {"texel alpha times material alpha", {0.75f, 0.75f}, true, 0.5f, {123, 123, 123}},
       {"addressing wraps", {1.25f, -0.75f}, true, 1.0f, {228, 0, 0}},
+      {"the nearest texel, not a blend", {0.45f, 0.25f}, true, 1.0f, {228, 0, 0}},
       {"no texture: the lit colour unchanged", {0.25f, 0.25f}, false, 1.0f, {228, 228, 228}},
   };
   for (const Case& c : cases) {
