@@ -207,8 +207,9 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
   if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     report.Add(Severity::Error, kWholeFile, "the text is too large");
   } else {
-    auto text = std::make_unique<char[]>(bytes.size() + 1);
+    auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
     ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report);
   }
   report.Finish();

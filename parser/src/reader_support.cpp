@@ -93,6 +93,32 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword) {
   }
 }
 
+char MarkOf(TokenKind mark) {
+  switch (mark) {
+    case TOKEN_OPEN_BRACE:
+      return '{';
+    case TOKEN_CLOSE_BRACE:
+      return '}';
+    case TOKEN_COMMA:
+      return ',';
+    case TOKEN_SEMICOLON:
+      return ';';
+    case TOKEN_COLON:
+      return ':';
+    default:
+      return '\0';  // any mark
+  }
+}
+
+bool TakeNumberThen(stXParser& parser, TokenKind mark) {
+  NumberAndMark ahead;
+  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  TakeNumberAndMark(parser, ahead);
+  return true;
+}
+
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what) {
   const stXToken& token = parser.token;
   if (static_cast<size_t>(token.length) >= limit) {
