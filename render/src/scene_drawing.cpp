@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/matrix_math.h"
+#include "pose/name_table.h"
 #include "pose/skinning.h"
 #include "render/lines_and_light.h"
 #include "scene/stx_file.h"
@@ -78,24 +79,81 @@ void DrawTriangles(Device* device, const stXMesh& mesh, const WorkingArrays& wor
       work.indices + 3 * static_cast<size_t>(firstFace), D3DFMT_INDEX32, work.vertices, sizeof(DrawVertex));
 }
 
-}  // namespace
+// The bones of a scene by name, as FindFrameByName from the root frame finds them: the table is filled in
+// the order of that search (a frame's children before the frame, its subtree before its later siblings) and
+// keeps each name's first frame. Filled when the first skin record of a draw asks, so a scene without skins
+// costs nothing; its memory is kept from frame to frame.
+class BoneLookup {
+ public:
+  explicit BoneLookup(const stXFile& scene) : scene_(scene) {}
 
-void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles) {
+  const stXFrame* Find(const char* name) {
+    if (!filled_) {
+      thread_local NameTable<const stXFrame> table;
+      table_ = &table;
+      table_->Reset(CountFrames(&scene_.rootFrame));
+      AddChain(&scene_.rootFrame);
+      filled_ = true;
+    }
+    return table_->Find(name);
+  }
+
+ private:
+  static size_t CountFrames(const stXFrame* first) {
+    size_t count = 0;
+    for (const stXFrame* f = first; f != nullptr; f = f->next) {
+      count += 1 + CountFrames(f->firstChild);
+    }
+    return count;
+  }
+
+  void AddChain(const stXFrame* first) {
+    for (const stXFrame* f = first; f != nullptr; f = f->next) {
+      AddChain(f->firstChild);
+      table_->Insert(f->name, f);
+    }
+  }
+
+  const stXFile& scene_;
+  NameTable<const stXFrame>* table_ = nullptr;
+  bool filled_ = false;
+};
+
+bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
+                       const DrawToggles& toggles, BoneLookup& bones);
+
+void DrawChain(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles,
+               BoneLookup& bones) {
   if (frame == nullptr || frame->GetTypeId() != kTypeIdFrame) {
     return;
   }
   for (const stXFrame* f = frame; f != nullptr; f = f->next) {
     if (f->firstChild != nullptr && f->firstChild != frame) {
-      DrawFrameTree(device, scene, f->firstChild, toggles);
+      DrawChain(device, scene, f->firstChild, toggles, bones);
     }
     for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      DrawMesh(device, scene, *f, *mesh, toggles);
+      DrawMeshWithBones(device, scene, *f, *mesh, toggles, bones);
     }
   }
 }
 
+}  // namespace
+
+void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles) {
+  BoneLookup bones(scene);
+  DrawChain(device, scene, frame, toggles, bones);
+}
+
 bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
               const DrawToggles& toggles) {
+  BoneLookup bones(scene);
+  return DrawMeshWithBones(device, scene, frame, mesh, toggles, bones);
+}
+
+namespace {
+
+bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
+                       const DrawToggles& toggles, BoneLookup& bones) {
   if (mesh.numVertices <= 0 || mesh.numFaces <= 0) {
     return true;
   }
@@ -160,7 +218,7 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
     }
   }
   for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-    const stXFrame* bone = FindFrameByName(&scene.rootFrame, record->boneName);
+    const stXFrame* bone = bones.Find(record->boneName);
     if (bone == nullptr) {
       continue;  // no frame of that name: the record is skipped
     }
@@ -261,5 +319,7 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
   DrawTriangles(device, mesh, work, first, list.numFaceIndexes - first);
   return true;
 }
+
+}  // namespace
 
 }  // namespace quelvar

@@ -393,6 +393,40 @@ TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
   }
 }
 
+// Among frames of one name, a record's bone is the one the search by name finds first: a frame's children
+// before the frame, its subtree before its later siblings.
+TEST(SceneDrawing, TakesTheBoneTheSearchByNameFindsFirst) {
+  stXFile scene;
+  const float offsets[3] = {1.0f, 2.0f, 3.0f};  // parent, child, later sibling
+  stXFrame* frames[3];
+  for (int k = 0; k < 3; ++k) {
+    frames[k] = new stXFrame;
+    SetName(frames[k]->name, "Bone");
+    frames[k]->poseMatrix.m[3][0] = offsets[k];
+  }
+  scene.rootFrame.AddChildFrame(frames[0]);
+  frames[0]->AddChildFrame(frames[1]);
+  scene.rootFrame.AddChildFrame(frames[2]);
+  auto mesh = Quad({-1, -1});
+  auto* record = new stXSkinWeights;
+  SetName(record->boneName, "Bone");
+  record->numWeights = 1;
+  record->vertexIndices = std::make_unique<int32_t[]>(1);
+  record->weights = std::make_unique<float[]>(1);
+  record->vertexIndices[0] = 2;
+  record->weights[0] = 1.0f;
+  mesh->AddSkinWeights(record);
+  stXMesh* drawn = mesh.get();
+  scene.rootFrame.AddMesh(mesh.release());
+  RecordingDevice device;
+  DrawFrameTree(&device, scene, &scene.rootFrame, DrawToggles{});
+  ASSERT_EQ(4u, device.Calls().back().vertices.size());
+  EXPECT_EQ(drawn->vertices[2].x + 2.0f, device.Calls().back().vertices[2][0]);
+  device.ClearCalls();
+  DrawMesh(&device, scene, scene.rootFrame, *drawn, DrawToggles{});
+  EXPECT_EQ(drawn->vertices[2].x + 2.0f, device.Calls().back().vertices[2][0]);
+}
+
 TEST(SceneDrawing, AveragesCornerNormalsAndDrawsThemBeforeTheTriangles) {
   stXFile scene;
   auto mesh = Quad({-1, -1});
