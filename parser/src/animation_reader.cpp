@@ -136,19 +136,31 @@ void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
   key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
   Expect(parser, TOKEN_SEMICOLON, "';' after the key count");
   // Keys are counted into keyCount as they complete, so a key that fails leaves no half-read matrix to play.
+  const auto isMatrixKey = [](int32_t values) { return values == 16; };
+  const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
   for (int32_t i = 0; i < count; ++i) {
-    Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
-    Expect(parser, TOKEN_SEMICOLON, "';' after the time of key %d", i);
-    const int32_t values = ExpectInteger(parser, "the value count of key %d (a number)", i);
-    if (values != 16) {
-      FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
-                              NumberAsRead(parser.token, values).c_str()));
+    if (!TakeNumberThen(parser, TOKEN_SEMICOLON)) {
+      Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
+      Expect(parser, TOKEN_SEMICOLON, "';' after the time of key %d", i);
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' after the value count of key %d", i);
+    int32_t values;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, values, isMatrixKey)) {
+      values = ExpectInteger(parser, "the value count of key %d (a number)", i);
+      if (values != 16) {
+        FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
+                                NumberAsRead(parser.token, values).c_str()));
+      }
+      Expect(parser, TOKEN_SEMICOLON, "';' after the value count of key %d", i);
+    }
     Matrix& matrix = key->matrixKeys[i];
+    bool lastValueClosed = false;
     for (int j = 0; j < 16; ++j) {
+      if (TakeDecimalThen(parser, j < 15 ? TOKEN_COMMA : TOKEN_SEMICOLON, matrix.At(j), inRange)) {
+        lastValueClosed = j == 15;
+        continue;
+      }
       const float value = ExpectDecimal(parser, "a number for value %d of key %d", j, i);
-      if (!(value > kKeyValueLowest && value < kKeyValueHighest)) {
+      if (!inRange(value)) {
         FailHere(parser, Phrase("value %d of key %d is %s; it must lie between -999999 and 9999999", j, i,
                                 parser.token.text));
       }
@@ -157,7 +169,9 @@ void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
         Expect(parser, TOKEN_COMMA, "',' after value %d of key %d", j, i);
       }
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' after the last value of key %d", i);
+    if (!lastValueClosed) {
+      Expect(parser, TOKEN_SEMICOLON, "';' after the last value of key %d", i);
+    }
     Expect(parser, TOKEN_SEMICOLON, "';' to close key %d (its values end with ';;')", i);
     key->keyCount = i + 1;
     if (i + 1 < count) {

@@ -34,6 +34,9 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
   // after the last); the matrix is stored only once it is complete.
   Matrix matrix;
   for (int k = 0; k < 16; ++k) {
+    if (TakeDecimalThen(parser, TOKEN_NONE, matrix.At(k))) {
+      continue;  // any mark ends a value
+    }
     matrix.At(k) =
         ExpectDecimal(parser, "a number for element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1);
     if (NextToken(parser) == nullptr) {

@@ -120,7 +120,20 @@ std::string DescribeRefusedCharacter(unsigned char c) {
 // Every character up to the first NUL must belong to kFileCharacters.
 bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
   static constexpr CharacterSet kAllowed(kFileCharacters);
-  for (int32_t i = 0; i < size; ++i) {
+  // Blocks of 32 characters are checked without a branch for each; only a block that holds a refused
+  // character is looked at one by one, below, to find the first.
+  constexpr int32_t kBlock = 32;
+  int32_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    bool allowed = true;
+    for (int32_t j = 0; j < kBlock; ++j) {
+      allowed &= kAllowed.Contains(text[i + j]);
+    }
+    if (!allowed) {
+      break;
+    }
+  }
+  for (; i < size; ++i) {
     if (!kAllowed.Contains(text[i])) {
       report.Add(Severity::Error, PositionOfOffset(text, i),
                  DescribeRefusedCharacter(static_cast<unsigned char>(text[i])) + EncodingHint(text, size));
@@ -209,8 +222,9 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
         Severity::Error, kWholeFile,
         "the text is too large: " + std::to_string(bytes.size()) + " bytes, at most 2147483646 are read");
   } else {
-    auto text = std::make_unique<char[]>(bytes.size() + 1);
+    auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
     ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report);
   }
   report.Finish();

@@ -119,19 +119,21 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   // Where each material number is first used, to point at it when the list does not give that material.
   SourcePosition firstUse[kMaterialNumberLimit];
   bool used[kMaterialNumberLimit] = {};
-  ReadNumberList(parser, indexCount, "the material number of face %d", [&](int32_t k, const stXToken& token) {
-    const int32_t number = ParseInteger(token.text);
-    if (number < 0 || number >= kMaterialNumberLimit) {
-      FailHere(parser,
-               Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
-                      NumberAsRead(token, number).c_str(), k));
-    }
-    list->faceIndexes[k] = number;
-    if (!used[number]) {
-      used[number] = true;
-      firstUse[number] = token.position;
-    }
-  });
+  ReadIntegerList(
+      parser, indexCount, "the material number of face %d",
+      [](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
+      [&](int32_t k, int32_t number) {
+        FailHere(parser,
+                 Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
+                        NumberAsRead(parser.token, number).c_str(), k));
+      },
+      [&](int32_t k, int32_t number, SourcePosition position) {
+        list->faceIndexes[k] = number;
+        if (!used[number]) {
+          used[number] = true;
+          firstUse[number] = position;
+        }
+      });
   if (indexCount == 0) {
     Expect(parser, TOKEN_SEMICOLON, "';' to end the empty list of face material numbers");
   }

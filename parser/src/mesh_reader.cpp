@@ -26,6 +26,9 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   for (int32_t i = 0; i < count; ++i) {
     float* coordinates[3] = {&mesh->vertices[i].x, &mesh->vertices[i].y, &mesh->vertices[i].z};
     for (int axis = 0; axis < 3; ++axis) {
+      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *coordinates[axis])) {
+        continue;
+      }
       *coordinates[axis] =
           ExpectDecimal(parser, "a number for the %s coordinate of vertex %d", kAxes[axis], i);
       Expect(parser, TOKEN_SEMICOLON, "';' after the %s coordinate of vertex %d", kAxes[axis], i);
@@ -53,18 +56,26 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
   Expect(parser, TOKEN_SEMICOLON, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
   mesh->numFaces = 0;
+  const int32_t numVertices = mesh->numVertices;
+  const auto isTriangle = [](int32_t corners) { return corners == 3; };
+  const auto isVertex = [numVertices](int32_t index) { return index >= 0 && index < numVertices; };
   for (int32_t f = 0; f < count; ++f) {
-    const int32_t corners = ExpectInteger(parser, "the index count of face %d (a number)", f);
-    if (corners != 3) {
-      FailHere(
-          parser,
-          Phrase(
-              "face %d has %s indices; only triangles are supported (triangulate the mesh when exporting it)",
-              f, NumberAsRead(parser.token, corners).c_str()));
+    int32_t corners;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle)) {
+      corners = ExpectInteger(parser, "the index count of face %d (a number)", f);
+      if (corners != 3) {
+        FailHere(parser, Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
+                                "when exporting it)",
+                                f, NumberAsRead(parser.token, corners).c_str()));
+      }
+      Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face %d", f);
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face %d", f);
     stXFace& face = mesh->faces[f];
     for (int corner = 0; corner < 3; ++corner) {
+      if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, face.vertexIndex[corner],
+                          isVertex)) {
+        continue;
+      }
       const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
       if (index < 0 || index >= mesh->numVertices) {
         FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner, f,

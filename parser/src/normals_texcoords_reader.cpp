@@ -43,9 +43,13 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
 
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
   static const char* const kAxes[3] = {"x", "y", "z"};
+  const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
   for (int32_t i = 0; i < normalCount; ++i) {
     float* components[3] = {&normals[i].x, &normals[i].y, &normals[i].z};
     for (int axis = 0; axis < 3; ++axis) {
+      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], inRange)) {
+        continue;
+      }
       const float value = ExpectDecimal(parser, "a number for the %s component of normal %d", kAxes[axis], i);
       if (!(value > kNormalLowest && value < kNormalHighest)) {
         FailHere(parser, Phrase("the %s component of normal %d is %s; it must lie between -99999 and 999999",
@@ -69,16 +73,26 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
   Expect(parser, TOKEN_SEMICOLON, "';' after the count of face normal entries");
   // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
+  const auto isTriangle = [](int32_t corners) { return corners == 3; };
+  const auto isNormal = [normalCount](int32_t index) { return index >= 0 && index < normalCount; };
   for (int32_t f = 0; f < faceCount; ++f) {
-    const int32_t corners = ExpectInteger(parser, "the index count of face normal entry %d (a number)", f);
-    const SourcePosition entryPosition = parser.token.position;
-    if (corners != 3) {
-      FailHere(parser, Phrase("face normal entry %d has %s indices; only triangles are supported", f,
-                              NumberAsRead(parser.token, corners).c_str()));
+    int32_t corners;
+    SourcePosition entryPosition;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
+      corners = ExpectInteger(parser, "the index count of face normal entry %d (a number)", f);
+      entryPosition = parser.token.position;
+      if (corners != 3) {
+        FailHere(parser, Phrase("face normal entry %d has %s indices; only triangles are supported", f,
+                                NumberAsRead(parser.token, corners).c_str()));
+      }
+      Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face normal entry %d", f);
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face normal entry %d", f);
     int32_t normalIndex[3];
     for (int corner = 0; corner < 3; ++corner) {
+      if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, normalIndex[corner],
+                          isNormal)) {
+        continue;
+      }
       normalIndex[corner] =
           ExpectInteger(parser, "a number for normal index %d of face normal entry %d", corner, f);
       if (normalIndex[corner] < 0 || normalIndex[corner] >= normalCount) {
@@ -127,10 +141,14 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   }
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;
+  const auto inRange = [](float value) { return value > -kTexCoordLimit && value < kTexCoordLimit; };
   for (int32_t i = 0; i < count; ++i) {
     float* components[2] = {&mesh->texCoords[i].u, &mesh->texCoords[i].v};
     static const char* const kNames[2] = {"u", "v"};
     for (int c = 0; c < 2; ++c) {
+      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[c], inRange)) {
+        continue;
+      }
       const float value = ExpectDecimal(parser, "a number for %s of texture coordinate %d", kNames[c], i);
       if (!(value > -kTexCoordLimit && value < kTexCoordLimit)) {
         FailHere(parser, Phrase("%s of texture coordinate %d is %s; it must lie between -99999 and 99999",

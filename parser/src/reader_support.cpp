@@ -117,6 +117,51 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword) {
   }
 }
 
+char MarkOf(TokenKind mark) {
+  switch (mark) {
+    case TOKEN_OPEN_BRACE:
+      return '{';
+    case TOKEN_CLOSE_BRACE:
+      return '}';
+    case TOKEN_COMMA:
+      return ',';
+    case TOKEN_SEMICOLON:
+      return ';';
+    case TOKEN_COLON:
+      return ':';
+    default:
+      return '\0';  // any mark
+  }
+}
+
+bool TakeNumberThen(stXParser& parser, TokenKind mark) {
+  NumberAndMark ahead;
+  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  TakeNumberAndMark(parser, ahead);
+  return true;
+}
+
+const stXToken& ExpectListNumber(stXParser& parser, const char* item, int32_t i) {
+  const stXToken* token = NextToken(parser);
+  if (token == nullptr || token->kind != TOKEN_NUMBER) {
+    FailExpected(parser, token, "a number for " + Phrase(item, i));
+  }
+  return *token;
+}
+
+void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t count) {
+  const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+  const stXToken* mark = NextToken(parser);
+  if (mark == nullptr || mark->kind != expected) {
+    FailExpected(parser, mark,
+                 expected == TOKEN_COMMA
+                     ? "',' after " + Phrase(item, i) + Phrase(" (the list holds %d)", count)
+                     : "';' after " + Phrase(item, i) + Phrase(", the last of the %d", count));
+  }
+}
+
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what) {
   const stXToken& token = parser.token;
   if (static_cast<size_t>(token.length) >= limit) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
 
 namespace quelvar {
@@ -82,22 +83,105 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword);
 // Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
 // list to `onNumber`. `item` names one number in messages, with %d for its position: "control index %d of
 // 'Patch'".
+// The number of list item `i` ("a number for vertex index 3 of the skin weights"), and the mark after it: ','
+// before the next item, ';' after the last of `count`.
+const stXToken& ExpectListNumber(stXParser& parser, const char* item, int32_t i);
+void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t count);
+
 template <typename OnNumber>
 void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber onNumber) {
   for (int32_t i = 0; i < count; ++i) {
-    const stXToken* token = NextToken(parser);
-    if (token == nullptr || token->kind != TOKEN_NUMBER) {
-      FailExpected(parser, token, "a number for " + Phrase(item, i));
+    onNumber(i, ExpectListNumber(parser, item, i));
+    ExpectListMark(parser, item, i, count);
+  }
+}
+
+// Fast paths for the commonest pair of tokens, a number and the punctuation mark after it (`mark` a kind of
+// punctuation): each reads both and returns true when the text holds them (see PeekNumberAndMark) and the
+// value passes `accept`; otherwise it reads nothing and returns false, and the caller reads the two tokens
+// with ExpectDecimal or ExpectInteger and Expect, which check them and report exactly as they always do.
+// `numberPosition`, when given, receives where the number stands.
+char MarkOf(TokenKind mark);
+
+template <typename Accept>
+bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
+  NumberAndMark ahead;
+  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  const float number = ParseDecimal(ahead.number, static_cast<size_t>(ahead.length));
+  if (!accept(number)) {
+    return false;
+  }
+  TakeNumberAndMark(parser, ahead);
+  value = number;
+  return true;
+}
+
+inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
+  return TakeDecimalThen(parser, mark, value, [](float) { return true; });
+}
+
+template <typename Accept>
+bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
+                     SourcePosition* numberPosition = nullptr) {
+  NumberAndMark ahead;
+  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  const int32_t number = ParseInteger(ahead.number, static_cast<size_t>(ahead.length));
+  if (!accept(number)) {
+    return false;
+  }
+  TakeNumberAndMark(parser, ahead);
+  value = number;
+  if (numberPosition != nullptr) {
+    *numberPosition = ahead.numberPosition;
+  }
+  return true;
+}
+
+// A number that is not converted, and the mark after it.
+bool TakeNumberThen(stXParser& parser, TokenKind mark);
+
+// Reads `count` decimals separated by ',' and ended by ';', giving each to `store(i, value)`; `item` names
+// one in messages, with %d for its position, as for ReadNumberList.
+template <typename Store>
+void ReadDecimalList(stXParser& parser, int32_t count, const char* item, Store store) {
+  for (int32_t i = 0; i < count; ++i) {
+    const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+    float value;
+    if (TakeDecimalThen(parser, mark, value)) {
+      store(i, value);
+      continue;
     }
-    onNumber(i, *token);
-    const stXToken* separator = NextToken(parser);
-    const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
-    if (separator == nullptr || separator->kind != expected) {
-      FailExpected(parser, separator,
-                   expected == TOKEN_COMMA
-                       ? "',' after " + Phrase(item, i) + Phrase(" (the list holds %d)", count)
-                       : "';' after " + Phrase(item, i) + Phrase(", the last of the %d", count));
+    // Stored before the mark is checked, so a list that fails at a mark keeps the numbers before it.
+    store(i, ParseDecimal(ExpectListNumber(parser, item, i).text));
+    ExpectListMark(parser, item, i, count);
+  }
+}
+
+// Reads `count` integers separated by ',' and ended by ';'. A value that fails `accept` is given to
+// `refuse(i, value)`, which ends the load with the number as the current token; the others go to
+// `store(i, value, position)` with the number's position.
+template <typename Accept, typename Refuse, typename Store>
+void ReadIntegerList(stXParser& parser, int32_t count, const char* item, Accept accept, Refuse refuse,
+                     Store store) {
+  for (int32_t i = 0; i < count; ++i) {
+    const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+    int32_t value;
+    SourcePosition position;
+    if (TakeIntegerThen(parser, mark, value, accept, &position)) {
+      store(i, value, position);
+      continue;
     }
+    const stXToken& token = ExpectListNumber(parser, item, i);
+    value = ParseInteger(token.text);
+    if (!accept(value)) {
+      refuse(i, value);
+    }
+    store(i, value, token.position);
+    ExpectListMark(parser, item, i, count);
   }
 }
 
@@ -107,18 +191,18 @@ void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, cons
 
 }  // namespace quelvar
 
-#include "parser/number_conversion.h"
-
 namespace quelvar {
 
 template <typename... Args>
 int32_t ExpectInteger(stXParser& parser, const char* what, Args... args) {
-  return ParseInteger(Expect(parser, TOKEN_NUMBER, what, args...).text);
+  const stXToken& token = Expect(parser, TOKEN_NUMBER, what, args...);
+  return ParseInteger(token.text, static_cast<size_t>(token.length));
 }
 
 template <typename... Args>
 float ExpectDecimal(stXParser& parser, const char* what, Args... args) {
-  return ParseDecimal(Expect(parser, TOKEN_NUMBER, what, args...).text);
+  const stXToken& token = Expect(parser, TOKEN_NUMBER, what, args...);
+  return ParseDecimal(token.text, static_cast<size_t>(token.length));
 }
 
 }  // namespace quelvar

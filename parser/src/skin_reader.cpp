@@ -34,19 +34,19 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
   record->numWeights = count;
-  ReadNumberList(parser, count, "vertex index %d of the skin weights", [&](int32_t k, const stXToken& token) {
-    const int32_t index = ParseInteger(token.text);
-    if (index < 0 || index >= kSkinVertexIndexLimit) {
-      FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999", k,
-                              NumberAsRead(token, index).c_str()));
-    }
-    record->vertexIndices[k] = index;
-  });
-  ReadNumberList(parser, count, "weight %d of the skin weights",
-                 [&](int32_t k, const stXToken& token) { record->weights[k] = ParseDecimal(token.text); });
+  ReadIntegerList(
+      parser, count, "vertex index %d of the skin weights",
+      [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
+      [&](int32_t k, int32_t index) {
+        FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999",
+                                k, NumberAsRead(parser.token, index).c_str()));
+      },
+      [&](int32_t k, int32_t index, SourcePosition) { record->vertexIndices[k] = index; });
+  ReadDecimalList(parser, count, "weight %d of the skin weights",
+                  [&](int32_t k, float weight) { record->weights[k] = weight; });
   Matrix offset;
-  ReadNumberList(parser, 16, "value %d of the offset matrix",
-                 [&](int32_t k, const stXToken& token) { offset.At(k) = ParseDecimal(token.text); });
+  ReadDecimalList(parser, 16, "value %d of the offset matrix",
+                  [&](int32_t k, float value) { offset.At(k) = value; });
   record->offsetMatrix = offset;
   Expect(parser, TOKEN_SEMICOLON, "';' to close the offset matrix (its values end with ';;')");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'SkinWeights'");

@@ -1,5 +1,7 @@
 #include "parser/template_dispatch.h"
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -221,9 +223,18 @@ void DispatchTemplate(stXParser& parser, stXBase* parent, TemplateId id) {
 }  // namespace
 
 TemplateId LookupTemplateId(const char* keyword) {
-  for (const TemplateEntry& entry : kTemplateTable) {
-    if (EqualIgnoringAsciiCase(keyword, entry.keyword)) {
-      return entry.id;
+  // Only a keyword of the same length can be equal; the lengths rule out nearly every entry at once.
+  static const auto kLengths = [] {
+    std::array<size_t, kTemplateCount> lengths{};
+    for (size_t i = 0; i < kTemplateCount; ++i) {
+      lengths[i] = std::strlen(kTemplateTable[i].keyword);
+    }
+    return lengths;
+  }();
+  const size_t length = std::strlen(keyword);
+  for (size_t i = 0; i < kTemplateCount; ++i) {
+    if (kLengths[i] == length && EqualIgnoringAsciiCase(keyword, kTemplateTable[i].keyword)) {
+      return kTemplateTable[i].id;
     }
   }
   return TemplateId::Unknown;

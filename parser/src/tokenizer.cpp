@@ -9,6 +9,41 @@ namespace {
 
 constexpr CharacterSet kDelimiterSet(kDelimiters);
 constexpr CharacterSet kNumberSet(kNumberCharacters);
+constexpr CharacterSet kMarkSet("{},;:");
+
+TokenKind KindOfMark(char mark) {
+  switch (mark) {
+    case '{':
+      return TOKEN_OPEN_BRACE;
+    case '}':
+      return TOKEN_CLOSE_BRACE;
+    case ',':
+      return TOKEN_COMMA;
+    case ';':
+      return TOKEN_SEMICOLON;
+    default:
+      return TOKEN_COLON;
+  }
+}
+
+// Skips spaces, TABs and line ends from `pos`, counting the line ends as CountLineEnd does; returns where the
+// next other character stands.
+int32_t SkipWhiteSpace(const char* text, int32_t pos, int32_t& line, int32_t& lineStart) {
+  for (;; ++pos) {
+    const char c = text[pos];
+    if (c == ' ' || c == '\t') {
+      continue;
+    }
+    if (c == '\n' || c == '\r') {
+      if (c == '\n' || text[pos + 1] != '\n') {
+        ++line;
+        lineStart = pos + 1;
+      }
+      continue;
+    }
+    return pos;
+  }
+}
 
 const stXToken* EndOfInput(stXParser& parser, int32_t pos) {
   parser.pos = pos;
@@ -51,6 +86,46 @@ const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position,
 }
 
 }  // namespace
+
+bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
+  // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
+  // every scan below stops at it.
+  const char* text = parser.text;
+  int32_t line = parser.line;
+  int32_t lineStart = parser.lineStart;
+  const int32_t start = SkipWhiteSpace(text, parser.pos, line, lineStart);
+  if (!kNumberSet.Contains(text[start])) {
+    return false;
+  }
+  int32_t end = start + 1;
+  while (kNumberSet.Contains(text[end])) {
+    ++end;
+  }
+  // A word goes on up to a delimiter: any other character would make it a name.
+  if ((!kDelimiterSet.Contains(text[end]) && text[end] != '\0') || end - start > kMaxTokenLength) {
+    return false;
+  }
+  ahead.number = text + start;
+  ahead.length = end - start;
+  ahead.numberPosition = SourcePosition{line, start - lineStart + 1};
+  const int32_t at = SkipWhiteSpace(text, end, line, lineStart);
+  const char found = text[at];
+  if (mark != '\0' ? found != mark : !kMarkSet.Contains(found)) {
+    return false;
+  }
+  ahead.mark = found;
+  ahead.markPosition = SourcePosition{line, at - lineStart + 1};
+  ahead.pos = at + 1;
+  ahead.line = line;
+  ahead.lineStart = lineStart;
+  return true;
+}
+
+void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead) {
+  parser.line = ahead.line;
+  parser.lineStart = ahead.lineStart;
+  Punctuation(parser, KindOfMark(ahead.mark), ahead.markPosition, ahead.pos);
+}
 
 const stXToken* NextToken(stXParser& parser) {
   const char* text = parser.text;

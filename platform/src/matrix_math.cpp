@@ -34,15 +34,6 @@ Matrix MatrixMultiply(const Matrix& a, const Matrix& b) {
   return out;
 }
 
-Vector3 Vec3TransformCoord(const Vector3& p, const Matrix& m) {
-  float result[4];
-  for (int j = 0; j < 4; ++j) {
-    result[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
-  }
-  const float w = result[3];
-  return {result[0] / w, result[1] / w, result[2] / w};
-}
-
 Vector3 Vec3Normalize(const Vector3& v) {
   const double x = v.x;
   const double y = v.y;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/matrix_math.h"
+#include "pose/name_table.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 
@@ -36,6 +37,50 @@ stXAnimation* FindAnimation(const stXAnimSet* set, const char* frameName) {
   return nullptr;
 }
 
+namespace {
+
+// The animations of the set being played by frame name, each name's first in list order: what FindAnimation
+// gives, without a walk of the list for every frame. Kept from one update to the next for its memory.
+const NameTable<stXAnimation>* AnimationsOfCurrentSet(const stXFile& file, bool skipAnimationKeys) {
+  if (file.currentAnimSet == nullptr || skipAnimationKeys) {
+    return nullptr;  // no frame takes a key
+  }
+  thread_local NameTable<stXAnimation> table;
+  size_t count = 0;
+  for (const stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next) {
+    ++count;
+  }
+  table.Reset(count);
+  for (stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next) {
+    table.Insert(a->frameName, a);
+  }
+  return &table;
+}
+
+void UpdateChain(stXFile* file, const stXFrame* parent, stXFrame* first,
+                 const NameTable<stXAnimation>* animations) {
+  const Matrix parentBind = parent != nullptr ? parent->bindMatrix : Matrix::Identity();
+  const Matrix parentPose = parent != nullptr ? parent->poseMatrix : Matrix::Identity();
+  for (stXFrame* frame = first; frame != nullptr; frame = frame->next) {
+    const Matrix* local = &frame->localMatrix;
+    if (animations != nullptr) {
+      const stXAnimation* animation = animations->Find(frame->name);
+      // An animation whose key is missing, empty or shorter than the current key leaves its frame at rest.
+      if (animation != nullptr && animation->key != nullptr && animation->key->keyCount >= 1 &&
+          file->currentKey >= 0 && file->currentKey < animation->key->keyCount) {
+        local = &animation->key->matrixKeys[file->currentKey];
+      }
+    }
+    frame->bindMatrix = MatrixMultiply(frame->localMatrix, parentBind);
+    frame->poseMatrix = MatrixMultiply(*local, parentPose);
+    if (frame->firstChild != nullptr) {
+      UpdateChain(file, frame, frame->firstChild, animations);
+    }
+  }
+}
+
+}  // namespace
+
 void UpdatePose(stXFile* file, bool skipAnimationKeys) {
   if (file == nullptr) {
     return;
@@ -60,24 +105,7 @@ void UpdateFrameMatrices(stXFile* file, const stXFrame* parent, stXFrame* first,
   if (file == nullptr || first == nullptr) {
     return;
   }
-  const Matrix parentBind = parent != nullptr ? parent->bindMatrix : Matrix::Identity();
-  const Matrix parentPose = parent != nullptr ? parent->poseMatrix : Matrix::Identity();
-  for (stXFrame* frame = first; frame != nullptr; frame = frame->next) {
-    const Matrix* local = &frame->localMatrix;
-    if (file->currentAnimSet != nullptr && !skipAnimationKeys) {
-      const stXAnimation* animation = FindAnimation(file->currentAnimSet, frame->name);
-      // An animation whose key is missing, empty or shorter than the current key leaves its frame at rest.
-      if (animation != nullptr && animation->key != nullptr && animation->key->keyCount >= 1 &&
-          file->currentKey >= 0 && file->currentKey < animation->key->keyCount) {
-        local = &animation->key->matrixKeys[file->currentKey];
-      }
-    }
-    frame->bindMatrix = MatrixMultiply(frame->localMatrix, parentBind);
-    frame->poseMatrix = MatrixMultiply(*local, parentPose);
-    if (frame->firstChild != nullptr) {
-      UpdateFrameMatrices(file, frame, frame->firstChild, skipAnimationKeys);
-    }
-  }
+  UpdateChain(file, parent, first, AnimationsOfCurrentSet(*file, skipAnimationKeys));
 }
 
 }  // namespace quelvar

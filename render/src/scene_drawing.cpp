@@ -1,8 +1,11 @@
 #include "render/scene_drawing.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 
 #include "platform/matrix_math.h"
+#include "pose/name_table.h"
 #include "pose/skinning.h"
 #include "render/lines_and_light.h"
 #include "scene/stx_file.h"
@@ -34,32 +37,123 @@ void DrawBoneOverlay(Device* device, const stXFrame& bone) {
   }
 }
 
-void DrawTriangles(Device* device, const stXMesh& mesh, const std::vector<uint32_t>& indices,
-                   const std::vector<DrawVertex>& vertices, int32_t firstFace, int32_t faceCount) {
-  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(mesh.numVertices),
-                                 static_cast<uint32_t>(faceCount),
-                                 indices.data() + 3 * static_cast<size_t>(firstFace), D3DFMT_INDEX32,
-                                 vertices.data(), sizeof(DrawVertex));
+// The arrays one draw of a mesh works with, in one allocation made for the draw and freed after it: the
+// vertex stream of DrawVertex records and the index list the device reads, and beside them the compact
+// per-vertex records the skinning and the normals are computed in (the stream's records are 148 bytes apart,
+// so working in them would touch five times the memory). Nothing is initialised here: every entry the device
+// reads is written before it is drawn.
+struct WorkingArrays {
+  WorkingArrays(int32_t numVertices, int32_t numFaces) {
+    const auto n = static_cast<size_t>(numVertices);
+    const size_t vertexBytes = n * sizeof(DrawVertex);
+    const size_t indexBytes = 3 * static_cast<size_t>(numFaces) * sizeof(uint32_t);
+    const size_t skinBytes = n * sizeof(SkinVertex);
+    const size_t normalBytes = n * sizeof(Vector3);
+    // Objects of these implicit-lifetime types begin their lifetime in the storage as it is used.
+    storage.reset(
+        static_cast<std::byte*>(::operator new(vertexBytes + indexBytes + skinBytes + normalBytes)));
+    std::byte* at = storage.get();
+    vertices = reinterpret_cast<DrawVertex*>(at);
+    at += vertexBytes;
+    skin = reinterpret_cast<SkinVertex*>(at);
+    at += skinBytes;
+    indices = reinterpret_cast<uint32_t*>(at);
+    at += indexBytes;
+    normals = reinterpret_cast<Vector3*>(at);
+  }
+
+  struct Release {
+    void operator()(std::byte* bytes) const { ::operator delete(bytes); }
+  };
+  std::unique_ptr<std::byte, Release> storage;
+  DrawVertex* vertices = nullptr;
+  SkinVertex* skin = nullptr;
+  uint32_t* indices = nullptr;
+  Vector3* normals = nullptr;
+};
+
+void DrawTriangles(Device* device, const stXMesh& mesh, const WorkingArrays& work, int32_t firstFace,
+                   int32_t faceCount) {
+  device->DrawIndexedPrimitiveUP(
+      D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(mesh.numVertices), static_cast<uint32_t>(faceCount),
+      work.indices + 3 * static_cast<size_t>(firstFace), D3DFMT_INDEX32, work.vertices, sizeof(DrawVertex));
 }
 
-}  // namespace
+// The bones of a scene by name, as FindFrameByName from the root frame finds them: the table is filled in
+// the order of that search (a frame's children before the frame, its subtree before its later siblings) and
+// keeps each name's first frame. Filled when the first skin record of a draw asks, so a scene without skins
+// costs nothing; its memory is kept from frame to frame.
+class BoneLookup {
+ public:
+  explicit BoneLookup(const stXFile& scene) : scene_(scene) {}
 
-void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles) {
+  const stXFrame* Find(const char* name) {
+    if (!filled_) {
+      thread_local NameTable<const stXFrame> table;
+      table_ = &table;
+      table_->Reset(CountFrames(&scene_.rootFrame));
+      AddChain(&scene_.rootFrame);
+      filled_ = true;
+    }
+    return table_->Find(name);
+  }
+
+ private:
+  static size_t CountFrames(const stXFrame* first) {
+    size_t count = 0;
+    for (const stXFrame* f = first; f != nullptr; f = f->next) {
+      count += 1 + CountFrames(f->firstChild);
+    }
+    return count;
+  }
+
+  void AddChain(const stXFrame* first) {
+    for (const stXFrame* f = first; f != nullptr; f = f->next) {
+      AddChain(f->firstChild);
+      table_->Insert(f->name, f);
+    }
+  }
+
+  const stXFile& scene_;
+  NameTable<const stXFrame>* table_ = nullptr;
+  bool filled_ = false;
+};
+
+bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
+                       const DrawToggles& toggles, BoneLookup& bones);
+
+void DrawChain(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles,
+               BoneLookup& bones) {
   if (frame == nullptr || frame->GetTypeId() != kTypeIdFrame) {
     return;
   }
   for (const stXFrame* f = frame; f != nullptr; f = f->next) {
     if (f->firstChild != nullptr && f->firstChild != frame) {
-      DrawFrameTree(device, scene, f->firstChild, toggles);
+      DrawChain(device, scene, f->firstChild, toggles, bones);
     }
     for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      DrawMesh(device, scene, *f, *mesh, toggles);
+      DrawMeshWithBones(device, scene, *f, *mesh, toggles, bones);
     }
   }
 }
 
+}  // namespace
+
+void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles) {
+  BoneLookup bones(scene);
+  DrawChain(device, scene, frame, toggles, bones);
+}
+
 bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
               const DrawToggles& toggles) {
+  BoneLookup bones(scene);
+  return DrawMeshWithBones(device, scene, frame, mesh, toggles, bones);
+}
+
+namespace {
+
+bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
+                       const DrawToggles& toggles, BoneLookup& bones) {
   if (mesh.numVertices <= 0 || mesh.numFaces <= 0) {
     return true;
   }
@@ -69,83 +163,93 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
   // The checks stand where the drawing first relies on what they check; a mesh that fails one is dropped for
   // this frame from there on, and the working arrays go with the return.
   const int32_t numVertices = mesh.numVertices;
+  const int32_t numFaces = mesh.numFaces;
   device->SetTransform(D3DTS_WORLD, Matrix::Identity());
-  std::vector<DrawVertex> vertices(static_cast<size_t>(numVertices));
-  std::vector<uint32_t> indices(3 * static_cast<size_t>(mesh.numFaces));
-  for (int32_t k = 0; k < mesh.numFaces; ++k) {
-    for (int j = 0; j < 3; ++j) {
-      indices[3 * static_cast<size_t>(k) + j] = static_cast<uint32_t>(mesh.faces[k].vertexIndex[j]);
-    }
-  }
+  WorkingArrays work(numVertices, numFaces);
   if (mesh.numTexCoords >= 1 && (mesh.numTexCoords != numVertices || mesh.texCoords == nullptr)) {
     return false;
   }
-  for (int32_t i = 0; i < numVertices; ++i) {
-    DrawVertex& vertex = vertices[i];
-    vertex.position = mesh.vertices[i];
-    vertex.normal = Vector3{};
-    vertex.influenceCount = 0;
-    vertex.uv = mesh.numTexCoords >= 1 ? mesh.texCoords[i] : Vector2{};
+  const bool hasNormals = mesh.numFaceNormals >= 1;
+  if (hasNormals && mesh.numFaceNormals != numFaces) {
+    return false;
   }
-  // Corner normals summed per vertex, then averaged without renormalising: a vertex no corner names keeps a
-  // zero normal and is lit by the ambient light alone.
-  if (mesh.numFaceNormals >= 1) {
-    if (mesh.numFaceNormals != mesh.numFaces) {
-      return false;
-    }
-    for (int32_t k = 0; k < mesh.numFaces; ++k) {
-      for (int j = 0; j < 3; ++j) {
-        const int32_t v = mesh.faces[k].vertexIndex[j];
-        if (v < 0 || v >= numVertices) {
-          return false;
-        }
-        DrawVertex& vertex = vertices[v];
-        const Vector3& n = mesh.faces[k].normal[j];
-        vertex.normal.x += n.x;
-        vertex.normal.y += n.y;
-        vertex.normal.z += n.z;
-        ++vertex.influenceCount;
+  // The index list, and the corner normals summed per vertex in face order, in one pass over the faces.
+  // influenceCount counts the corners first.
+  std::fill_n(work.skin, numVertices, SkinVertex{});
+  std::fill_n(work.normals, numVertices, Vector3{});
+  bool indicesInside = true;
+  for (int32_t k = 0; k < numFaces; ++k) {
+    const stXFace& face = mesh.faces[k];
+    for (int j = 0; j < 3; ++j) {
+      const auto v = static_cast<uint32_t>(face.vertexIndex[j]);
+      work.indices[3 * static_cast<size_t>(k) + j] = v;
+      if (v >= static_cast<uint32_t>(numVertices)) {
+        indicesInside = false;
+      } else if (hasNormals) {
+        Vector3& sum = work.normals[v];
+        sum.x += face.normal[j].x;
+        sum.y += face.normal[j].y;
+        sum.z += face.normal[j].z;
+        ++work.skin[v].influenceCount;
       }
     }
-    for (DrawVertex& vertex : vertices) {
+  }
+  // Averaged without renormalising: a vertex no corner names keeps a zero normal and is lit by the ambient
+  // light alone. A corner outside the vertices drops the mesh before its skinning.
+  if (hasNormals) {
+    if (!indicesInside) {
+      return false;
+    }
+    for (int32_t i = 0; i < numVertices; ++i) {
+      SkinVertex& vertex = work.skin[i];
       if (vertex.influenceCount > 0) {
         const float r = 1.0f / static_cast<float>(vertex.influenceCount);
-        vertex.normal.x *= r;
-        vertex.normal.y *= r;
-        vertex.normal.z *= r;
+        work.normals[i].x *= r;
+        work.normals[i].y *= r;
+        work.normals[i].z *= r;
         vertex.influenceCount = 0;
       }
     }
   }
   // Skinning, with each record's bone drawn right after it under the B toggle.
+  if (mesh.skinWeights != nullptr) {
+    for (int32_t i = 0; i < numVertices; ++i) {
+      work.skin[i].position = mesh.vertices[i];
+    }
+  }
   for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-    const stXFrame* bone = nullptr;
-    const SkinResult result = ApplySkinWeights(scene, mesh, vertices.data(), *record, &bone);
-    if (toggles.showBones && bone != nullptr) {
+    const stXFrame* bone = bones.Find(record->boneName);
+    if (bone == nullptr) {
+      continue;  // no frame of that name: the record is skipped
+    }
+    const SkinResult result = AccumulateSkinWeights(*bone, mesh, work.skin, *record);
+    if (toggles.showBones) {
       DrawBoneOverlay(device, *bone);
     }
     if (result == SkinResult::BadVertices) {
       return false;
     }
   }
-  for (DrawVertex& vertex : vertices) {
-    if (vertex.influenceCount == 0) {
-      vertex.position = Vec3TransformCoord(vertex.position, frame.poseMatrix);
-    } else {
-      BlendInfluences(vertex);
-    }
+  // The working array: world positions (the frame's pose, or the blend of the influences), the averaged
+  // normals and the texture coordinates; the device reads nothing else of a vertex.
+  DrawVertex* vertices = work.vertices;
+  for (int32_t i = 0; i < numVertices; ++i) {
+    DrawVertex& vertex = vertices[i];
+    const SkinVertex& skin = work.skin[i];
+    vertex.position =
+        skin.influenceCount == 0 ? Vec3TransformCoord(mesh.vertices[i], frame.poseMatrix) : skin.weightedSum;
+    vertex.normal = work.normals[i];
+    vertex.uv = mesh.numTexCoords >= 1 ? mesh.texCoords[i] : Vector2{};
   }
   if (toggles.showNormals) {
-    for (const DrawVertex& vertex : vertices) {
-      const Vector3& p = vertex.position;
-      const Vector3& n = vertex.normal;
+    for (int32_t i = 0; i < numVertices; ++i) {
+      const Vector3& p = vertices[i].position;
+      const Vector3& n = vertices[i].normal;
       DrawLine(device, p, {p.x + n.x, p.y + n.y, p.z + n.z}, kNormalColor);
     }
   }
-  for (const uint32_t index : indices) {
-    if (index >= static_cast<uint32_t>(numVertices)) {
-      return false;
-    }
+  if (!indicesInside) {
+    return false;
   }
 
   device->SetRenderState(D3DRS_LIGHTING, 1);
@@ -159,7 +263,7 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
     material.Diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
     material.Ambient = {1.0f, 0.0f, 0.0f, 1.0f};
     device->SetMaterial(material);
-    DrawTriangles(device, mesh, indices, vertices, 0, mesh.numFaces);
+    DrawTriangles(device, mesh, work, 0, mesh.numFaces);
     return true;
   }
   const stXMaterialList& list = *mesh.materialList;
@@ -192,7 +296,7 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
     }
     if (current != -1) {
       device->SetMaterial(material);
-      DrawTriangles(device, mesh, indices, vertices, first, k - first);
+      DrawTriangles(device, mesh, work, first, k - first);
     }
     first = k;
     current = m;
@@ -212,8 +316,10 @@ bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const
     return true;  // no face index: nothing to draw
   }
   device->SetMaterial(material);
-  DrawTriangles(device, mesh, indices, vertices, first, list.numFaceIndexes - first);
+  DrawTriangles(device, mesh, work, first, list.numFaceIndexes - first);
   return true;
 }
+
+}  // namespace
 
 }  // namespace quelvar

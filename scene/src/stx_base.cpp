@@ -1,6 +1,6 @@
 #include "scene/stx_base.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace quelvar {
@@ -15,8 +15,31 @@ void SetName(char* name, size_t capacity, const char* text) {
 }
 
 void SetNumberedName(char* name, size_t capacity, const char* prefix, int32_t number) {
+  // What snprintf with "%s%06d" writes, without its cost (every record of a file takes a default name): the
+  // number in at least six characters, zeros after the sign, cut to fit with its NUL.
   std::memset(name, 0, capacity);
-  std::snprintf(name, capacity, "%s%06d", prefix, static_cast<int>(number));
+  size_t length = 0;
+  const auto put = [&](char c) {
+    if (length + 1 < capacity) {
+      name[length++] = c;
+    }
+  };
+  for (const char* c = prefix; *c != '\0'; ++c) {
+    put(*c);
+  }
+  char digits[16];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const char* first = digits;
+  if (number < 0) {
+    put('-');
+    ++first;
+  }
+  for (auto width = end - digits; width < 6; ++width) {
+    put('0');
+  }
+  for (const char* c = first; c < end; ++c) {
+    put(*c);
+  }
 }
 
 int32_t NextCounterValue(int32_t value) {

@@ -6,6 +6,9 @@
 
 #include <string>
 
+#include "scene/stx_frame.h"
+#include "scene/stx_mesh.h"
+
 #include "support/load_text.h"
 
 namespace quelvar {
@@ -189,6 +192,65 @@ TEST(Diagnostics, ListsRepeatsAndNumbersAsRead) {
   for (const ErrorCase& c : cases) {
     ExpectError(c);
   }
+}
+
+// Numbers and the mark after them, in the shapes that are read together and the ones that are not: each
+// error must point where a token-by-token reading points.
+TEST(Diagnostics, NumbersAndTheirMarks) {
+  const std::string material = "Material M { 1;1;1;1;; 1; 0;0;0;; 0;0;0;; }\n";
+  const std::string triangle = "Mesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n";
+  const std::string identity = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;";
+  const ErrorCase cases[] = {
+      {"a number glued to a letter", "Mesh {\n 1;\n 1.0x;2;3;;\n}", 4, 2,
+       "expected a number for the x coordinate of vertex 0, found '1.0x'"},
+      {"a comment between a number and its mark", "Mesh {\n 1;\n 1.0 // c\n ;2;3;;\n 1;\n 3;0,0,7;;\n}", 7, 8,
+       "vertex index 2 of face 0 is 7, outside the mesh's 1 vertices"},
+      {"CR and CR LF line ends", "Mesh {\r\n 1;\r 1;2;3;;\r\n 1;\n 3;0,0,-1;;\n}", 6, 8,
+       "vertex index 2 of face 0 is -1"},
+      {"a number of 126 characters", "Mesh {\n 1;\n " + std::string(126, '1') + ";2;3;;\n 1;\n 3;0,0,1;;\n}",
+       6, 8, "vertex index 2 of face 0 is 1"},
+      {"a number of 127 characters", "Mesh {\n 1;\n " + std::string(127, '1') + ";2;3;;\n}", 4, 2,
+       "a word may hold at most 126 characters"},
+      {"a face material number out of range",
+       material + triangle + " MeshMaterialList {\n  1;\n  1;\n  100;\n  {M}\n }\n}", 13, 3,
+       "face material number 100 of face 0 is out of range; it must lie between 0 and 99"},
+      {"a skin vertex index out of range",
+       triangle + " SkinWeights {\n  \"B\";\n  2;\n  0,\n  10000;\n  1,1;\n  " + identity + "\n }\n}", 13, 3,
+       "vertex index 1 of the skin weights is 10000; it must lie between 0 and 9999"},
+      {"a normal component out of range", triangle + " MeshNormals {\n  1;\n  0;1000000;0;;\n", 11, 5,
+       "the y component of normal 0 is 1000000; it must lie between -99999 and 999999"},
+      {"the last value of a matrix key out of range",
+       "Frame F { FrameTransformMatrix { " + identity +
+           " } }\nAnimationSet { Animation { {F}\n AnimationKey { 4; 1;\n  "
+           "0;16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,"
+           "99999999;;;\n } } }",
+       5, 38, "value 15 of key 0 is 99999999; it must lie between -999999 and 9999999"},
+      {"a matrix key of 15 values",
+       "Frame F { FrameTransformMatrix { " + identity +
+           " } }\nAnimationSet { Animation { {F}\n AnimationKey { 4; 1;\n  0;15;",
+       5, 5, "key 0 has 15 values; a matrix key has 16"},
+  };
+  for (const ErrorCase& c : cases) {
+    ExpectError(c);
+  }
+}
+
+TEST(Diagnostics, AListThatFailsAtAMarkKeepsTheNumbersBeforeIt) {
+  const auto loaded = testing::LoadText(
+      "Frame F { FrameTransformMatrix { 2 x 0 y 0 z 0 w 0,1,0,0,0,0,1,0,0,0,0,1;; }\n"
+      "Mesh { 1; 0;0;0;; 1; 3;0,0,0;; SkinWeights { \"F\"; 2; 5 7; } } }");
+  const Diagnostic error = loaded.FirstError();
+  EXPECT_EQ(3, error.line);
+  EXPECT_EQ(56, error.column);
+  EXPECT_NE(std::string::npos,
+            error.message.find("expected ',' after vertex index 0 of the skin weights (the list holds 2)"))
+      << error.message;
+  const stXFrame* frame = loaded.scene->rootFrame.firstChild;
+  ASSERT_NE(nullptr, frame);
+  EXPECT_EQ(2.0f, frame->localMatrix.m[0][0]) << "any token separates the values of a frame matrix";
+  ASSERT_NE(nullptr, frame->firstMesh);
+  ASSERT_NE(nullptr, frame->firstMesh->skinWeights);
+  EXPECT_EQ(5, frame->firstMesh->skinWeights->vertexIndices[0]);
 }
 
 }  // namespace

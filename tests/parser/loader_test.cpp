@@ -116,6 +116,9 @@ TEST(CharacterCheck, RefusesCharactersOutsideTheTextEncodingWhereverTheyStand) {
       {"byte above 127 in a string", "Frame \"\xFC\" {", 2, 8, "byte 0xFC"},
       {"number sign comment", "# old comment\n", 2, 1, "comments start with '//'"},
       {"control character", "Frame A {\x01", 2, 10, "byte 0x01"},
+      {"the first of two deep in a long text",
+       std::string(200, ' ') + "\n// " + std::string(70, 'a') + "+bbbbb#" + std::string(60, 'c') + "\n", 3,
+       74, "character '+' (0x2B)"},
   };
   for (const auto& c : cases) {
     const auto loaded = LoadText(c.body);

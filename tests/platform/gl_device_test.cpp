@@ -579,8 +579,8 @@ TEST_F(GlDeviceTest, TextureModulatesTheLitColourAndAlpha) {
   EXPECT_EQ(2, texture->Height());
 
   // A white material facing away from the light is lit 0.892157 (227.5). Each triangle reads one place of the
-  // texture (the same uv at all three corners); textures are sampled at the nearest texel, as Direct3D samples
-  // them by default.
+  // texture (the same uv at all three corners); textures are sampled at the nearest texel, as Direct3D
+  // samples them by default.
   struct Case {
     const char* name;
     Vector2 uv;

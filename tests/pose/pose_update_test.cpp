@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/matrix_math.h"
 #include "pose/pose_update.h"
@@ -141,6 +143,30 @@ TEST_F(PoseUpdate, AShorterAnimationLeavesItsFrameAtRestPastItsKeys) {
   UpdatePose(&file, false);  // key 3, beyond A's two keys
   EXPECT_EQ(3, file.currentKey);
   EXPECT_EQ(Translation(7, 0, 0), a->poseMatrix);
+}
+
+TEST_F(PoseUpdate, TheFirstAnimationOfAFrameNameDrivesIt) {
+  stXFile file;
+  file.firstAnimSet = new stXAnimSet;
+  constexpr int kFrames = 40;
+  std::vector<stXFrame*> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    const std::string name = "Bone" + std::to_string(f);
+    frames.push_back(AddFrame(file.rootFrame, name.c_str(), Matrix::Identity()));
+    // The first animation of each name translates by (f + 1) * 10; a later one of the same name by 1.
+    AddAnimation(*file.firstAnimSet, name.c_str(), 2)->key->matrixKeys[0] =
+        Translation(static_cast<float>(10 * (f + 1)), 0, 0);
+  }
+  for (int f = 0; f < kFrames; ++f) {
+    AddAnimation(*file.firstAnimSet, ("Bone" + std::to_string(f)).c_str(), 2);
+  }
+  stXFrame* differentCase = AddFrame(file.rootFrame, "bone0", Matrix::Identity());
+  UpdatePose(&file, false);
+  ASSERT_EQ(0, file.currentKey);
+  for (int f = 0; f < kFrames; ++f) {
+    EXPECT_EQ(Translation(static_cast<float>(10 * (f + 1)), 0, 0), frames[f]->poseMatrix) << f;
+  }
+  EXPECT_EQ(Matrix::Identity(), differentCase->poseMatrix);
 }
 
 TEST(FindAnimation, MatchesTheFrameNameExactly) {

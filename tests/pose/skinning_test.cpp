@@ -1,6 +1,8 @@
 // CPU skinning: finding bones by name, influences per vertex and their blend with the weights as stored.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "pose/skinning.h"
@@ -115,6 +117,64 @@ TEST(Skinning, RefusesRecordsThatDoNotFitTheMesh) {
             ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), seven, &bone));
   EXPECT_EQ(SkinResult::BadVertices,
             ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), Record("Bone", {1}, {1}), &bone));
+}
+
+// The compact skinning of the scene drawing must give, bit for bit, what the influence slots and their blend
+// give: random bones (with a w column, so the divide matters), weights of both signs and zero, vertices named
+// by up to seven records.
+TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+  stXFile scene;
+  const char* const names[4] = {"A", "B", "C", "D"};
+  for (const char* name : names) {
+    Matrix pose;
+    for (int k = 0; k < 16; ++k) {
+      pose.At(k) = value(random);
+    }
+    pose.m[3][3] = 9.0f;  // w stays away from 0
+    AddFrame(scene.rootFrame, name, pose);
+  }
+  constexpr int kVertices = 40;
+  SkinnedMesh slots(kVertices);
+  std::vector<SkinVertex> compact(kVertices);
+  for (int i = 0; i < kVertices; ++i) {
+    slots.vertices[i].position = {value(random), value(random), value(random)};
+    compact[i] = SkinVertex{slots.vertices[i].position, 0, {}, 0.0f};
+  }
+  std::vector<stXSkinWeights> records;
+  for (int r = 0; r < 7; ++r) {
+    std::vector<int32_t> indices;
+    std::vector<float> weights;
+    for (int32_t v = 0; v < kVertices; ++v) {
+      if (random() % 3 != 0) {
+        indices.push_back(v);
+        weights.push_back(random() % 5 == 0 ? 0.0f : value(random));
+      }
+    }
+    records.push_back(Record(names[r % 4], indices, weights));
+    records.back().offsetMatrix.m[3][1] = value(random);
+  }
+  for (const stXSkinWeights& record : records) {
+    const stXFrame* bone = FindFrameByName(&scene.rootFrame, record.boneName);
+    ASSERT_EQ(SkinResult::Applied,
+              ApplySkinWeights(scene, slots.mesh, slots.vertices.data(), record, nullptr));
+    ASSERT_EQ(SkinResult::Applied, AccumulateSkinWeights(*bone, slots.mesh, compact.data(), record));
+  }
+  for (int i = 0; i < kVertices; ++i) {
+    ASSERT_EQ(slots.vertices[i].influenceCount, compact[i].influenceCount);
+    if (slots.vertices[i].influenceCount > 0) {
+      BlendInfluences(slots.vertices[i]);
+      EXPECT_EQ(0, std::memcmp(&slots.vertices[i].position, &compact[i].weightedSum, sizeof(Vector3)))
+          << "vertex " << i;
+    }
+  }
+  // An eighth influence and a vertex beyond the mesh are refused as the slots refuse them.
+  EXPECT_EQ(SkinResult::BadVertices, AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(),
+                                                           Record("A", {kVertices}, {1})));
+  compact[0].influenceCount = 7;
+  EXPECT_EQ(SkinResult::BadVertices,
+            AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(), Record("A", {0}, {1})));
 }
 
 }  // namespace

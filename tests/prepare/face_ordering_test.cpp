@@ -1,6 +1,9 @@
 // Face ordering by material: the exchange sort's order, faces and indexes moving together, the whole tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -63,17 +66,17 @@ TEST(FaceOrdering, SortsByMaterialWithTheExchangeSortsOrder) {
   }
 }
 
-// The order of the literal exchange sort, as a model: pass i exchanges position i with every later position
-// whose index is below the one at i.
-std::vector<int32_t> ExchangeSortOrder(std::vector<int32_t> materials) {
-  std::vector<int32_t> positions(materials.size());
+// The exchange sort as the ordering is defined, pass by pass: the fast ordering must give exactly its result.
+std::vector<int32_t> ExchangeSortedPositions(std::vector<int32_t> index) {
+  std::vector<int32_t> positions(index.size());
   for (size_t k = 0; k < positions.size(); ++k) {
     positions[k] = static_cast<int32_t>(k);
   }
-  for (size_t i = 0; i < materials.size(); ++i) {
-    for (size_t j = i + 1; j < materials.size(); ++j) {
-      if (materials[j] < materials[i]) {
-        std::swap(materials[i], materials[j]);
+  const auto n = static_cast<int32_t>(index.size());
+  for (int32_t i = 0; i < n; ++i) {
+    for (int32_t j = i + 1; j < n; ++j) {
+      if (index[j] < index[i]) {
+        std::swap(index[i], index[j]);
         std::swap(positions[i], positions[j]);
       }
     }
@@ -81,19 +84,80 @@ std::vector<int32_t> ExchangeSortOrder(std::vector<int32_t> materials) {
   return positions;
 }
 
-TEST(FaceOrdering, GivesTheExchangeSortsOrderForAnyIndexes) {
-  std::mt19937 random(7);
-  for (int round = 0; round < 400; ++round) {
-    const int count = 1 + static_cast<int>(random() % 300);
-    const int distinct = 1 + static_cast<int>(random() % (round % 2 == 0 ? 4 : 100));
-    std::vector<int32_t> materials(static_cast<size_t>(count));
-    for (int32_t& m : materials) {
-      m = static_cast<int32_t>(random() % static_cast<unsigned>(distinct));
+TEST(FaceOrdering, GivesTheExchangeSortsResultOnRandomInputs) {
+  std::mt19937 random(20240611);
+  constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+  int trials = 0;
+  // Short arrays in great number, then a few long ones; each with few or many distinct values, negatives and
+  // the extremes among them, in random, ascending, descending or runs order.
+  for (const auto& [length, count] :
+       {std::pair{12, 3000}, std::pair{60, 1500}, std::pair{400, 150}, std::pair{3000, 12}}) {
+    for (int trial = 0; trial < count; ++trial, ++trials) {
+      const int32_t n = std::uniform_int_distribution<int32_t>(0, length)(random);
+      const int32_t spread = std::uniform_int_distribution<int32_t>(1, trial % 2 == 0 ? 4 : n + 1)(random);
+      std::uniform_int_distribution<int32_t> value(-spread / 2, spread - spread / 2);
+      std::vector<int32_t> materials(static_cast<size_t>(n));
+      for (int32_t& m : materials) {
+        const int pick = std::uniform_int_distribution<int>(0, 49)(random);
+        m = pick == 0 ? kLowest : pick == 1 ? kHighest : value(random);
+      }
+      switch (trial % 6) {
+        case 1:
+          std::sort(materials.begin(), materials.end());
+          break;
+        case 2:
+          std::sort(materials.begin(), materials.end(), std::greater<>());
+          break;
+        case 3:  // runs of one value, as exporters write faces
+          for (int32_t k = 1; k < n; ++k) {
+            if (std::uniform_int_distribution<int>(0, 7)(random) != 0) {
+              materials[k] = materials[k - 1];
+            }
+          }
+          break;
+        case 4:  // a rare value between long stretches of smaller ones
+          for (int32_t& m : materials) {
+            m = std::uniform_int_distribution<int>(0, 39)(random) == 0 ? 7 : m % 7;
+          }
+          break;
+        default:
+          break;
+      }
+      auto mesh = MeshWithMaterials(materials);
+      SortMeshFacesByMaterial(mesh.get());
+      ASSERT_EQ(ExchangeSortedPositions(materials), FormerPositions(*mesh)) << "trial " << trials;
     }
-    auto mesh = MeshWithMaterials(materials);
-    SortMeshFacesByMaterial(mesh.get());
-    ASSERT_EQ(ExchangeSortOrder(materials), FormerPositions(*mesh)) << "round " << round;
   }
+}
+
+TEST(FaceOrdering, GivesTheExchangeSortsResultWhenEqualRecordsAreCarriedFarAndOften) {
+  // Each record of material 1 is followed by one more 0 than the one before it, so every pass that meets a 1
+  // carries it behind nearly all the others: the most reordering a value's records can see.
+  std::vector<int32_t> materials;
+  for (int32_t j = 0; j < 128; ++j) {
+    materials.push_back(1);
+    materials.insert(materials.end(), static_cast<size_t>(j), 0);
+  }
+  materials.push_back(2);
+  materials.insert(materials.begin() + 5, {2, -1});
+  auto mesh = MeshWithMaterials(materials);
+  SortMeshFacesByMaterial(mesh.get());
+  EXPECT_EQ(ExchangeSortedPositions(materials), FormerPositions(*mesh));
+}
+
+TEST(FaceOrdering, SortsOnlyAsManyFacesAsTheListAndTheMeshBothHold) {
+  auto mesh = MeshWithMaterials({3, 2, 1, 0});
+  mesh->materialList->numFaceIndexes = 3;
+  SortMeshFacesByMaterial(mesh.get());
+  EXPECT_EQ((std::vector<int32_t>{2, 1, 0, 3}), FormerPositions(*mesh));
+  mesh = MeshWithMaterials({3, 2, 1, 0});
+  mesh->numFaces = 2;
+  SortMeshFacesByMaterial(mesh.get());
+  EXPECT_EQ(1, mesh->faces[0].vertexIndex[0]);
+  EXPECT_EQ(0, mesh->faces[1].vertexIndex[0]);
+  EXPECT_EQ(2, mesh->faces[2].vertexIndex[0]);
+  EXPECT_EQ(1, mesh->materialList->faceIndexes[2]);
 }
 
 TEST(FaceOrdering, LeavesMeshesWithoutFaceIndexesAlone) {

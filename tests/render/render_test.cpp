@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/direct3d.h"
+#include "platform/matrix_math.h"
 #include "platform/recording_device.h"
+#include "pose/skinning.h"
 #include "render/camera.h"
 #include "render/device_setup.h"
 #include "render/lines_and_light.h"
@@ -289,6 +293,138 @@ TEST(SceneDrawing, DrawsOneCallPerRunOfAMaterial) {
             materials);
   // The texture stages are set once, before the first run.
   EXPECT_EQ(10, Count(device, "SetTextureStageState"));
+}
+
+// The drawn vertices, bit for bit, as the drawing defines them vertex by vertex: each named by a record the
+// blend of its bone-moved positions, each other one moved by its frame's pose; the corner normals averaged in
+// face order; the texture coordinates as given. Random data, with records of an unknown bone too.
+TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  stXFile scene;
+  auto* frame = new stXFrame;
+  auto* bone = new stXFrame;
+  SetName(bone->name, "Bone");
+  for (int k = 0; k < 16; ++k) {
+    frame->poseMatrix.At(k) = value(random);
+    bone->poseMatrix.At(k) = value(random);
+  }
+  frame->poseMatrix.m[3][3] = bone->poseMatrix.m[3][3] = 10.0f;
+  scene.rootFrame.AddChildFrame(frame);
+  scene.rootFrame.AddChildFrame(bone);
+  constexpr int32_t kVertices = 30;
+  constexpr int32_t kFaces = 25;
+  auto* mesh = new stXMesh;
+  mesh->numVertices = kVertices;
+  mesh->vertices = std::make_unique<Vector3[]>(kVertices);
+  mesh->numTexCoords = kVertices;
+  mesh->texCoords = std::make_unique<Vector2[]>(kVertices);
+  for (int32_t i = 0; i < kVertices; ++i) {
+    mesh->vertices[i] = {value(random), value(random), value(random)};
+    mesh->texCoords[i] = {value(random), value(random)};
+  }
+  mesh->numFaces = kFaces;
+  mesh->numFaceNormals = kFaces;
+  mesh->faces = std::make_unique<stXFace[]>(kFaces);
+  for (int32_t k = 0; k < kFaces; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      mesh->faces[k].vertexIndex[j] = static_cast<int32_t>(random() % (kVertices - 5));  // the last 5 unnamed
+      mesh->faces[k].normal[j] = {value(random), value(random), value(random)};
+    }
+  }
+  for (const char* boneName : {"Bone", "Missing", "Bone"}) {
+    auto* record = new stXSkinWeights;
+    SetName(record->boneName, boneName);
+    record->numWeights = 12;
+    record->vertexIndices = std::make_unique<int32_t[]>(12);
+    record->weights = std::make_unique<float[]>(12);
+    for (int32_t k = 0; k < 12; ++k) {
+      record->vertexIndices[k] = 2 * k;
+      record->weights[k] = value(random);
+    }
+    record->offsetMatrix.m[3][0] = value(random);
+    mesh->AddSkinWeights(record);
+  }
+  frame->AddMesh(mesh);
+
+  // The vertex-by-vertex definition.
+  std::vector<DrawVertex> expected(kVertices);
+  for (int32_t i = 0; i < kVertices; ++i) {
+    expected[i].position = mesh->vertices[i];
+    expected[i].influenceCount = 0;
+  }
+  for (int32_t k = 0; k < kFaces; ++k) {
+    for (int j = 0; j < 3; ++j) {
+      DrawVertex& vertex = expected[mesh->faces[k].vertexIndex[j]];
+      vertex.normal.x += mesh->faces[k].normal[j].x;
+      vertex.normal.y += mesh->faces[k].normal[j].y;
+      vertex.normal.z += mesh->faces[k].normal[j].z;
+      ++vertex.influenceCount;
+    }
+  }
+  for (DrawVertex& vertex : expected) {
+    if (vertex.influenceCount > 0) {
+      const float r = 1.0f / static_cast<float>(vertex.influenceCount);
+      vertex.normal = {vertex.normal.x * r, vertex.normal.y * r, vertex.normal.z * r};
+      vertex.influenceCount = 0;
+    }
+  }
+  for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
+    ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
+  }
+  for (DrawVertex& vertex : expected) {
+    if (vertex.influenceCount == 0) {
+      vertex.position = Vec3TransformCoord(vertex.position, frame->poseMatrix);
+    } else {
+      BlendInfluences(vertex);
+    }
+  }
+
+  RecordingDevice device;
+  DrawFrameTree(&device, scene, &scene.rootFrame, DrawToggles{});
+  const RecordedCall& draw = device.Calls().back();
+  ASSERT_EQ("DrawIndexedPrimitiveUP", draw.name);
+  ASSERT_EQ(static_cast<size_t>(kVertices), draw.vertices.size());
+  for (int32_t i = 0; i < kVertices; ++i) {
+    const float wanted[8] = {expected[i].position.x, expected[i].position.y, expected[i].position.z,
+                             expected[i].normal.x,   expected[i].normal.y,   expected[i].normal.z,
+                             mesh->texCoords[i].u,   mesh->texCoords[i].v};
+    EXPECT_EQ(0, std::memcmp(wanted, draw.vertices[i].data(), sizeof wanted)) << "vertex " << i;
+  }
+}
+
+// Among frames of one name, a record's bone is the one the search by name finds first: a frame's children
+// before the frame, its subtree before its later siblings.
+TEST(SceneDrawing, TakesTheBoneTheSearchByNameFindsFirst) {
+  stXFile scene;
+  const float offsets[3] = {1.0f, 2.0f, 3.0f};  // parent, child, later sibling
+  stXFrame* frames[3];
+  for (int k = 0; k < 3; ++k) {
+    frames[k] = new stXFrame;
+    SetName(frames[k]->name, "Bone");
+    frames[k]->poseMatrix.m[3][0] = offsets[k];
+  }
+  scene.rootFrame.AddChildFrame(frames[0]);
+  frames[0]->AddChildFrame(frames[1]);
+  scene.rootFrame.AddChildFrame(frames[2]);
+  auto mesh = Quad({-1, -1});
+  auto* record = new stXSkinWeights;
+  SetName(record->boneName, "Bone");
+  record->numWeights = 1;
+  record->vertexIndices = std::make_unique<int32_t[]>(1);
+  record->weights = std::make_unique<float[]>(1);
+  record->vertexIndices[0] = 2;
+  record->weights[0] = 1.0f;
+  mesh->AddSkinWeights(record);
+  stXMesh* drawn = mesh.get();
+  scene.rootFrame.AddMesh(mesh.release());
+  RecordingDevice device;
+  DrawFrameTree(&device, scene, &scene.rootFrame, DrawToggles{});
+  ASSERT_EQ(4u, device.Calls().back().vertices.size());
+  EXPECT_EQ(drawn->vertices[2].x + 2.0f, device.Calls().back().vertices[2][0]);
+  device.ClearCalls();
+  DrawMesh(&device, scene, scene.rootFrame, *drawn, DrawToggles{});
+  EXPECT_EQ(drawn->vertices[2].x + 2.0f, device.Calls().back().vertices[2][0]);
 }
 
 TEST(SceneDrawing, AveragesCornerNormalsAndDrawsThemBeforeTheTriangles) {

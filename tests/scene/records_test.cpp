@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/device.h"
@@ -17,6 +18,18 @@ std::string Numbered(const char* prefix, int32_t number) {
   char name[128];
   std::snprintf(name, sizeof name, "%s%06d", prefix, number);
   return name;
+}
+
+TEST(NumberedNames, AreWrittenAsPrintfWritesThem) {
+  for (const int32_t number : {0, 7, 999999, 1000000, 2147483647, -1, -99999, -100000, -2147483647 - 1}) {
+    for (const size_t capacity : {size_t{128}, size_t{14}, size_t{5}, size_t{1}}) {
+      char expected[128] = {};
+      char name[128];
+      std::snprintf(expected, capacity, "%s%06d", "NOFRAMENAME", number);
+      SetNumberedName(name, capacity, "NOFRAMENAME", number);
+      EXPECT_EQ(0, std::memcmp(expected, name, capacity)) << number << " in " << capacity;
+    }
+  }
 }
 
 TEST(FrameCounter, IsIncrementedBeforeUseAndRunsOnAcrossFiles) {

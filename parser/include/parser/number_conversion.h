@@ -2,6 +2,7 @@
 // process locale (a viewer's GUI toolkit may switch LC_NUMERIC to a locale whose decimal mark is a comma).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quelvar {
@@ -15,5 +16,10 @@ int32_t ParseInteger(const char* text);
 // is none ("1.2.3" gives 1.2, "-" gives 0). Too large a magnitude gives an infinity of its sign, too small a
 // zero.
 float ParseDecimal(const char* text);
+
+// The same conversions of the `length` characters at `text`, which need no NUL after them: what the readers
+// use on a number read straight from the file's text.
+int32_t ParseInteger(const char* text, size_t length);
+float ParseDecimal(const char* text, size_t length);
 
 }  // namespace quelvar

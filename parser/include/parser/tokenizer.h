@@ -95,4 +95,27 @@ struct stXParser {
 // the last token current.
 const stXToken* NextToken(stXParser& parser);
 
+// The commonest pair of tokens in a file's data, a number and the punctuation mark after it, found ahead by
+// PeekNumberAndMark.
+struct NumberAndMark {
+  const char* number = nullptr;  // the number's characters in the text, not NUL-terminated
+  int32_t length = 0;
+  SourcePosition numberPosition;
+  char mark = '\0';
+  SourcePosition markPosition;
+  // Where the tokenizer stands after the mark.
+  int32_t pos = 0;
+  int32_t line = 0;
+  int32_t lineStart = 0;
+};
+
+// Looks at what follows for white space, a word of number characters, white space and the punctuation mark
+// `mark` (any of the five when `mark` is NUL), without a comment, and returns true with what it found. For
+// anything else it returns false; either way it changes nothing. The readers use it to read well-formed data
+// quickly, and read token by token, with their diagnostics, where it does not apply.
+bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead);
+
+// Leaves the parser as the two calls of NextToken that read `ahead` would: the mark is the current token.
+void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead);
+
 }  // namespace quelvar

@@ -16,8 +16,16 @@ namespace quelvar {
 Matrix MatrixMultiply(const Matrix& a, const Matrix& b);
 
 // Returns the x, y, z of the row vector (p, 1) x m, each divided by the resulting w. Nothing guards w: when
-// it is 0 the result holds infinities or NaNs as the float division gives them.
-Vector3 Vec3TransformCoord(const Vector3& p, const Matrix& m);
+// it is 0 the result holds infinities or NaNs as the float division gives them. Inline: the skinning and the
+// drawing call it for every vertex of every frame.
+inline Vector3 Vec3TransformCoord(const Vector3& p, const Matrix& m) {
+  float result[4];
+  for (int j = 0; j < 4; ++j) {
+    result[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+  }
+  const float w = result[3];
+  return {result[0] / w, result[1] / w, result[2] / w};
+}
 
 // Returns v scaled to length 1. The zero vector gives the zero vector, never NaN. The length and the
 // quotients are computed in double and rounded to float at the end, so every finite non-zero vector gives a

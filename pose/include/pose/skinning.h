@@ -56,4 +56,21 @@ SkinResult ApplySkinWeights(const stXFile& scene, const stXMesh& mesh, DrawVerte
 // Sets the position of a vertex with influences to the weighted sum of its influence positions.
 void BlendInfluences(DrawVertex& vertex);
 
+// A vertex being skinned, in the compact form the scene drawing works with: 32 bytes, two to a cache line.
+struct SkinVertex {
+  Vector3 position;        // the mesh's own position
+  int32_t influenceCount;  // as DrawVertex's
+  Vector3 weightedSum;     // the weighted influence positions added so far, in the order they came
+  float unused;
+};
+
+static_assert(sizeof(SkinVertex) == 32, "two skin vertices to a cache line");
+
+// Applies one record whose bone is `bone` as ApplySkinWeights does, with the same checks, but adds each
+// influence's weighted position to the vertex's weightedSum at once instead of keeping it in a slot. The
+// influences of a vertex come in slot order, so once every record is applied, weightedSum (started at zero)
+// holds what BlendInfluences gives, bit for bit. Returns Applied or BadVertices.
+SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, SkinVertex* vertices,
+                                 const stXSkinWeights& record);
+
 }  // namespace quelvar
