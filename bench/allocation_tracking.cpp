@@ -10,8 +10,10 @@ namespace {
 
 AllocationCounts counts;
 
-void* Allocate(size_t size) {
-  void* memory = std::malloc(size == 0 ? 1 : size);
+void* Allocate(size_t size, size_t alignment = 0) {
+  void* memory = alignment == 0
+                     ? std::malloc(size == 0 ? 1 : size)
+                     : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
   if (memory == nullptr) {
     throw std::bad_alloc();
   }
@@ -58,5 +60,23 @@ void operator delete(void* memory, size_t) noexcept {
   quelvar::bench::Free(memory);
 }
 void operator delete[](void* memory, size_t) noexcept {
+  quelvar::bench::Free(memory);
+}
+void* operator new(size_t size, std::align_val_t alignment) {
+  return quelvar::bench::Allocate(size, static_cast<size_t>(alignment));
+}
+void* operator new[](size_t size, std::align_val_t alignment) {
+  return quelvar::bench::Allocate(size, static_cast<size_t>(alignment));
+}
+void operator delete(void* memory, std::align_val_t) noexcept {
+  quelvar::bench::Free(memory);
+}
+void operator delete[](void* memory, std::align_val_t) noexcept {
+  quelvar::bench::Free(memory);
+}
+void operator delete(void* memory, size_t, std::align_val_t) noexcept {
+  quelvar::bench::Free(memory);
+}
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept {
   quelvar::bench::Free(memory);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 
 #include "platform/matrix_math.h"
 #include "pose/name_table.h"
@@ -49,21 +50,23 @@ struct WorkingArrays {
     const size_t indexBytes = 3 * static_cast<size_t>(numFaces) * sizeof(uint32_t);
     const size_t skinBytes = n * sizeof(SkinVertex);
     const size_t normalBytes = n * sizeof(Vector3);
-    // Objects of these implicit-lifetime types begin their lifetime in the storage as it is used.
-    storage.reset(
-        static_cast<std::byte*>(::operator new(vertexBytes + indexBytes + skinBytes + normalBytes)));
+    // Objects of these implicit-lifetime types begin their lifetime in the storage as it is used. The skin
+    // records come first, on a cache line's start, so none of them straddles two lines.
+    storage.reset(static_cast<std::byte*>(
+        ::operator new (vertexBytes + indexBytes + skinBytes + normalBytes, std::align_val_t{kCacheLine})));
     std::byte* at = storage.get();
-    vertices = reinterpret_cast<DrawVertex*>(at);
-    at += vertexBytes;
     skin = reinterpret_cast<SkinVertex*>(at);
     at += skinBytes;
+    vertices = reinterpret_cast<DrawVertex*>(at);
+    at += vertexBytes;
     indices = reinterpret_cast<uint32_t*>(at);
     at += indexBytes;
     normals = reinterpret_cast<Vector3*>(at);
   }
 
+  static constexpr size_t kCacheLine = 64;
   struct Release {
-    void operator()(std::byte* bytes) const { ::operator delete(bytes); }
+    void operator()(std::byte* bytes) const { ::operator delete (bytes, std::align_val_t{kCacheLine}); }
   };
   std::unique_ptr<std::byte, Release> storage;
   DrawVertex* vertices = nullptr;

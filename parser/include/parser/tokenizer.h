@@ -110,9 +110,9 @@ struct NumberAndMark {
 };
 
 // Looks at what follows for white space, a word of number characters, white space and the punctuation mark
-// `mark` (any of the five when `mark` is NUL), without a comment, and returns true with what it found. For
-// anything else it returns false; either way it changes nothing. The readers use it to read well-formed data
-// quickly, and read token by token, with their diagnostics, where it does not apply.
+// `mark` (any of the five when `mark` is NUL), without a comment, and returns true with what it found in
+// `ahead`. For anything else it returns false. Either way the parser is left as it is. The readers use it to
+// read well-formed data quickly, and read token by token, with their diagnostics, where it does not apply.
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead);
 
 // Leaves the parser as the two calls of NextToken that read `ahead` would: the mark is the current token.

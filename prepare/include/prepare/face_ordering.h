@@ -11,11 +11,12 @@ class stXMesh;
 // for a mesh: that mesh. Any other record (or null) is left alone.
 void SortFacesByMaterial(stXBase* node);
 
-// Orders one mesh's faces by the material indexes of its material list. The face records and the list's
-// entries are exchanged together, so faceIndexes[k] stays equal to faces[k].materialIndex. A mesh without a
-// material list, or with one of no face indexes, is left as it is; so are positions past the mesh's face
-// count. The order is that of a plain exchange sort (not stable); the cost per face grows with the number of
-// distinct indexes (at most 100 after a load) and the logarithm of the face count, not with the face count.
+// Orders one mesh's faces by the material indexes of its material list, exactly as an exchange sort of the
+// list orders them (ascending, but not stable: for 1, 1, 0 the faces come out third, second, first). The face
+// records and the list's entries move together, so faceIndexes[k] stays equal to faces[k].materialIndex. A
+// mesh without a material list, or with one of no face indexes, is left as it is; so are positions past the
+// mesh's face count. Takes O(n log n) time for n faces (an ascending list is left at once) and about 60 bytes
+// of temporary memory per face.
 void SortMeshFacesByMaterial(stXMesh* mesh);
 
 }  // namespace quelvar
