@@ -67,7 +67,7 @@ bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& p
     return false;
   }
   // Before the header is read: reading a JPEG header already builds its Huffman tables.
-  if (!CheckJpegHuffmanTables(bytes, size, problem)) {
+  if (!CheckJpegHuffmanTables(bytes, size, problem) || !CheckPnmHeaderNumbers(bytes, size, problem)) {
     return false;
   }
   const int length = static_cast<int>(size);

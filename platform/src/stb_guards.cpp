@@ -204,6 +204,43 @@ bool CheckHdrScanlines(const uint8_t* bytes, size_t size, int width, int height,
   return true;
 }
 
+bool CheckPnmHeaderNumbers(const uint8_t* bytes, size_t size, std::string& problem) {
+  if (!StartsWith(bytes, size, "P5") && !StartsWith(bytes, size, "P6")) {
+    return true;
+  }
+  // The header reader's grammar: white space and '#' comments, then a run of digits, three times (width,
+  // height, largest sample value).
+  constexpr int kMaxDigits = 9;
+  size_t at = 2;
+  for (int field = 0; field < 3; ++field) {
+    for (;;) {
+      while (at < size && (bytes[at] == ' ' || (bytes[at] >= '\t' && bytes[at] <= '\r'))) {
+        ++at;
+      }
+      if (at < size && bytes[at] == '#') {
+        while (at < size && bytes[at] != '\n' && bytes[at] != '\r') {
+          ++at;
+        }
+        continue;
+      }
+      break;
+    }
+    int digits = 0;
+    while (at < size && bytes[at] >= '0' && bytes[at] <= '9') {
+      ++digits;
+      ++at;
+    }
+    if (digits > kMaxDigits) {
+      problem = "a number in the PNM header has " + std::to_string(digits) + " digits; at most 9 are read";
+      return false;
+    }
+    if (digits == 0) {
+      return true;  // not a header stb reads further
+    }
+  }
+  return true;
+}
+
 bool CheckPnmDepth(const uint8_t* bytes, size_t size, std::string& problem) {
   if (!StartsWith(bytes, size, "P5") && !StartsWith(bytes, size, "P6")) {
     return true;

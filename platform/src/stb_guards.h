@@ -20,6 +20,10 @@ bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& prob
 // run-length-encoded scanline, where stb loops forever.
 bool CheckHdrScanlines(const uint8_t* bytes, size_t size, int width, int height, std::string& problem);
 
+// Refuses a binary PNM (P5 or P6) whose header holds a number of more than nine digits, which stb's header
+// reader multiplies past the range of an int. Called before anything of stb reads the header.
+bool CheckPnmHeaderNumbers(const uint8_t* bytes, size_t size, std::string& problem);
+
 // Refuses PNM images of 16 bits per sample, which stb reads past its buffer when it converts them to RGBA.
 bool CheckPnmDepth(const uint8_t* bytes, size_t size, std::string& problem);
 

@@ -449,6 +449,9 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
        "the HDR data ends inside scanline 2 of 2"},
       {"PNM of 16 bits per sample", Concat({Text("P6\n1 1\n65535\n"), Bytes(6, 0x12)}),
        "PNM images of 16 bits per sample are not supported"},
+      // stb's header reader would multiply these digits past the range of an int.
+      {"PNM header number of ten digits", Concat({Text("P5 # a comment\n 2222222222 1 255\n"), Bytes(4, 0)}),
+       "a number in the PNM header has 10 digits; at most 9 are read"},
       {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2),
        "the PNG data could not be decoded"},
   };
