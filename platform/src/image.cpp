@@ -25,10 +25,6 @@ std::string StbReason() {
   return reason != nullptr ? reason : "unknown reason";
 }
 
-bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
-  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
-}
-
 constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
 constexpr std::string_view kJpegSignature = "\xFF\xD8";
 

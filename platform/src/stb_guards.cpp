@@ -10,15 +10,16 @@
 #include <stb_image.h>
 
 namespace quelvar {
+
+bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
+  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
+}
+
 namespace {
 
 // The byte at `at`, or 0 past the end of the data.
 uint8_t ByteAt(const uint8_t* bytes, size_t size, size_t at) {
   return at < size ? bytes[at] : 0;
-}
-
-bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
-  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
 }
 
 // ---- JPEG ----

@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quelvar {
+
+// True when the data begins with `prefix`.
+bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix);
 
 // Before anything else: refuses JPEG data (0xFF bytes, then the SOI code) holding a Huffman table of more
 // than 256 codes, which stb writes past its tables to build. Walks every marker segment, skipping the
