@@ -642,8 +642,8 @@ Texture* GlDevice::CreateTextureFromPixels(int width, int height, const std::vec
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   // The drawing never sets a sampler state, so textures are sampled as Direct3D's defaults sample them: the
-  // nearest texel, without mipmaps (OpenGL's default minifying filter wants a full mipmap chain and would leave
-  // the texture incomplete, drawing nothing). Addressing wraps, as Direct3D's does by default.
+  // nearest texel, without mipmaps (OpenGL's default minifying filter wants a full mipmap chain and would
+  // leave the texture incomplete, drawing nothing). Addressing wraps, as Direct3D's does by default.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

@@ -1,4 +1,5 @@
-// Image decoding: DDS by our own reader, every other format by stb_image, each behind the same size limits.
+// Image decoding: DDS and PSD by our own readers, every other format by stb_image, each behind the same size
+// limits.
 #include "platform/image.h"
 
 #include <fcntl.h>
@@ -13,8 +14,10 @@
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
+#include "byte_reading.h"
 #include "dds_reader.h"
 #include "image_size.h"
+#include "psd_reader.h"
 #include "stb_guards.h"
 
 namespace quelvar {
@@ -36,8 +39,8 @@ const char* AnnouncedFormat(const uint8_t* bytes, size_t size) {
     const char* name;
   } formats[] = {{kPngSignature, "PNG"}, {kJpegSignature, "JPEG"},
                  {"GIF8", "GIF"},        {"BM", "BMP"},
-                 {"8BPS", "PSD"},        {"#?", "HDR"},
-                 {"P5", "PNM"},          {"P6", "PNM"}};
+                 {"#?", "HDR"},          {"P5", "PNM"},
+                 {"P6", "PNM"}};
   for (const auto& format : formats) {
     if (StartsWith(bytes, size, format.signature)) {
       return format.name;
@@ -46,8 +49,21 @@ const char* AnnouncedFormat(const uint8_t* bytes, size_t size) {
   return nullptr;
 }
 
-uint32_t ReadBigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+// The most pixels one byte of data can stand for in a format at its best compression, or 0 for no bound. A
+// JPEG codes each 8 x 8 block of a component in at least one bit; a TGA run-length packet of two or more
+// bytes covers at most 128 pixels; deflate shrinks at most 1032 times, and a PNG pixel may be one bit; a
+// BMP pixel is at least one bit; an HDR run of two bytes covers at most 127 pixels of one of four
+// components; a binary PNM sample is a byte. A GIF may draw a small picture on a large screen, so it has no
+// bound. stb decodes missing data as zeros, which for a few bytes declaring a large image takes seconds.
+uint64_t MostPixelsPerByte(const char* format) {
+  const std::string_view name = format != nullptr ? format : "TGA";  // TGA is the one format of no signature
+  return name == "JPEG"  ? 512
+         : name == "TGA" ? 64
+         : name == "PNG" ? 8256
+         : name == "BMP" ? 8
+         : name == "HDR" ? 32
+         : name == "PNM" ? 1
+                         : 0;
 }
 
 bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& problem) {
@@ -63,7 +79,8 @@ bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& p
     return false;
   }
   // Before the header is read: reading a JPEG header already builds its Huffman tables.
-  if (!CheckJpegHuffmanTables(bytes, size, problem) || !CheckPnmHeaderNumbers(bytes, size, problem)) {
+  if (!CheckJpegHuffmanTables(bytes, size, problem) || !CheckPngDataChunks(bytes, size, problem) ||
+      !CheckPnmHeaderNumbers(bytes, size, problem)) {
     return false;
   }
   const int length = static_cast<int>(size);
@@ -81,8 +98,18 @@ bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& p
                     "GIF, PSD, HDR or PNM";
     return false;
   }
-  if (!CheckImageSize(width, height, problem) || !CheckHdrScanlines(bytes, size, width, height, problem) ||
+  // A BMP stored top row first gives a negative height, which stb's header reader passes on as it stands.
+  const int64_t rows = StartsWith(bytes, size, "BM") && height < 0 ? -int64_t{height} : int64_t{height};
+  if (!CheckImageSize(width, rows, problem) || !CheckHdrScanlines(bytes, size, width, height, problem) ||
       !CheckPnmDepth(bytes, size, problem)) {
+    return false;
+  }
+  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(rows);
+  const uint64_t bound = MostPixelsPerByte(format);
+  if (bound != 0 && pixelCount > bound * size) {
+    problem = std::string("the ") + (format != nullptr ? format : "TGA") + " data of " +
+              std::to_string(size) + " bytes is too short for an image of " + std::to_string(width) + " x " +
+              std::to_string(rows) + " pixels";
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
@@ -128,8 +155,9 @@ bool DecodeImage(const uint8_t* bytes, size_t size, Image& out, std::string& pro
     problem = "the image data is empty";
     return false;
   }
-  const bool decoded =
-      IsDds(bytes, size) ? DecodeDds(bytes, size, out, problem) : DecodeWithStb(bytes, size, out, problem);
+  const bool decoded = IsDds(bytes, size)   ? DecodeDds(bytes, size, out, problem)
+                       : IsPsd(bytes, size) ? DecodePsd(bytes, size, out, problem)
+                                            : DecodeWithStb(bytes, size, out, problem);
   if (!decoded) {
     out = Image{};
   }

@@ -3,17 +3,16 @@
 // checks.
 #include "stb_guards.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #define STBI_NO_STDIO
 #include <stb_image.h>
 
-namespace quelvar {
+#include "byte_reading.h"
 
-bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix) {
-  return size >= prefix.size() && std::memcmp(bytes, prefix.data(), prefix.size()) == 0;
-}
+namespace quelvar {
 
 namespace {
 
@@ -47,13 +46,27 @@ bool StandsAlone(uint8_t code) {
   return code == kTem || code == kSoi || code == kEoi || (code >= kRst0 && code <= kRst7);
 }
 
+constexpr uint8_t kSofBaseline = 0xC0;
+constexpr uint8_t kSofExtended = 0xC1;
+constexpr uint8_t kSofProgressive = 0xC2;
+
+constexpr int kDcClass = 0;
+constexpr int kAcClass = 1;
+constexpr int kTableIds = 4;
+
+// Which Huffman tables the segments so far have defined, by class (DC, AC) and identifier. The decoder does
+// not clear its tables before it reads a file, so a scan that uses a table no segment defined decodes with
+// whatever the memory held, and reads outside the table.
+using DefinedTables = bool[2][kTableIds];
+
 // The tables of a DHT segment whose payload of `payloadLength` bytes starts at `at`. The decoder reads tables
 // while its count of the payload is above zero, without stopping at the end of the segment, so neither does
 // this.
 bool CheckHuffmanTables(const uint8_t* bytes, size_t size, size_t at, size_t payloadLength,
-                        std::string& problem) {
+                        DefinedTables& defined, std::string& problem) {
   long long remaining = static_cast<long long>(payloadLength);
   while (remaining > 0) {
+    const uint8_t classAndId = ByteAt(bytes, size, at);
     int codes = 0;
     for (size_t i = 0; i < kHuffmanCounts; ++i) {
       codes += ByteAt(bytes, size, at + 1 + i);
@@ -63,10 +76,46 @@ bool CheckHuffmanTables(const uint8_t* bytes, size_t size, size_t at, size_t pay
                 std::to_string(kMaxHuffmanCodes) + " are possible";
       return false;
     }
+    if ((classAndId >> 4) <= kAcClass && (classAndId & 15) < kTableIds) {
+      defined[classAndId >> 4][classAndId & 15] = true;  // other values make the decoder refuse the segment
+    }
     at += 1 + kHuffmanCounts + static_cast<size_t>(codes);
     remaining -= static_cast<long long>(1 + kHuffmanCounts) + codes;
   }
   return true;
+}
+
+// The scan header (SOS) whose length field is at `at`: each of its components names a DC and an AC table. A
+// sequential scan decodes with both; a progressive scan of the DC coefficients with the DC table only on its
+// first pass and with none on the refining passes; one of the AC coefficients with the AC table only.
+bool CheckScanTables(const uint8_t* bytes, size_t size, size_t at, bool progressive,
+                     const DefinedTables& defined, std::string& problem) {
+  const int components = ByteAt(bytes, size, at + 2);
+  const size_t selectionAt = at + 3 + 2 * static_cast<size_t>(components);
+  const int spectralStart = ByteAt(bytes, size, selectionAt);
+  const int approximationHigh = ByteAt(bytes, size, selectionAt + 2) >> 4;
+  const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
+  const bool usesAc = !progressive || spectralStart != 0;
+  for (int i = 0; i < components; ++i) {
+    const uint8_t tables = ByteAt(bytes, size, at + 4 + 2 * static_cast<size_t>(i));
+    const int dc = tables >> 4;
+    const int ac = tables & 15;
+    const char* missing = nullptr;
+    int id = 0;
+    if (usesDc && dc < kTableIds && !defined[kDcClass][dc]) {
+      missing = "DC";
+      id = dc;
+    } else if (usesAc && ac < kTableIds && !defined[kAcClass][ac]) {
+      missing = "AC";
+      id = ac;
+    }
+    if (missing != nullptr) {
+      problem = "the JPEG scan at byte " + std::to_string(at - 2) + " uses " + missing + " Huffman table " +
+                std::to_string(id) + ", which no table segment before it defines";
+      return false;
+    }
+  }
+  return true;  // identifiers above 3 make the decoder refuse the scan
 }
 
 // The position of the first marker after entropy-coded data starting at `at`, or `size` when there is none.
@@ -87,6 +136,15 @@ size_t SkipEntropyCodedData(const uint8_t* bytes, size_t size, size_t at) {
   }
   return size;
 }
+
+// ---- PNG ----
+//
+// After the 8-byte signature a PNG is a sequence of chunks: a 32-bit big-endian length, a four-letter type,
+// that many bytes of data and a 32-bit checksum. The decoder reads them in order until IEND.
+
+constexpr size_t kPngSignatureSize = 8;
+constexpr size_t kChunkHeaderSize = 8;
+constexpr size_t kChunkChecksumSize = 4;
 
 // ---- Radiance HDR ----
 //
@@ -131,6 +189,8 @@ bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& prob
     return true;  // not JPEG data
   }
   ++at;
+  DefinedTables defined = {};
+  bool progressive = false;
   while (at + 1 < size) {
     // Between segments a decoder passes over stray bytes and fill until it finds a marker.
     if (bytes[at] != kMarkerStart || bytes[at + 1] == kMarkerStart) {
@@ -149,7 +209,13 @@ bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& prob
     if (length < 2) {
       return true;  // the decoder refuses the segment
     }
-    if (code == kDht && !CheckHuffmanTables(bytes, size, at + 2, length - 2, problem)) {
+    if (code == kSofBaseline || code == kSofExtended || code == kSofProgressive) {
+      progressive = code == kSofProgressive;
+    }
+    if (code == kDht && !CheckHuffmanTables(bytes, size, at + 2, length - 2, defined, problem)) {
+      return false;
+    }
+    if (code == kSos && !CheckScanTables(bytes, size, at, progressive, defined, problem)) {
       return false;
     }
     if (length >= size - at) {
@@ -159,6 +225,34 @@ bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& prob
     if (code == kSos) {
       at = SkipEntropyCodedData(bytes, size, at);
     }
+  }
+  return true;
+}
+
+bool CheckPngDataChunks(const uint8_t* bytes, size_t size, std::string& problem) {
+  if (!StartsWith(bytes, size, "\x89PNG\r\n\x1a\n")) {
+    return true;
+  }
+  size_t at = kPngSignatureSize;
+  while (size - at >= kChunkHeaderSize) {
+    const uint32_t length = ReadBigEndian32(bytes + at);
+    const std::string_view type(reinterpret_cast<const char*>(bytes + at + 4), 4);
+    const size_t chunkStart = at;
+    at += kChunkHeaderSize;
+    if (type == "IEND") {
+      return true;
+    }
+    if (length > size - at) {
+      if (type == "IDAT") {
+        problem = "the PNG image data chunk at byte " + std::to_string(chunkStart) + " declares " +
+                  std::to_string(length) + " bytes, but the data ends " + std::to_string(size - at) +
+                  " bytes later";
+        return false;
+      }
+      return true;  // the decoder refuses the cut chunk by itself
+    }
+    at += length;
+    at += std::min(kChunkChecksumSize, size - at);
   }
   return true;
 }

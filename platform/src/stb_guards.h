@@ -7,18 +7,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace quelvar {
 
-// True when the data begins with `prefix`.
-bool StartsWith(const uint8_t* bytes, size_t size, std::string_view prefix);
-
 // Before anything else: refuses JPEG data (0xFF bytes, then the SOI code) holding a Huffman table of more
-// than 256 codes, which stb writes past its tables to build. Walks every marker segment, skipping the
-// entropy-coded data after each scan header as a decoder does, so a table between the scans of a progressive
-// JPEG is seen too.
+// than 256 codes, which stb writes past its tables to build, or a scan that decodes with a Huffman table no
+// segment before it defined, which stb reads from memory it never filled. Walks every marker segment,
+// skipping the entropy-coded data after each scan header as a decoder does, so the tables and scans of a
+// progressive JPEG are all seen.
 bool CheckJpegHuffmanTables(const uint8_t* bytes, size_t size, std::string& problem);
+
+// Before anything else: refuses PNG data whose image data chunk (IDAT) declares more bytes than the data
+// holds. stb grows its buffer for the declared length before it reads the chunk, so a few bytes could make it
+// allocate up to 2 GB.
+bool CheckPngDataChunks(const uint8_t* bytes, size_t size, std::string& problem);
 
 // After the header has given `width` and `height`: refuses a Radiance HDR image whose data ends inside a
 // run-length-encoded scanline, where stb loops forever.

@@ -2,9 +2,12 @@
 // without our warning flags; the rest of platform/ sees only the declarations.
 //
 // Failures are reported in stb's longer, readable words; file reading is ours, so its stdio entry points are
-// left out. Size limits are not set here: the caller checks the size stb reads from the header before it
+// left out, and so are its PSD decoder (ours reads PSD) and its Softimage PIC decoder (not a texture format
+// here). Size limits are not set here: the caller checks the size stb reads from the header before it
 // decodes, and refuses with a message of its own.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_FAILURE_USERMSG
+#define STBI_NO_PSD
+#define STBI_NO_PIC
 #include <stb_image.h>

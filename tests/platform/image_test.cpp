@@ -285,6 +285,18 @@ Bytes Write(Writer writer, int width, int height, int channels, const Bytes& pix
   return file;
 }
 
+// The BMP of Write(kBmp) for 3 x 2 RGB pixels, stored the other way up: top row first, which a BMP says with
+// a negative height.
+Bytes TopDownBmp(const Bytes& rgbPixels) {
+  Bytes bmp = Write(Writer::kBmp, 3, 2, 3, rgbPixels);
+  constexpr size_t kPixelsAt = 54;
+  constexpr size_t kRowBytes = 12;  // 9 bytes of pixels padded to a multiple of 4
+  PutU32(bmp, 22, static_cast<uint32_t>(-2));
+  std::swap_ranges(bmp.begin() + kPixelsAt, bmp.begin() + kPixelsAt + kRowBytes,
+                   bmp.begin() + kPixelsAt + kRowBytes);
+  return bmp;
+}
+
 // 3 x 2 pixels, all different, alpha varying; rows top first.
 const Bytes kRgbaPixels = {255, 0,  0,  255, 0,   255, 0, 200, 0,  0,  255, 100,
                            10,  20, 30, 0,   250, 128, 1, 255, 77, 88, 99,  1};
@@ -327,6 +339,7 @@ TEST(StbFormats, ImagesReadBackExactly) {
       {"PNG grey", Write(Writer::kPng, 3, 2, 1, greyPixels), 3, 2, grey},
       {"BMP RGB", Write(Writer::kBmp, 3, 2, 3, rgbPixels), 3, 2, opaque},
       {"BMP RGBA", Write(Writer::kBmp, 3, 2, 4, kRgbaPixels), 3, 2, rgba},
+      {"BMP top row first", TopDownBmp(rgbPixels), 3, 2, opaque},
       {"TGA RGBA", Write(Writer::kTga, 3, 2, 4, kRgbaPixels), 3, 2, rgba},
       {"PNM P6", Concat({Text("P6\n3 2\n255\n"), rgbPixels}), 3, 2, opaque},
       {"PNM P5", Concat({Text("P5 3 2 255\n"), greyPixels}), 3, 2, grey},
@@ -345,6 +358,80 @@ TEST(StbFormats, ImagesReadBackExactly) {
     ASSERT_FALSE(c.file.empty());
     ExpectPixels(Decoded(c.file), c.width, c.height, c.expected);
   }
+}
+
+// ---- PSD ----
+
+void PutBig(Bytes& bytes, size_t width, uint32_t value) {
+  for (size_t i = 0; i < width; ++i) {
+    bytes.push_back(static_cast<uint8_t>(value >> (8 * (width - 1 - i))));
+  }
+}
+
+struct PsdHeader {
+  uint16_t version = 1;
+  uint16_t channels = 3;
+  uint32_t height = 1;
+  uint32_t width = 2;
+  uint16_t bits = 8;
+  uint16_t mode = 3;       // RGB
+  uint32_t resources = 0;  // the length of the image resources section, which is filled with zeros
+};
+
+// A PSD file: the header, an empty colour mode section, the resources, an empty layer section, the
+// compression method and then `data` as it stands.
+Bytes Psd(const PsdHeader& header, uint16_t compression, const Bytes& data) {
+  Bytes bytes = Text("8BPS");
+  PutBig(bytes, 2, header.version);
+  bytes.insert(bytes.end(), 6, 0);
+  PutBig(bytes, 2, header.channels);
+  PutBig(bytes, 4, header.height);
+  PutBig(bytes, 4, header.width);
+  PutBig(bytes, 2, header.bits);
+  PutBig(bytes, 2, header.mode);
+  PutBig(bytes, 4, 0);
+  PutBig(bytes, 4, header.resources);
+  bytes.insert(bytes.end(), header.resources, 0);
+  PutBig(bytes, 4, 0);
+  PutBig(bytes, 2, compression);
+  return Concat({bytes, data});
+}
+
+// The first `length` bytes of `bytes`.
+Bytes Cut(Bytes bytes, size_t length) {
+  bytes.resize(length);
+  return bytes;
+}
+
+TEST(Psd, ChannelsRawAndRunLengthEncoded) {
+  // Two pixels; raw planes red, green, blue.
+  ExpectPixels(Decoded(Psd({}, 0, {10, 20, 30, 40, 50, 60})), 2, 1, {{10, 30, 50, 255}, {20, 40, 60, 255}});
+  // 16 bits a channel: the high byte of each big-endian sample is kept.
+  PsdHeader deep;
+  deep.bits = 16;
+  ExpectPixels(Decoded(Psd(deep, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})), 2, 1,
+               {{1, 5, 9, 255}, {3, 7, 11, 255}});
+  // Four channels of 2 x 2 pixels in PackBits, after the table of row lengths (ignored): each plane mixes a
+  // run, a no-operation byte (128) and literals. The fifth channel is not read.
+  PsdHeader rgba;
+  rgba.channels = 5;
+  rgba.height = 2;
+  const Bytes planes = {
+      0xFD, 200,                  // red: a run of 200 over all four pixels
+      0xFF, 100, 1,   100, 0,     // green: a run of two 100s, then the literal 0
+      0x80, 3,   7,   7,   7, 7,  // blue: nothing, then four literals
+      3,    255, 128, 0,   1,     // alpha: opaque, half, clear and almost clear
+      0xFD, 9,                    // a mask channel
+  };
+  // Alpha 128 takes the white matte out: 255 * (c - 255 + 128) / 128, at least 0; alpha 0 and 255 are left
+  // alone, and alpha 1 leaves only black.
+  ExpectPixels(Decoded(Psd(rgba, 1, Concat({Bytes(2 * 5 * 2, 0), planes}))), 2, 2,
+               {{200, 100, 7, 255}, {145, 0, 0, 128}, {200, 100, 7, 0}, {0, 0, 0, 1}});
+  // A single channel is red; green and blue stay 0.
+  PsdHeader one;
+  one.channels = 1;
+  one.resources = 7;
+  ExpectPixels(Decoded(Psd(one, 0, {77, 88})), 2, 1, {{77, 0, 0, 255}, {88, 0, 0, 255}});
 }
 
 // ---- Refusals ----
@@ -382,6 +469,45 @@ Bytes BmpDeclaring(uint32_t width, uint32_t height) {
   PutU32(bmp, 18, width);
   PutU32(bmp, 22, height);
   return bmp;
+}
+
+// A JPEG Huffman table segment defining DC table 0 and AC table 0, each of one code of one bit.
+const Bytes kOneCodeTables =
+    Concat({{0xFF, 0xC4, 0x00, 0x26, 0x00, 0x01}, Bytes(15, 0), {0x00, 0x10, 0x01}, Bytes(15, 0), {0x00}});
+
+// A JPEG written by stb with the Huffman tables of the first component of its scan header set to `tables`
+// (DC table in the high four bits, AC table in the low four).
+Bytes JpegScanUsing(uint8_t tables) {
+  Bytes jpeg;
+  const uint8_t grey[4] = {10, 20, 30, 40};
+  stbi_write_jpg_to_func(AppendBytes, &jpeg, 2, 2, 1, grey, 90);
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
+      jpeg[i + 6] = tables;  // marker, length, component count, component identifier
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no scan header";
+  return jpeg;
+}
+
+// A small JPEG written by stb whose frame header then declares `width` x `height`.
+Bytes JpegDeclaring(uint16_t width, uint16_t height) {
+  Bytes jpeg;
+  const uint8_t grey[4] = {10, 20, 30, 40};
+  stbi_write_jpg_to_func(AppendBytes, &jpeg, 2, 2, 1, grey, 90);
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      // marker, length, precision, then the height and the width, big-endian
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      return jpeg;
+    }
+  }
+  ADD_FAILURE() << "no frame header";
+  return jpeg;
 }
 
 // A JPEG Huffman table segment whose sixteen code counts are all 255: 4080 codes where at most 256 exist.
@@ -429,12 +555,18 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       {"PNG declaring 10000 x 10000", PngDeclaring(10000, 10000),
        "10000 x 10000 pixels, 381 MB as RGBA; the most accepted is 256 MB"},
       {"BMP declaring 10000 x 10000", BmpDeclaring(10000, 10000), "10000 x 10000 pixels, 381 MB as RGBA"},
+      {"BMP declaring 10000 x -10000", BmpDeclaring(10000, static_cast<uint32_t>(-10000)),
+       "10000 x 10000 pixels, 381 MB as RGBA"},
+      // The most negative height has no positive counterpart in an int.
+      {"BMP declaring 1 x -2^31", BmpDeclaring(1, 0x80000000), "1 x 2147483648 pixels; the largest side"},
       {"JPEG overfull Huffman table", Concat({{0xFF, 0xD8}, kOverfullHuffmanTable}),
        "a JPEG Huffman table declares 4080 codes; at most 256 are possible"},
       // Fill bytes before SOI and before a marker; the table after a scan header and its entropy-coded data,
       // which holds an escaped 0xFF and a restart marker.
       {"JPEG overfull Huffman table after a scan",
-       Concat({{0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00},
+       Concat({{0xFF, 0xFF, 0xD8},
+               kOneCodeTables,
+               {0xFF, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00},
                {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56},
                kOverfullHuffmanTable}),
        "a JPEG Huffman table declares 4080 codes"},
@@ -443,6 +575,16 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       {"JPEG overfull Huffman table past its segment",
        Concat({{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14}, Bytes(17, 0x00), {0x00}, Bytes(16, 0xFF)}),
        "a JPEG Huffman table declares 4080 codes"},
+      // A few bytes declaring a large picture, which stb would decode as zeros at length.
+      {"TGA too short for its size",
+       Concat({{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x18, 0x10, 0x18, 24, 0}, Bytes(700, 0x18)}),
+       "the TGA data of 718 bytes is too short for an image of 6160 x 6160 pixels"},
+      {"JPEG too short for its size", JpegDeclaring(4000, 3000),
+       "too short for an image of 4000 x 3000 pixels"},
+      {"JPEG scan using an undefined DC table", JpegScanUsing(0x20),
+       "uses DC Huffman table 2, which no table segment before it defines"},
+      {"JPEG scan using an undefined AC table", JpegScanUsing(0x03),
+       "uses AC Huffman table 3, which no table segment before it defines"},
       {"HDR ends inside a scanline",
        Concat(
            {Text(kHdrHeader), Text("-Y 2 +X 8\n"), HdrScanlineOf8(128, 128, 128, 129), {2, 2, 0, 8, 136, 1}}),
@@ -452,8 +594,25 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       // stb's header reader would multiply these digits past the range of an int.
       {"PNM header number of ten digits", Concat({Text("P5 # a comment\n 2222222222 1 255\n"), Bytes(4, 0)}),
        "a number in the PNM header has 10 digits; at most 9 are read"},
+      {"PSD version 2", Psd(PsdHeader{.version = 2}, 0, Bytes(6)), "PSD version 2 is not supported"},
+      {"PSD of no channels", Psd(PsdHeader{.channels = 0}, 0, {}), "gives 0 channels; from 1 to 56"},
+      {"PSD greyscale", Psd(PsdHeader{.mode = 1}, 0, Bytes(6)),
+       "PSD images in greyscale colour mode are not supported; RGB is"},
+      {"PSD of 1 bit", Psd(PsdHeader{.bits = 1}, 0, Bytes(6)), "PSD images of 1 bits a channel"},
+      {"PSD huge", Psd(PsdHeader{.height = 20000}, 0, {}), "PSD: the image is 2 x 20000 pixels"},
+      {"PSD header cut", Bytes{'8', 'B', 'P', 'S', 0, 1}, "the PSD header ends after 6 of 26 bytes"},
+      {"PSD resources past the end", Cut(Psd(PsdHeader{.resources = 100}, 0, {}), 60),
+       "the PSD image resources section at byte 30 declares 100 bytes, but only 26 follow"},
+      {"PSD ZIP", Psd({}, 2, Bytes(6)), "PSD compression method 2 is not supported"},
+      {"PSD raw cut", Psd({}, 0, Bytes(5)), "the PSD data ends inside channel 3 of 3"},
+      {"PSD row lengths cut", Psd({}, 1, Bytes(5)), "the PSD data ends inside its table of row lengths"},
+      {"PSD run past its plane", Psd({}, 1, Concat({Bytes(6), {0xFE, 1}})),
+       "a PSD run of 3 bytes at byte 46 runs past the end of channel 1 of 3"},
+      {"PSD run-length data cut", Psd({}, 1, Concat({Bytes(6), {0xFF, 1, 1}})),
+       "the PSD data ends inside channel 2 of 3"},
+      // The declared length of the image data chunk is refused before stb would allocate for it.
       {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2),
-       "the PNG data could not be decoded"},
+       "the PNG image data chunk at byte 33 declares"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
