@@ -158,20 +158,30 @@ constexpr int kMinEncodedWidth = 8;
 constexpr int kMaxEncodedWidth = 32767;
 constexpr int kRepeatCount = 128;
 
-// The position after the line starting at `at` and its '\n', or `size`.
-size_t NextLine(const uint8_t* bytes, size_t size, size_t at) {
-  const void* end = at < size ? std::memchr(bytes + at, '\n', size - at) : nullptr;
-  return end == nullptr ? size : static_cast<size_t>(static_cast<const uint8_t*>(end) - bytes) + 1;
-}
+constexpr size_t kHdrTokenLength = 1023;
 
-// Where the pixel data starts: after the signature line, the variable lines up to an empty one, and the
-// resolution line.
-size_t HdrDataStart(const uint8_t* bytes, size_t size) {
-  size_t at = NextLine(bytes, size, 0);
-  while (at < size && bytes[at] != '\n') {
-    at = NextLine(bytes, size, at);
+// One header line as the decoder reads it, from `at`: bytes up to a '\n', keeping at most 1023 of them and
+// passing over the rest of a longer line. Like the decoder it stops without keeping a byte once that byte is
+// the last of the data. `token` receives the bytes kept up to the first NUL, which ends the decoder's string.
+// Returns the position after the line.
+size_t ReadHdrToken(const uint8_t* bytes, size_t size, size_t at, std::string& token) {
+  token.clear();
+  bool nulSeen = false;
+  size_t kept = 0;
+  uint8_t c = ByteAt(bytes, size, at++);
+  while (at < size && c != '\n') {
+    nulSeen = nulSeen || c == 0;
+    if (!nulSeen) {
+      token += static_cast<char>(c);
+    }
+    if (++kept == kHdrTokenLength) {
+      while (at < size && bytes[at++] != '\n') {
+      }
+      break;
+    }
+    c = ByteAt(bytes, size, at++);
   }
-  return NextLine(bytes, size, NextLine(bytes, size, at));
+  return std::min(at, size);
 }
 
 }  // namespace
@@ -258,13 +268,20 @@ bool CheckPngDataChunks(const uint8_t* bytes, size_t size, std::string& problem)
 }
 
 bool CheckHdrScanlines(const uint8_t* bytes, size_t size, int width, int height, std::string& problem) {
-  if (!StartsWith(bytes, size, "#?RADIANCE\n") && !StartsWith(bytes, size, "#?RGBE\n")) {
+  // The signature line, the variable lines up to an empty one (or one starting with a NUL), and the
+  // resolution line; the pixel data follows.
+  std::string token;
+  size_t at = ReadHdrToken(bytes, size, 0, token);
+  if (token != "#?RADIANCE" && token != "#?RGBE") {
     return true;
   }
   if (width < kMinEncodedWidth || width > kMaxEncodedWidth) {
     return true;  // flat pixels only
   }
-  size_t at = HdrDataStart(bytes, size);
+  do {
+    at = ReadHdrToken(bytes, size, at, token);
+  } while (!token.empty());
+  at = ReadHdrToken(bytes, size, at, token);
   auto next = [&] { return ByteAt(bytes, size, at++); };
   for (int row = 0; row < height; ++row) {
     const int first = next();

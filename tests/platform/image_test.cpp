@@ -589,6 +589,15 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
        Concat(
            {Text(kHdrHeader), Text("-Y 2 +X 8\n"), HdrScanlineOf8(128, 128, 128, 129), {2, 2, 0, 8, 136, 1}}),
        "the HDR data ends inside scanline 2 of 2"},
+      // The decoder's header lines end at a NUL, so a line starting with one is the empty line that ends
+      // the variables.
+      {"HDR ends inside a scanline, after a line starting with a NUL",
+       Concat({Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n"),
+               {0, 'x', '\n'},
+               Text("-Y 2 +X 8\n"),
+               HdrScanlineOf8(128, 128, 128, 129),
+               {2, 2, 0, 8, 136, 1}}),
+       "the HDR data ends inside scanline 2 of 2"},
       {"PNM of 16 bits per sample", Concat({Text("P6\n1 1\n65535\n"), Bytes(6, 0x12)}),
        "PNM images of 16 bits per sample are not supported"},
       // stb's header reader would multiply these digits past the range of an int.
