@@ -23,7 +23,10 @@ class NullDevice final : public Device {
   void Clear(uint32_t, uint32_t, uint32_t, float, uint32_t) override {}
   void EndScene() override {}
   void Present() override {}
-  Texture* CreateTextureFromFile(const char*) override { return nullptr; }
+  Texture* CreateTextureFromFile(const char*, std::string& problem) override {
+    problem = "the benchmark device makes no textures";
+    return nullptr;
+  }
 };
 
 }  // namespace quelvar::bench

@@ -665,16 +665,21 @@ Texture* GlDevice::CreateTextureFromPixels(int width, int height, const std::vec
   return texture;
 }
 
-Texture* GlDevice::CreateTextureFromFile(const char* path) {
+Texture* GlDevice::CreateTextureFromFile(const char* path, std::string& problem) {
   if (path == nullptr) {
+    problem = "no file name";
     return nullptr;
   }
   Image image;
-  std::string problem;  // the caller only learns that there is no texture
   if (!LoadImageFile(path, image, problem)) {
     return nullptr;
   }
-  return CreateTextureFromPixels(image.width, image.height, image.rgba);
+  Texture* texture = CreateTextureFromPixels(image.width, image.height, image.rgba);
+  if (texture == nullptr) {
+    problem = "OpenGL could not make a texture of " + std::to_string(image.width) + " x " +
+              std::to_string(image.height) + " pixels";
+  }
+  return texture;
 }
 
 }  // namespace quelvar

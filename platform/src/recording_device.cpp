@@ -332,10 +332,10 @@ void RecordingDevice::Present() {
   Record("Present", "");
 }
 
-Texture* RecordingDevice::CreateTextureFromFile(const char* path) {
+Texture* RecordingDevice::CreateTextureFromFile(const char* path, std::string& problem) {
   // The image is decoded as a texture would be, so the size is known and a damaged file fails here too.
   Image image;
-  std::string problem;
+  problem = path == nullptr ? "no file name" : "";
   if (path == nullptr || !LoadImageFile(path, image, problem)) {
     Record("CreateTextureFromFile", std::string("\"") + (path != nullptr ? path : "") + "\" -> null");
     return nullptr;

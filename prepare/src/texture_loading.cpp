@@ -71,10 +71,11 @@ TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, Textur
     path = other;
     outcome.path = other;
   }
-  material.texture = device->CreateTextureFromFile(path.c_str());
+  std::string why;
+  material.texture = device->CreateTextureFromFile(path.c_str(), why);
   outcome.loaded = material.texture != nullptr;
   if (!outcome.loaded) {
-    outcome.problem = "texture file \"" + path + "\" could not be read as an image";
+    outcome.problem = "texture file \"" + path + "\" could not be read as an image: " + why;
   }
   return outcome;
 }

@@ -649,8 +649,9 @@ TEST_F(GlDeviceTest, TextureFromAnImageFile) {
   std::string problem;
   ASSERT_TRUE(WritePng(path, 2, 2, texels, problem)) << problem;
 
-  Texture* texture = device_->CreateTextureFromFile(path.c_str());
-  EXPECT_EQ(nullptr, device_->CreateTextureFromFile((folder + "/missing.png").c_str()));
+  Texture* texture = device_->CreateTextureFromFile(path.c_str(), problem);
+  EXPECT_EQ(nullptr, device_->CreateTextureFromFile((folder + "/missing.png").c_str(), problem));
+  EXPECT_NE(std::string::npos, problem.find("cannot open the image file")) << problem;
   std::filesystem::remove_all(folder);
   ASSERT_NE(nullptr, texture);
   EXPECT_EQ(2, texture->Width());

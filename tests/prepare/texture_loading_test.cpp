@@ -56,7 +56,9 @@ TEST_F(TextureFolder, LooksInTheModelsDirectoryWhateverTheNameSays) {
   EXPECT_NE(std::string::npos, device_.Calls()[0].arguments.find(directory_ + "wood.bmp"));
   // The file is not an image: the material keeps no texture, and says why.
   EXPECT_EQ(nullptr, material.texture);
-  EXPECT_NE(std::string::npos, outcome.problem.find("could not be read as an image"));
+  EXPECT_NE(std::string::npos,
+            outcome.problem.find("could not be read as an image: not an image format that can be read"))
+      << outcome.problem;
 }
 
 TEST(TextureLoading, MakesTheTextureOfARealImageAndReleasesItWithTheMaterial) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/matrix.h"
 
@@ -193,8 +194,9 @@ class Device {
   virtual void EndScene() = 0;
   virtual void Present() = 0;
 
-  // Creates a texture from an image file; null when the file is missing or cannot be decoded.
-  virtual Texture* CreateTextureFromFile(const char* path) = 0;
+  // Creates a texture from an image file; null when the file is missing or cannot be decoded, with the
+  // reason in `problem`.
+  virtual Texture* CreateTextureFromFile(const char* path, std::string& problem) = 0;
 };
 
 }  // namespace quelvar
