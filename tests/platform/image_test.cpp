@@ -475,39 +475,44 @@ Bytes BmpDeclaring(uint32_t width, uint32_t height) {
 const Bytes kOneCodeTables =
     Concat({{0xFF, 0xC4, 0x00, 0x26, 0x00, 0x01}, Bytes(15, 0), {0x00, 0x10, 0x01}, Bytes(15, 0), {0x00}});
 
-// A JPEG written by stb with the Huffman tables of the first component of its scan header set to `tables`
-// (DC table in the high four bits, AC table in the low four).
-Bytes JpegScanUsing(uint8_t tables) {
-  Bytes jpeg;
+// A 2 x 2 grey JPEG written by stb, and the position of its first marker of `code` (0xFF, then the code).
+struct StbJpeg {
+  Bytes bytes;
+  size_t marker = 0;
+};
+
+StbJpeg StbJpegWithMarker(uint8_t code) {
+  StbJpeg jpeg;
   const uint8_t grey[4] = {10, 20, 30, 40};
-  stbi_write_jpg_to_func(AppendBytes, &jpeg, 2, 2, 1, grey, 90);
-  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) {
-      jpeg[i + 6] = tables;  // marker, length, component count, component identifier
+  stbi_write_jpg_to_func(AppendBytes, &jpeg.bytes, 2, 2, 1, grey, 90);
+  for (size_t i = 0; i + 1 < jpeg.bytes.size(); ++i) {
+    if (jpeg.bytes[i] == 0xFF && jpeg.bytes[i + 1] == code) {
+      jpeg.marker = i;
       return jpeg;
     }
   }
-  ADD_FAILURE() << "no scan header";
+  ADD_FAILURE() << "no marker " << int{code};
+  jpeg.bytes.resize(jpeg.bytes.size() + 16);  // so that the caller's writes stay inside
   return jpeg;
 }
 
-// A small JPEG written by stb whose frame header then declares `width` x `height`.
+// The JPEG with the Huffman tables of the first component of its scan header set to `tables` (DC table in
+// the high four bits, AC table in the low four).
+Bytes JpegScanUsing(uint8_t tables) {
+  StbJpeg jpeg = StbJpegWithMarker(0xDA);
+  jpeg.bytes[jpeg.marker + 6] = tables;  // after the marker, the length, the component count and identifier
+  return jpeg.bytes;
+}
+
+// The JPEG with its frame header declaring `width` x `height`.
 Bytes JpegDeclaring(uint16_t width, uint16_t height) {
-  Bytes jpeg;
-  const uint8_t grey[4] = {10, 20, 30, 40};
-  stbi_write_jpg_to_func(AppendBytes, &jpeg, 2, 2, 1, grey, 90);
-  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      // marker, length, precision, then the height and the width, big-endian
-      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-      jpeg[i + 6] = static_cast<uint8_t>(height);
-      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-      jpeg[i + 8] = static_cast<uint8_t>(width);
-      return jpeg;
-    }
-  }
-  ADD_FAILURE() << "no frame header";
-  return jpeg;
+  StbJpeg jpeg = StbJpegWithMarker(0xC0);
+  // After the marker, the length and the precision: the height and the width, big-endian.
+  jpeg.bytes[jpeg.marker + 5] = static_cast<uint8_t>(height >> 8);
+  jpeg.bytes[jpeg.marker + 6] = static_cast<uint8_t>(height);
+  jpeg.bytes[jpeg.marker + 7] = static_cast<uint8_t>(width >> 8);
+  jpeg.bytes[jpeg.marker + 8] = static_cast<uint8_t>(width);
+  return jpeg.bytes;
 }
 
 // A JPEG Huffman table segment whose sixteen code counts are all 255: 4080 codes where at most 256 exist.
