@@ -7,26 +7,11 @@
 #include <string_view>
 
 #include "app/frame_driver.h"
+#include "app/scripted_shell.h"
 #include "parser/loader.h"
 #include "platform/direct3d.h"
 #include "platform/recording_device.h"
 #include "pose/pose_update.h"
-
-namespace {
-
-class ScriptedShell final : public quelvar::Shell {
- public:
-  int64_t CounterFrequency() override { return 1000; }
-  int64_t Counter() override { return now_ += 16; }
-  void SetWindowTitle(const char*) override {}
-  uint32_t KeyState(int) override { return 0; }
-  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-
- private:
-  int64_t now_ = 0;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -43,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   app.wireframe = app.paused = app.skipAnimationKeys = true;
   app.showNormals = app.showBones = app.translucent = true;
-  ScriptedShell shell;
+  quelvar::ScriptedShell shell;
   quelvar::RenderFrame(app, shell);
   return 0;
 }

@@ -23,6 +23,28 @@ std::string Fixed(float value, int precision) {
   return std::string(buffer, result.ptr);
 }
 
+// The six toggles, in the order their keys are polled. The key codes are the capital letters' character
+// codes, so they serve as the toggles' letters too.
+struct ToggleKey {
+  int key;
+  bool AppState::*toggle;
+};
+constexpr ToggleKey kToggleKeys[] = {
+    {kKeyW, &AppState::wireframe},   {kKeyP, &AppState::paused},    {kKeyS, &AppState::skipAnimationKeys},
+    {kKeyN, &AppState::showNormals}, {kKeyB, &AppState::showBones}, {kKeyT, &AppState::translucent},
+};
+
+// The toggle a letter names, in either case, or null.
+const ToggleKey* ToggleOfLetter(char letter) {
+  const int capital = std::toupper(static_cast<unsigned char>(letter));
+  for (const ToggleKey& k : kToggleKeys) {
+    if (k.key == capital) {
+      return &k;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string FormatTitle(float framesPerSecond, float timeStep) {
@@ -30,44 +52,22 @@ std::string FormatTitle(float framesPerSecond, float timeStep) {
          ",  TimeStep:" + Fixed(timeStep, 2);
 }
 
+bool IsToggleLetter(char letter) {
+  return ToggleOfLetter(letter) != nullptr;
+}
+
 void SwitchTogglesOn(AppState& app, const std::string& letters) {
   for (const char letter : letters) {
-    switch (std::toupper(static_cast<unsigned char>(letter))) {
-      case 'W':
-        app.wireframe = true;
-        break;
-      case 'P':
-        app.paused = true;
-        break;
-      case 'S':
-        app.skipAnimationKeys = true;
-        break;
-      case 'N':
-        app.showNormals = true;
-        break;
-      case 'B':
-        app.showBones = true;
-        break;
-      case 'T':
-        app.translucent = true;
-        break;
-      default:
-        break;
+    if (const ToggleKey* k = ToggleOfLetter(letter)) {
+      app.*k->toggle = true;
     }
   }
 }
 
 void PollToggleKeys(AppState& app, Shell& shell) {
-  const struct {
-    int key;
-    bool* toggle;
-  } keys[] = {
-      {kKeyW, &app.wireframe},   {kKeyP, &app.paused},    {kKeyS, &app.skipAnimationKeys},
-      {kKeyN, &app.showNormals}, {kKeyB, &app.showBones}, {kKeyT, &app.translucent},
-  };
-  for (const auto& k : keys) {
+  for (const ToggleKey& k : kToggleKeys) {
     if (shell.KeyState(k.key) & 0x80) {
-      *k.toggle = !*k.toggle;
+      app.*k.toggle = !(app.*k.toggle);
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/frame_driver.h"
+#include "app/scripted_shell.h"
 #include "parser/loader.h"
 #include "platform/direct3d.h"
 #include "platform/recording_device.h"
@@ -36,18 +37,6 @@ const Outcome kOutcomes[] = {
     {"material-references-many.x", 0, 0, ""},
     {"quoted-string-line-break.x", 5, 3,
      "expected the vertex count (a number), found \"first line\\nsecond line\""},
-};
-
-class ScriptedShell final : public Shell {
- public:
-  int64_t CounterFrequency() override { return 1000; }
-  int64_t Counter() override { return now_ += 16; }
-  void SetWindowTitle(const char*) override {}
-  uint32_t KeyState(int) override { return 0; }
-  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-
- private:
-  int64_t now_ = 0;
 };
 
 std::string ReadBytes(const fs::path& path) {

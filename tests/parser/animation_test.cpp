@@ -11,6 +11,7 @@
 #include "scene/stx_file.h"
 #include "support/error_cases.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
@@ -18,9 +19,9 @@ namespace {
 using testing::ErrorCase;
 using testing::ExpectErrorAt;
 using testing::ExpectOnlyError;
+using testing::kIdentityValues;
 using testing::LoadText;
 
-constexpr const char* kIdentityValues = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
 constexpr const char* kOneKey = "AnimationKey { 4; 1; 0; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;; }";
 // An animation of a set left open, so that its body and then the closing braces follow.
 constexpr const char* kOpenAnimation = "AnimationSet {\n  Animation {\n    ";

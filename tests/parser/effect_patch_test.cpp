@@ -9,17 +9,17 @@
 #include "scene/stx_mesh.h"
 #include "support/error_cases.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
 
 using testing::ErrorCase;
 using testing::ExpectOnlyError;
+using testing::kOpenMaterial;
+using testing::kOpenTriangle;
 using testing::LoadText;
 
-// Left open, so that nested templates and the closing brace follow.
-constexpr const char* kOpenMaterial = "Material { 1;1;1;1;; 5; 1;1;1;; 0;0;0;;\n";
-constexpr const char* kOpenTriangle = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
 // The vertices of a patch mesh, ready for its patch count.
 constexpr const char* kPatchMeshVertices = "PatchMesh { 2; 0,0,0;, 1,0,0;; ";
 

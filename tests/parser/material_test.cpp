@@ -14,6 +14,7 @@
 #include "scene/stx_mesh.h"
 #include "support/error_cases.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
@@ -21,16 +22,15 @@ namespace {
 using testing::ErrorCase;
 using testing::ExpectErrorAt;
 using testing::ExpectOnlyError;
+using testing::kOpenMaterial;
+using testing::kOpenThreeFaces;
+using testing::kOpenTriangle;
 using testing::LoadText;
 
 constexpr const char* kMaterialBody = "{ 1;0;0;1;; 5; 1;1;1;; 0;0;0;; }";
 constexpr const char* kRed = "Material Red { 1;0;0;1;; 5; 1;1;1;; 0;0;0;; }\n";
-constexpr const char* kOpenMaterial = "Material { 1;1;1;1;; 5; 1;1;1;; 0;0;0;;\n";
-// Meshes left open, so that their nested templates and the closing brace follow.
-constexpr const char* kOpenTriangle = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
+// A mesh of two faces, left open like those of support/x_text.h.
 constexpr const char* kOpenTwoFaces = "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;;\n";
-constexpr const char* kOpenThreeFaces =
-    "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 3; 3;0,1,2;, 3;0,2,3;, 3;1,2,3;;\n";
 
 std::string DefaultMaterialName(int32_t number) {
   char name[32];

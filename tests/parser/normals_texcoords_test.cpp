@@ -8,6 +8,7 @@
 #include "scene/stx_mesh.h"
 #include "support/error_cases.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
@@ -15,13 +16,10 @@ namespace {
 using testing::ErrorCase;
 using testing::ExpectErrorAt;
 using testing::ExpectOnlyError;
+using testing::kOpenMaterial;
+using testing::kOpenThreeFaces;
+using testing::kOpenTriangle;
 using testing::LoadText;
-
-// Meshes left open, so that their nested templates and the closing brace follow.
-constexpr const char* kOpenTriangle = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
-constexpr const char* kOpenThreeFaces =
-    "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 3; 3;0,1,2;, 3;0,2,3;, 3;1,2,3;;\n";
-constexpr const char* kOpenMaterial = "Material { 1;1;1;1;; 5; 1;1;1;; 0;0;0;;\n";
 
 void ExpectNormal(const Vector3& expected, const Vector3& actual, const char* what) {
   EXPECT_EQ(expected.x, actual.x) << what;

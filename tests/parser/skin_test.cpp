@@ -9,6 +9,7 @@
 #include "scene/stx_mesh.h"
 #include "support/error_cases.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
@@ -16,11 +17,9 @@ namespace {
 using testing::ErrorCase;
 using testing::ExpectErrorAt;
 using testing::ExpectOnlyError;
+using testing::kIdentityValues;
+using testing::kOpenTriangle;
 using testing::LoadText;
-
-// A mesh left open, so that its nested templates and the closing brace follow.
-constexpr const char* kOpenTriangle = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
-constexpr const char* kIdentityValues = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
 
 const std::string kLongBone(62, 'b');
 

@@ -6,8 +6,13 @@
 
 #include <cmath>
 
+#include "support/matrices.h"
+
 namespace quelvar {
 namespace {
+
+using testing::Scale;
+using testing::Translation;
 
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTolerance = 1e-6f;
@@ -19,20 +24,6 @@ Matrix FromRows(const float (&rows)[4][4]) {
       out.m[i][j] = rows[i][j];
     }
   }
-  return out;
-}
-
-Matrix Translation(float x, float y, float z) {
-  Matrix out = Matrix::Identity();
-  out.m[3][0] = x;
-  out.m[3][1] = y;
-  out.m[3][2] = z;
-  return out;
-}
-
-Matrix Scale(float s) {
-  Matrix out = Matrix::Identity();
-  out.m[0][0] = out.m[1][1] = out.m[2][2] = s;
   return out;
 }
 

@@ -10,23 +10,13 @@
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
+#include "support/matrices.h"
 
 namespace quelvar {
 namespace {
 
-Matrix Translation(float x, float y, float z) {
-  Matrix m = Matrix::Identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
-Matrix Scale(float s) {
-  Matrix m = Matrix::Identity();
-  m.m[0][0] = m.m[1][1] = m.m[2][2] = s;
-  return m;
-}
+using testing::Scale;
+using testing::Translation;
 
 // An animation of `keys` keys driving `frameName`; key k translates by (k + 1, 0, 0).
 stXAnimation* AddAnimation(stXAnimSet& set, const char* frameName, int keys) {

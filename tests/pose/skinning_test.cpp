@@ -8,17 +8,12 @@
 #include "pose/skinning.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
+#include "support/matrices.h"
 
 namespace quelvar {
 namespace {
 
-Matrix Translation(float x, float y, float z) {
-  Matrix m = Matrix::Identity();
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
+using testing::Translation;
 
 stXFrame* AddFrame(stXFrame& parent, const char* name, const Matrix& pose) {
   auto* frame = new stXFrame;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/frame_driver.h"
+#include "app/scripted_shell.h"
 #include "parser/loader.h"
 #include "platform/direct3d.h"
 #include "platform/recording_device.h"
@@ -48,18 +49,6 @@ size_t LiveHeapBytes() {
   return info.uordblks + info.hblkhd;
 #endif
 }
-
-class ScriptedShell final : public Shell {
- public:
-  int64_t CounterFrequency() override { return 1000; }
-  int64_t Counter() override { return now_ += 16; }
-  void SetWindowTitle(const char*) override {}
-  uint32_t KeyState(int) override { return 0; }
-  void CursorPosition(int32_t* x, int32_t* y) override { *x = *y = 0; }
-
- private:
-  int64_t now_ = 0;
-};
 
 // The viewer's state with a recording device, and one frame of it with every drawing toggle on.
 struct Viewer {

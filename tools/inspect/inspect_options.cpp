@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "app/frame_driver.h"
+
 namespace quelvar {
 
 const char* const kInspectUsage =
@@ -84,7 +86,7 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
         return false;
       }
       for (const char letter : options.toggles) {
-        if (std::string("WPSNBTwpsnbt").find(letter) == std::string::npos) {
+        if (!IsToggleLetter(letter)) {
           problem = std::string("--toggles takes the letters W P S N B T, not '") + letter + "'";
           return false;
         }

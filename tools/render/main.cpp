@@ -1,6 +1,7 @@
 // quelvar-render: loads a model, runs frames of the viewer's frame driver on a headless OpenGL context (no X
 // server needed; Mesa's software rasteriser does on machines without a GPU) and writes the last frame to a
 // PNG.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -67,7 +68,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       if (!value(options.toggles)) {
         return false;
       }
-      if (options.toggles.find_first_not_of("WPSNBTwpsnbt") != std::string::npos) {
+      if (!std::all_of(options.toggles.begin(), options.toggles.end(), IsToggleLetter)) {
         problem = "--toggles takes the letters W P S N B T";
         return false;
       }

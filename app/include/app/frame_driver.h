@@ -21,6 +21,9 @@ void RenderFrame(AppState& app, Shell& shell);
 // for several frames flips its toggle on each of them.
 void PollToggleKeys(AppState& app, Shell& shell);
 
+// True when `letter` names a toggle by its key: W P S N B T, in either case.
+bool IsToggleLetter(char letter);
+
 // Switches on the toggles named by their key letters (W P S N B T, in either case); other letters are
 // ignored.
 void SwitchTogglesOn(AppState& app, const std::string& letters);
