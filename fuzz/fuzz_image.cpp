@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/image.h"
+#include "image/image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quelvar::Image image;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/image.h"
+#include "image/image.h"
 
 namespace quelvar {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/image.h"
 #include "platform/float_text.h"
-#include "platform/image.h"
 
 namespace quelvar {
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "image/png_writer.h"
 #include "platform/egl_context.h"
 #include "platform/gl_device.h"
-#include "platform/png_writer.h"
 
 namespace quelvar {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "app/frame_driver.h"
 #include "app/scripted_shell.h"
+#include "image/png_writer.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
-#include "platform/png_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Image decoding: DDS and PSD by our own readers, every other format by stb_image, each behind the same size
 // limits.
-#include "platform/image.h"
+#include "image/image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

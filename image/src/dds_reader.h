@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/image.h"
+#include "image/image.h"
 
 namespace quelvar {
 

@@ -1,4 +1,4 @@
-#include "platform/png_writer.h"
+#include "image/png_writer.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

@@ -1,7 +1,7 @@
 // Image decoding: DDS files built byte by byte with pixel values worked out by hand, images written by
 // stb_image_write and read back exactly, refusals with their problem texts, every truncated prefix of valid
 // data, files on disk, and the texture images of the corpus when it is present.
-#include "platform/image.h"
+#include "image/image.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
