@@ -1,5 +1,5 @@
-// Image decoding: DDS and PSD by our own readers, every other format by stb_image, each behind the same size
-// limits.
+// Image decoding: PNG by libpng, JPEG by libjpeg-turbo, DDS and PSD by our own readers, every other format by
+// stb_image, each behind the same size limits.
 #include "image/image.h"
 
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include "byte_reading.h"
 #include "dds_reader.h"
 #include "image_size.h"
+#include "jpeg_reader.h"
+#include "png_reader.h"
 #include "psd_reader.h"
 #include "stb_guards.h"
 
@@ -28,19 +30,13 @@ std::string StbReason() {
   return reason != nullptr ? reason : "unknown reason";
 }
 
-constexpr std::string_view kPngSignature = "\x89PNG\r\n\x1a\n";
-constexpr std::string_view kJpegSignature = "\xFF\xD8";
-
 // The format that the leading bytes announce, for problem texts only: stb finds the format by itself. TGA has
 // no signature.
 const char* AnnouncedFormat(const uint8_t* bytes, size_t size) {
   const struct {
     std::string_view signature;
     const char* name;
-  } formats[] = {{kPngSignature, "PNG"}, {kJpegSignature, "JPEG"},
-                 {"GIF8", "GIF"},        {"BM", "BMP"},
-                 {"#?", "HDR"},          {"P5", "PNM"},
-                 {"P6", "PNM"}};
+  } formats[] = {{"GIF8", "GIF"}, {"BM", "BMP"}, {"#?", "HDR"}, {"P5", "PNM"}, {"P6", "PNM"}};
   for (const auto& format : formats) {
     if (StartsWith(bytes, size, format.signature)) {
       return format.name;
@@ -49,38 +45,14 @@ const char* AnnouncedFormat(const uint8_t* bytes, size_t size) {
   return nullptr;
 }
 
-// The most pixels one byte of data can stand for in a format at its best compression, or 0 for no bound. A
-// JPEG codes each 8 x 8 block of a component in at least one bit; a TGA run-length packet of two or more
-// bytes covers at most 128 pixels; deflate shrinks at most 1032 times, and a PNG pixel may be one bit; a
-// BMP pixel is at least one bit; an HDR run of two bytes covers at most 127 pixels of one of four
-// components; a binary PNM sample is a byte. A GIF may draw a small picture on a large screen, so it has no
-// bound. stb decodes missing data as zeros, which for a few bytes declaring a large image takes seconds.
-uint64_t MostPixelsPerByte(const char* format) {
-  const std::string_view name = format != nullptr ? format : "TGA";  // TGA is the one format of no signature
-  return name == "JPEG"  ? 512
-         : name == "TGA" ? 64
-         : name == "PNG" ? 8256
-         : name == "BMP" ? 8
-         : name == "HDR" ? 32
-         : name == "PNM" ? 1
-                         : 0;
-}
-
+// BMP, TGA, GIF, HDR and PNM.
 bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& problem) {
   if (size > static_cast<size_t>(INT_MAX)) {
     problem = "the image data is " + std::to_string(size) + " bytes, more than can be decoded";
     return false;
   }
   const char* format = AnnouncedFormat(bytes, size);
-  // stb refuses a PNG header of a very large size with the same words as data of no known format, so the size
-  // of a PNG is checked here first: the signature, then the IHDR chunk's length and type, width and height.
-  if (StartsWith(bytes, size, kPngSignature) && size >= 24 && StartsWith(bytes + 12, size - 12, "IHDR") &&
-      !CheckImageSize(ReadBigEndian32(bytes + 16), ReadBigEndian32(bytes + 20), problem)) {
-    return false;
-  }
-  // Before the header is read: reading a JPEG header already builds its Huffman tables.
-  if (!CheckJpegHuffmanTables(bytes, size, problem) || !CheckPngDataChunks(bytes, size, problem) ||
-      !CheckPnmHeaderNumbers(bytes, size, problem)) {
+  if (!CheckPnmHeaderNumbers(bytes, size, problem)) {
     return false;
   }
   const int length = static_cast<int>(size);
@@ -101,15 +73,8 @@ bool DecodeWithStb(const uint8_t* bytes, size_t size, Image& out, std::string& p
   // A BMP stored top row first gives a negative height, which stb's header reader passes on as it stands.
   const int64_t rows = StartsWith(bytes, size, "BM") && height < 0 ? -int64_t{height} : int64_t{height};
   if (!CheckImageSize(width, rows, problem) || !CheckHdrScanlines(bytes, size, width, height, problem) ||
-      !CheckPnmDepth(bytes, size, problem)) {
-    return false;
-  }
-  const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(rows);
-  const uint64_t bound = MostPixelsPerByte(format);
-  if (bound != 0 && pixelCount > bound * size) {
-    problem = std::string("the ") + (format != nullptr ? format : "TGA") + " data of " +
-              std::to_string(size) + " bytes is too short for an image of " + std::to_string(width) + " x " +
-              std::to_string(rows) + " pixels";
+      !CheckPnmDepth(bytes, size, problem) ||
+      !CheckPixelsPerByte(format != nullptr ? format : "TGA", width, rows, size, problem)) {
     return false;
   }
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
@@ -155,9 +120,11 @@ bool DecodeImage(const uint8_t* bytes, size_t size, Image& out, std::string& pro
     problem = "the image data is empty";
     return false;
   }
-  const bool decoded = IsDds(bytes, size)   ? DecodeDds(bytes, size, out, problem)
-                       : IsPsd(bytes, size) ? DecodePsd(bytes, size, out, problem)
-                                            : DecodeWithStb(bytes, size, out, problem);
+  const bool decoded = IsPng(bytes, size)    ? DecodePng(bytes, size, out, problem)
+                       : IsJpeg(bytes, size) ? DecodeJpeg(bytes, size, out, problem)
+                       : IsDds(bytes, size)  ? DecodeDds(bytes, size, out, problem)
+                       : IsPsd(bytes, size)  ? DecodePsd(bytes, size, out, problem)
+                                             : DecodeWithStb(bytes, size, out, problem);
   if (!decoded) {
     out = Image{};
   }

@@ -19,6 +19,11 @@
 #include <string_view>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+#include <cstddef>
+#include <cstdlib>
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #include <stb_image_write.h>
@@ -565,7 +570,7 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       // The most negative height has no positive counterpart in an int.
       {"BMP declaring 1 x -2^31", BmpDeclaring(1, 0x80000000), "1 x 2147483648 pixels; the largest side"},
       {"JPEG overfull Huffman table", Concat({{0xFF, 0xD8}, kOverfullHuffmanTable}),
-       "a JPEG Huffman table declares 4080 codes; at most 256 are possible"},
+       "the JPEG header is not valid: Bogus Huffman table definition"},
       // Fill bytes before SOI and before a marker; the table after a scan header and its entropy-coded data,
       // which holds an escaped 0xFF and a restart marker.
       {"JPEG overfull Huffman table after a scan",
@@ -574,12 +579,12 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
                {0xFF, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00},
                {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56},
                kOverfullHuffmanTable}),
-       "a JPEG Huffman table declares 4080 codes"},
+       "the JPEG header is not valid: Invalid JPEG file structure: SOS before SOF"},
       // The second table of the segment starts inside it but its counts lie past its end, where the decoder
       // still reads them.
       {"JPEG overfull Huffman table past its segment",
        Concat({{0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14}, Bytes(17, 0x00), {0x00}, Bytes(16, 0xFF)}),
-       "a JPEG Huffman table declares 4080 codes"},
+       "the JPEG header is not valid: Bogus marker length"},
       // A few bytes declaring a large picture, which stb would decode as zeros at length.
       {"TGA too short for its size",
        Concat({{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x18, 0x10, 0x18, 24, 0}, Bytes(700, 0x18)}),
@@ -587,9 +592,9 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       {"JPEG too short for its size", JpegDeclaring(4000, 3000),
        "too short for an image of 4000 x 3000 pixels"},
       {"JPEG scan using an undefined DC table", JpegScanUsing(0x20),
-       "uses DC Huffman table 2, which no table segment before it defines"},
+       "the JPEG data could not be decoded: Huffman table 0x02 was not defined"},
       {"JPEG scan using an undefined AC table", JpegScanUsing(0x03),
-       "uses AC Huffman table 3, which no table segment before it defines"},
+       "the JPEG data could not be decoded: Huffman table 0x03 was not defined"},
       {"HDR ends inside a scanline",
        Concat(
            {Text(kHdrHeader), Text("-Y 2 +X 8\n"), HdrScanlineOf8(128, 128, 128, 129), {2, 2, 0, 8, 136, 1}}),
@@ -624,9 +629,15 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
        "a PSD run of 3 bytes at byte 46 runs past the end of channel 1 of 3"},
       {"PSD run-length data cut", Psd({}, 1, Concat({Bytes(6), {0xFF, 1, 1}})),
        "the PSD data ends inside channel 2 of 3"},
-      // The declared length of the image data chunk is refused before stb would allocate for it.
       {"PNG cut in half", Bytes(png.begin(), png.begin() + png.size() / 2),
-       "the PNG image data chunk at byte 33 declares"},
+       "the PNG data could not be decoded: the data ends at byte 44, inside a chunk"},
+      // A few bytes declaring a large picture are refused before its pixels are allocated.
+      {"PNG too short for its size", PngDeclaring(16384, 4096),
+       "too short for an image of 16384 x 4096 pixels"},
+      // The image data holds one row of four bytes, where 60 rows of 400 bytes are declared.
+      {"PNG of too little image data", PngDeclaring(100, 60),
+       "the PNG data could not be decoded: Not enough image data"},
+      {"PNG header cut", Bytes(png.begin(), png.begin() + 20), "the PNG header is not valid"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -682,6 +693,125 @@ TEST(ImageRefusals, EveryTruncatedPrefixIsSafe) {
       }
     }
   }
+}
+
+// ---- PNG and JPEG ----
+
+uint64_t PixelHash(const Image& image) {
+  uint64_t hash = 1469598103934665603ull;  // 64-bit FNV-1a
+  for (const uint8_t byte : image.rgba) {
+    hash = (hash ^ byte) * 1099511628211ull;
+  }
+  return hash;
+}
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Every colour type and bit depth of PNG, interlaced or not, with and without a tRNS chunk: the pixels are
+// those the seeds have always decoded to (grey and palette expanded, 16-bit samples cut to their high byte,
+// tRNS as alpha).
+TEST(PngAndJpeg, PngVariantsDecodeToTheirKnownPixels) {
+  const struct {
+    const char* name;
+    int width;
+    int height;
+    uint64_t hash;
+  } cases[] = {
+      {"c0-1.png", 5, 3, 0xafaaccfc16a1c9aaull},
+      {"c0-2.png", 5, 3, 0x249ccfb60e9559ccull},
+      {"c0-4.png", 5, 3, 0xcf5da59a6f9382d6ull},
+      {"c0-8.png", 5, 3, 0x9288c00cbb978e92ull},
+      {"c0-8-trns.png", 5, 3, 0x9288c00cbb978e92ull},
+      {"c0-16.png", 5, 3, 0x9288c00cbb978e92ull},
+      {"c2-8.png", 5, 3, 0x0c6adf304021c222ull},
+      {"c2-8-trns.png", 5, 3, 0x0c6adf304021c222ull},
+      {"c2-16.png", 5, 3, 0x0c6adf304021c222ull},
+      {"c2-8-interlaced.png", 9, 9, 0x078e4880f03b4e3aull},
+      {"c3-1.png", 5, 3, 0xeff2181027bc66daull},
+      {"c3-2.png", 5, 3, 0xf1467df0c4a41feaull},
+      {"c3-2-interlaced.png", 9, 9, 0x0fe578d0a9192f33ull},
+      {"c3-4.png", 5, 3, 0x8bb9841025d0ff6aull},
+      {"c3-8.png", 5, 3, 0x8bb9841025d0ff6aull},
+      {"c3-8-trns.png", 5, 3, 0xa83a18c11e1ef5faull},
+      {"c4-8.png", 5, 3, 0x619eb29aae2bb3abull},
+      {"c4-16.png", 5, 3, 0x619eb29aae2bb3abull},
+      {"c6-8.png", 5, 3, 0xcdbf92ebe037e4f3ull},
+      {"c6-16.png", 5, 3, 0xcdbf92ebe037e4f3ull},
+      {"c6-16-interlaced.png", 3, 5, 0x3d14490e6f712f8full},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image image = Decoded(ReadFile(fs::path(QUELVAR_IMAGE_SEEDS_DIR) / c.name));
+    EXPECT_EQ(c.width, image.width);
+    EXPECT_EQ(c.height, image.height);
+    EXPECT_EQ(c.hash, PixelHash(image));
+  }
+}
+
+// Checksums are not verified: a PNG whose header checksum is wrong shows as it would with the right one.
+TEST(PngAndJpeg, PngWithAWrongChecksumStillDecodes) {
+  Bytes png = Write(Writer::kPng, 3, 2, 4, kRgbaPixels);
+  png[29] ^= 0xFF;  // the first byte of the IHDR checksum
+  EXPECT_EQ(kRgbaPixels, Decoded(png).rgba);
+}
+
+// An 8 x 8 JPEG of one flat colour in `colourSpace` (four components), written by libjpeg at the highest
+// quality; libjpeg writes the Adobe marker that says how the components are stored.
+Bytes FourComponentJpeg(J_COLOR_SPACE colourSpace, const std::array<uint8_t, 4>& components) {
+  jpeg_compress_struct jpeg{};
+  jpeg_error_mgr errors{};
+  jpeg.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&jpeg);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&jpeg, &buffer, &size);
+  jpeg.image_width = 8;
+  jpeg.image_height = 8;
+  jpeg.input_components = 4;
+  jpeg.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&jpeg);
+  jpeg_set_colorspace(&jpeg, colourSpace);
+  jpeg_set_quality(&jpeg, 100, TRUE);
+  jpeg_start_compress(&jpeg, TRUE);
+  Bytes row;
+  for (int x = 0; x < 8; ++x) {
+    row.insert(row.end(), components.begin(), components.end());
+  }
+  while (jpeg.next_scanline < jpeg.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&jpeg, rows, 1);
+  }
+  jpeg_finish_compress(&jpeg);
+  Bytes file(buffer, buffer + size);
+  jpeg_destroy_compress(&jpeg);
+  std::free(buffer);
+  return file;
+}
+
+// CMYK and YCCK JPEGs are stored inverted, as Adobe writes them: each colour is its component times K / 255.
+TEST(PngAndJpeg, CmykAndYcckJpegsAreMultipliedOut) {
+  for (const J_COLOR_SPACE colourSpace : {JCS_CMYK, JCS_YCCK}) {
+    SCOPED_TRACE(colourSpace == JCS_CMYK ? "CMYK" : "YCCK");
+    const Image image = Decoded(FourComponentJpeg(colourSpace, {200, 100, 50, 128}));
+    ASSERT_EQ(8, image.width);
+    const Pixel pixel = At(image, 3, 5);
+    const Pixel expected = {100, 50, 25, 255};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(expected[i], pixel[i], 2) << "component " << i;
+    }
+  }
+}
+
+// Fill bytes before the SOI marker are passed over.
+TEST(PngAndJpeg, JpegAfterFillBytes) {
+  const StbJpeg jpeg = StbJpegWithMarker(0xD8);
+  const Image plain = Decoded(jpeg.bytes);
+  const Image filled = Decoded(Concat({{0xFF, 0xFF}, jpeg.bytes}));
+  EXPECT_EQ(2, filled.width);
+  EXPECT_EQ(plain.rgba, filled.rgba);
 }
 
 // ---- Files ----
@@ -752,16 +882,13 @@ bool IsImageFile(const fs::path& path) {
          extension == ".tga";
 }
 
-// Known refusals: two copies of JPEG files that lost their CR bytes to a line-end conversion in the
-// repository they come from (the other copies of the same files decode), and a cube map. Every other image
-// decodes.
+// Known refusals: a cube map. Every other image decodes, also the two copies of JPEG files that lost their CR
+// bytes to a line-end conversion in the repository they come from (their pictures are damaged from there on).
 TEST(ImageCorpus, EveryTextureDecodesOrFailsCleanly) {
   if (!fs::is_directory(QUELVAR_CORPUS_DIR)) {
     GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
   }
   const std::map<std::string, std::string> refusals = {
-      {"assimp/axe.jpg", "the JPEG data could not be decoded: Corrupt JPEG"},
-      {"assimp/dwarf.jpg", "the JPEG data could not be decoded: Corrupt JPEG"},
       {"dxsdk/skybox02.dds", "DDS cube maps are not supported"},
   };
   int files = 0;
