@@ -153,6 +153,12 @@ bool LoadImageFile(const std::string& path, Image& out, std::string& problem) {
               std::to_string(kMaxImageBytes >> 20) + " MB accepted";
     return false;
   }
+  // The file is regular: reads may block again as they do for any file, rather than stop short.
+  const int flags = fcntl(file.Get(), F_GETFL);
+  if (flags < 0 || fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    problem = "cannot read the image file: " + std::string(std::strerror(errno));
+    return false;
+  }
   // A file that shrinks meanwhile gives fewer bytes, which the decoder then refuses as truncated.
   std::vector<uint8_t> bytes(static_cast<size_t>(status.st_size));
   size_t filled = 0;

@@ -29,7 +29,8 @@ struct TextBuffer {
 };
 
 bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
-  const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below then refuses it.
+  const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     problem = std::string("cannot open the file: ") + std::strerror(errno);
     return false;
@@ -46,6 +47,10 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
   } else if (status.st_size >= std::numeric_limits<int32_t>::max()) {
     problem =
         "the file is too large: " + std::to_string(status.st_size) + " bytes, at most 2147483646 are read";
+    ok = false;
+  } else if (const int flags = ::fcntl(descriptor, F_GETFL);
+             flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    problem = std::string("cannot read the file: ") + std::strerror(errno);
     ok = false;
   }
   if (ok) {

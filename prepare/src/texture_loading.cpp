@@ -65,7 +65,12 @@ TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, Textur
   if (!IsRegularFile(path)) {
     const std::string other = directory.FindIgnoringCase(TextureBaseName(material.textureFileName));
     if (other.empty()) {
-      outcome.problem = "texture file \"" + outcome.path + "\" not found";
+      // Something that is there but is no file (a directory, a FIFO, a device) is named as such; it is never
+      // opened, so a FIFO cannot make the load wait for a writer.
+      struct stat status {};
+      const bool exists = ::stat(outcome.path.c_str(), &status) == 0;
+      outcome.problem =
+          "texture file \"" + outcome.path + (exists ? "\" is not a regular file" : "\" not found");
       return outcome;
     }
     path = other;

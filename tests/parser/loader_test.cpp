@@ -2,6 +2,7 @@
 // the texture directory.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,16 +58,28 @@ TEST(LoadXFile, ReadsAFileFromDiskAndNamesTheSceneAfterIt) {
   EXPECT_STREQ("Tri", scene.rootFrame.firstChild->name);
 }
 
+// A FIFO with no writer is refused at once: opening it must not wait for one (the test's timeout catches a
+// wait).
 TEST(LoadXFile, ReportsFilesThatCannotBeOpened) {
   TemporaryFolder folder;
+  const std::string fifo = folder.path() + "/pipe.x";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   RecordingDevice device;
-  for (const std::string& path : {folder.path() + "/missing.x", folder.path()}) {
+  const struct {
+    std::string path;
+    const char* message;
+  } cases[] = {
+      {folder.path() + "/missing.x", "cannot open the file: No such file or directory"},
+      {folder.path(), "cannot open the file: it is a directory"},
+      {fifo, "cannot open the file: it is not a regular file"},
+  };
+  for (const auto& c : cases) {
     stXFile scene;
-    const LoadReport report = LoadXFile(&device, &scene, path.c_str());
-    EXPECT_FALSE(report.fileOpened) << path;
-    ASSERT_EQ(1u, report.diagnostics.size()) << path;
+    const LoadReport report = LoadXFile(&device, &scene, c.path.c_str());
+    EXPECT_FALSE(report.fileOpened) << c.path;
+    ASSERT_EQ(1u, report.diagnostics.size()) << c.path;
     EXPECT_EQ(0, report.diagnostics[0].line);
-    EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("cannot open the file")) << path;
+    EXPECT_EQ(c.message, report.diagnostics[0].message) << c.path;
   }
 }
 

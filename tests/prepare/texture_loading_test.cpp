@@ -1,6 +1,7 @@
 // Texture loading: where a material's texture is looked for, the letter-case fallback, failures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,6 +114,22 @@ TEST_F(TextureFolder, ReportsMissingFilesAndMakesNoCallWithoutATexture) {
   EXPECT_NE(std::string::npos, outcome.problem.find("not found"));
   stXMaterial untextured;
   EXPECT_FALSE(LoadMaterialTexture(untextured, &device_, directory_).attempted);
+  EXPECT_TRUE(device_.Calls().empty());
+}
+
+// What is there but is no file is refused without being opened, so a FIFO with no writer does not block the
+// load (the test's timeout catches a wait).
+TEST_F(TextureFolder, RefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(0, mkfifo((directory_ + "pipe.png").c_str(), 0600));
+  std::filesystem::create_directory(directory_ + "folder.png");
+  for (const char* name : {"pipe.png", "folder.png"}) {
+    SCOPED_TRACE(name);
+    stXMaterial material;
+    Name(material, name);
+    const TextureOutcome outcome = LoadMaterialTexture(material, &device_, directory_);
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ("texture file \"" + directory_ + name + "\" is not a regular file", outcome.problem);
+  }
   EXPECT_TRUE(device_.Calls().empty());
 }
 
