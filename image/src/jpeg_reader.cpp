@@ -172,7 +172,11 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, Image& out, std::string& prob
     rows[y] = pixels.data() + rowBytes * y;
   }
   if (!ReadJpegRows(reader.Jpeg(), reader.State(), rows.data())) {
-    problem = std::string("the JPEG data could not be decoded: ") + reader.State().message;
+    // libjpeg asks for a backing store on disk when the working memory would pass its limit.
+    problem = reader.Jpeg().err->msg_code == JERR_NO_BACKING_STORE
+                  ? "the JPEG needs more than " + std::to_string(kMaxWorkingBytes >> 20) +
+                        " MB of working memory to be decoded"
+                  : std::string("the JPEG data could not be decoded: ") + reader.State().message;
     return false;
   }
   if (header.isCmyk) {
