@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pose/pose_update.h"
+#include "render/framing.h"
 #include "render/lines_and_light.h"
 
 namespace quelvar {
@@ -114,6 +115,13 @@ void RenderFrame(AppState& app, Shell& shell) {
   if (app.scene != nullptr) {
     if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys);
+    }
+    if (app.framePending) {
+      // Framed on the pose this frame draws; the scene is drawn with the new view.
+      app.framePending = false;
+      if (FrameCameraOnBounds(app, PosedSceneBounds(*app.scene))) {
+        SetCameraTransforms(app, device);
+      }
     }
     DrawFrameTree(device, *app.scene, &app.scene->rootFrame, app);
   }

@@ -1,6 +1,7 @@
 // The frame driver: one frame of the viewer. It measures the time since the previous frame, writes the frame
 // rate and the time step into the window title, updates the camera and the light, polls the six toggle keys
-// and draws: clear, the camera target marker, the pose update (unless paused), the scene, present.
+// and draws: clear, the camera target marker, the pose update (unless paused), the scene, present. When the
+// state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
 #pragma once
 
 #include <string>
