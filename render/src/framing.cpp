@@ -35,7 +35,9 @@ const stXFrame* FindBone(const stXFrame* first, const char* name) {
   return nullptr;
 }
 
-bool IsFinite(const Vector3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool IsFinite(const Vector3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 void Include(SceneBounds& bounds, const Vector3& p) {
   if (!IsFinite(p)) {
@@ -62,7 +64,8 @@ void IncludeMesh(SceneBounds& bounds, const stXFile& scene, const stXFrame& fram
   }
   for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
     const stXFrame* bone = FindBone(&scene.rootFrame, record->boneName);
-    if (bone != nullptr && AccumulateSkinWeights(*bone, mesh, skin.data(), *record) == SkinResult::BadVertices) {
+    if (bone != nullptr &&
+        AccumulateSkinWeights(*bone, mesh, skin.data(), *record) == SkinResult::BadVertices) {
       return;
     }
   }

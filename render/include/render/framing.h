@@ -1,6 +1,6 @@
-// Framing the camera on a model: the box around the posed scene (every vertex where the drawing puts it, moved
-// by its frame's pose or blended from its bones), and the camera target and zoom that show it whole. Called by
-// the shell and the tools between frames, never by the drawing; nothing of the scene is changed.
+// Framing the camera on a model: the box around the posed scene (every vertex where the drawing puts it,
+// moved by its frame's pose or blended from its bones), and the camera target and zoom that show it whole.
+// Called by the shell and the tools between frames, never by the drawing; nothing of the scene is changed.
 #pragma once
 
 #include "render/camera.h"
@@ -17,8 +17,8 @@ struct SceneBounds {
 
 // The world-space box of every vertex of every mesh with vertices and faces, at the frames' current
 // poseMatrix. A skinned vertex is blended from its bones as the drawing does; a mesh whose skin the drawing
-// refuses (a vertex index beyond the mesh, an eighth influence) is left out, as it is not drawn. Vertices with
-// a coordinate that is not finite are left out.
+// refuses (a vertex index beyond the mesh, an eighth influence) is left out, as it is not drawn. Vertices
+// with a coordinate that is not finite are left out.
 SceneBounds PosedSceneBounds(const stXFile& scene);
 
 // The share of the view's height the framed model's bounding sphere fills.
