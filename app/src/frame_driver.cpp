@@ -57,6 +57,11 @@ bool IsToggleLetter(char letter) {
   return ToggleOfLetter(letter) != nullptr;
 }
 
+bool* ToggleField(AppState& app, char letter) {
+  const ToggleKey* k = ToggleOfLetter(letter);
+  return k != nullptr ? &(app.*k->toggle) : nullptr;
+}
+
 void SwitchTogglesOn(AppState& app, const std::string& letters) {
   for (const char letter : letters) {
     if (const ToggleKey* k = ToggleOfLetter(letter)) {

@@ -25,6 +25,9 @@ void PollToggleKeys(AppState& app, Shell& shell);
 // True when `letter` names a toggle by its key: W P S N B T, in either case.
 bool IsToggleLetter(char letter);
 
+// The toggle a key letter names (W P S N B T, in either case), or null for another letter.
+bool* ToggleField(AppState& app, char letter);
+
 // Switches on the toggles named by their key letters (W P S N B T, in either case); other letters are
 // ignored.
 void SwitchTogglesOn(AppState& app, const std::string& letters);
