@@ -113,6 +113,8 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
       new QLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
   toggleLetters_ = new QLabel(this);
   toggleLetters_->setToolTip(QStringLiteral("The toggles that are on"));
+  toggleLetters_->setMinimumWidth(toggleLetters_->fontMetrics().horizontalAdvance(QStringLiteral("WPSNBT")) +
+                                  8);
   showDiagnostics_ = new QToolButton(this);
   showDiagnostics_->setText(QStringLiteral("Diagnostics"));
   showDiagnostics_->setCheckable(true);

@@ -320,7 +320,6 @@ class ViewerWindowTest : public QObject {
     window_->OpenModelPath(folder_.filePath(QStringLiteral("cube-0.05.x")));
     DrawFrames(Viewer(), 2);
     QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
-    Frame(*window_, "viewer-unframed");
   }
 
   void opensRecentFilesAndRemembersTen() {
@@ -396,9 +395,9 @@ class ViewerWindowTest : public QObject {
     QVERIFY(text.contains(QStringLiteral("Keys of the playing animation: 8")));
     QVERIFY(text.contains(QStringLiteral("Current key: %1\n").arg(Viewer()->State().scene->currentKey)));
     QVERIFY(text.contains(QStringLiteral("Loaded in ")));
-    // The bones through the translucent model, for the README.
+    // The bones through the wireframe model, for the README.
     window_->ToggleAction('B')->trigger();
-    window_->ToggleAction('T')->trigger();
+    window_->ToggleAction('W')->trigger();
     DrawFrames(Viewer(), 2);
     Frame(*window_, "viewer-column-information");
   }
