@@ -14,9 +14,9 @@
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
 #include "reader_support.h"
-#include "scene_validation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
+#include "scene_validation.h"
 
 namespace quelvar {
 namespace {
