@@ -1,14 +1,139 @@
-// quelvar: the desktop viewer. It reads no command line: models are opened from the File menu or by dropping a
-// file on the window. Escape or closing the window ends the run.
-#include <QApplication>
+// quelvar: the desktop viewer. `quelvar [--extended] [FILE]` opens FILE at start as if it had been chosen in
+// the open dialog; further models are opened from the File menu or by dropping a file on the window. --help
+// and --version answer without a window, and without a display to open one on the viewer says so in one
+// line instead of letting the toolkit abort. Escape or closing the window ends the run.
+#include <xcb/xcb.h>
 
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "version.h"
 #include "viewer_window.h"
 
+namespace {
+
+const char* const kUsage =
+    "usage: quelvar [--extended] [FILE]\n"
+    "\n"
+    "Shows the DirectX .x model FILE (text encoding) in a window, or an empty window to open one in.\n"
+    "\n"
+    "  --extended   read what real exporters write beyond the strict format\n"
+    "  --help       print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "\n"
+    "Help > Keys and Mouse in the window lists the keys and the mouse. quelvar-render draws a model without "
+    "a\n"
+    "display, quelvar-inspect prints what a file holds.\n";
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  quelvar::ViewerOptions options;
+  std::string file;
+};
+
+// Empty on success, else what is wrong.
+std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (!onlyFiles && argument == "--") {
+      onlyFiles = true;
+    } else if (!onlyFiles && (argument == "--help" || argument == "-h")) {
+      line.help = true;
+    } else if (!onlyFiles && argument == "--version") {
+      line.version = true;
+    } else if (!onlyFiles && argument == "--extended") {
+      line.options.extendedReading = true;
+    } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {
+      return "unknown option '" + argument + "'";
+    } else if (line.file.empty()) {
+      line.file = argument;
+    } else {
+      return "one model at a time";
+    }
+  }
+  return "";
+}
+
+// Why no window can be shown, or empty when the toolkit may try. An explicit QT_QPA_PLATFORM other than xcb
+// is the toolkit's to try; for X, the display must accept a connection.
+std::string DisplayProblem() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const bool explicitPlatform = platform != nullptr && *platform != '\0';
+  if (explicitPlatform && std::strncmp(platform, "xcb", 3) != 0) {
+    return "";
+  }
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!explicitPlatform && wayland != nullptr && *wayland != '\0') {
+      return "";  // a Wayland session: the toolkit picks its platform
+    }
+    return "no display to open a window on (DISPLAY is not set)";
+  }
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool failed = xcb_connection_has_error(connection) != 0;
+  xcb_disconnect(connection);
+  return failed ? "cannot open a window on the display '" + std::string(display) + "'" : "";
+}
+
+void SayNoDisplay(const std::string& problem) {
+  std::fprintf(stderr, "quelvar: %s; quelvar-render draws a model without one\n", problem.c_str());
+}
+
+// While the application object connects to the window system, a fatal message of the toolkit (no platform
+// could be started) ends the run with the same one line instead of an abort.
+QtMessageHandler toolkitHandler = nullptr;
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    (void)message;  // the toolkit's advice to reinstall does not apply: the window system is missing
+    SayNoDisplay("no usable display: the toolkit could start no window system platform");
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  if (toolkitHandler != nullptr) {
+    toolkitHandler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  CommandLine line;
+  const std::string problem = ParseCommandLine(argc, argv, line);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "quelvar: %s; try 'quelvar --help'\n", problem.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("quelvar %s (Qt %s)\n", quelvar::kVersion, qVersion());
+    return 0;
+  }
+  if (const std::string noDisplay = DisplayProblem(); !noDisplay.empty()) {
+    SayNoDisplay(noDisplay);
+    return 1;
+  }
+  QCoreApplication::setOrganizationName(QStringLiteral("Quelvar"));
+  QCoreApplication::setApplicationName(QStringLiteral("quelvar"));
   quelvar::SetViewerSurfaceFormat();
+  toolkitHandler = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
+  qInstallMessageHandler(toolkitHandler);
   quelvar::RestoreNumericLocale();
-  quelvar::ViewerWindow window;
+  quelvar::ViewerWindow window(line.options);
   window.show();
+  if (!line.file.empty()) {
+    window.OpenModelPath(QString::fromLocal8Bit(line.file.c_str()));
+  }
   return QApplication::exec();
 }

@@ -4,18 +4,26 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QSurfaceFormat>
+#include <QToolButton>
 #include <QUrl>
 #include <clocale>
 #include <cstdio>
 
+#include "app/frame_driver.h"
+#include "render/framing.h"
+#include "version.h"
 #include "viewer_widget.h"
 
 namespace quelvar {
@@ -23,10 +31,23 @@ namespace {
 
 constexpr int kMaxDroppedNameLength = 254;
 
+const QString kRecentFilesKey = QStringLiteral("recentFiles");
+const QString kFrameOnOpenKey = QStringLiteral("frameEachModelOnOpen");
+
+// The View menu's names of the six toggles, in the order of their keys' polling.
+struct ToggleName {
+  char letter;
+  const char* name;
+};
+constexpr ToggleName kToggleNames[] = {
+    {'W', "Wireframe"}, {'P', "Pause"}, {'S', "Skip Animation Keys"},
+    {'N', "Normals"},   {'B', "Bones"}, {'T', "Translucent"},
+};
+
 // "LINE:COLUMN: error: message", or "error: message" for a diagnostic about the whole file.
 QString DiagnosticText(const Diagnostic& d) {
-  const QString text =
-      QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)), QString::fromStdString(d.message));
+  const QString text = QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)),
+                                                    QString::fromStdString(d.message));
   return d.line > 0 ? QStringLiteral("%1:%2: %3").arg(d.line).arg(d.column).arg(text) : text;
 }
 
@@ -46,7 +67,9 @@ void SetViewerSurfaceFormat() {
   QSurfaceFormat::setDefaultFormat(format);
 }
 
-void RestoreNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+void RestoreNumericLocale() {
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 bool IsDroppableModelName(const QString& name) {
   if (name.size() > kMaxDroppedNameLength || name.size() < 2) {
@@ -55,19 +78,16 @@ bool IsDroppableModelName(const QString& name) {
   return name.endsWith(QStringLiteral(".x")) || name.endsWith(QStringLiteral(".X"));
 }
 
-ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
+ViewerWindow::ViewerWindow(ViewerOptions options)
+    : options_(options), chooser_(&ViewerWindow::ChooseWithDialog) {
   setWindowTitle(QStringLiteral("Quelvar - Parser/Drawer"));
   setGeometry(50, 50, 1000, 700);
   setAcceptDrops(true);
 
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  QAction* open = file->addAction(QStringLiteral("Open .x File"));
-  open->setData(kOpenFileCommand);
-  connect(open, &QAction::triggered, this, &ViewerWindow::OpenFromMenu);
-
   viewer_ = new ViewerWidget(this);
   setCentralWidget(viewer_);
   connect(viewer_, &ViewerWidget::escapePressed, this, &QWidget::close);
+  connect(viewer_, &ViewerWidget::frameDrawn, this, &ViewerWindow::RefreshEachFrame);
 
   // The diagnostics of a load: a line in the status bar, and the whole list beside the model when asked for,
   // so that the model is never covered for good.
@@ -77,8 +97,24 @@ ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
   diagnosticsDock_->setWidget(diagnosticsList_);
   addDockWidget(Qt::BottomDockWidgetArea, diagnosticsDock_);
   diagnosticsDock_->hide();
+
+  information_ = new QLabel(this);
+  information_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  information_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  information_->setMargin(6);
+  informationDock_ = new QDockWidget(QStringLiteral("Information"), this);
+  informationDock_->setObjectName(QStringLiteral("information"));
+  informationDock_->setWidget(information_);
+  addDockWidget(Qt::RightDockWidgetArea, informationDock_);
+  informationDock_->hide();
+  ShowInformation();
+
   statusSummary_ =
       new QLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
+  toggleLetters_ = new QLabel(this);
+  toggleLetters_->setToolTip(QStringLiteral("The toggles that are on"));
+  toggleLetters_->setMinimumWidth(toggleLetters_->fontMetrics().horizontalAdvance(QStringLiteral("WPSNBT")) +
+                                  8);
   showDiagnostics_ = new QToolButton(this);
   showDiagnostics_->setText(QStringLiteral("Diagnostics"));
   showDiagnostics_->setCheckable(true);
@@ -86,8 +122,157 @@ ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
   connect(showDiagnostics_, &QToolButton::toggled, diagnosticsDock_, &QDockWidget::setVisible);
   connect(diagnosticsDock_, &QDockWidget::visibilityChanged, showDiagnostics_, &QToolButton::setChecked);
   statusBar()->addWidget(statusSummary_, 1);
+  statusBar()->addPermanentWidget(toggleLetters_);
   statusBar()->addPermanentWidget(showDiagnostics_);
+
+  BuildMenus();
   viewer_->setFocus();
+}
+
+void ViewerWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  QAction* open = file->addAction(QStringLiteral("Open .x File"));
+  open->setData(kOpenFileCommand);
+  open->setShortcut(QKeySequence::Open);
+  connect(open, &QAction::triggered, this, &ViewerWindow::OpenFromMenu);
+  recentMenu_ = file->addMenu(QStringLiteral("Open &Recent"));
+  RebuildRecentMenu();
+  reload_ = file->addAction(QStringLiteral("&Reload"));
+  reload_->setShortcut(QKeySequence(Qt::Key_F5));
+  reload_->setEnabled(false);
+  connect(reload_, &QAction::triggered, this, &ViewerWindow::Reload);
+  file->addSeparator();
+  // The reading options stand here, between Reload and Quit.
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("&Quit"));
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+
+  // The toggles' entries carry their key as text only: a shortcut would take the key from the drawing
+  // surface, where it flips its toggle on every frame it is held. A click flips the toggle once.
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  for (const ToggleName& t : kToggleNames) {
+    QAction* action =
+        view->addAction(QStringLiteral("%1\t%2").arg(QLatin1String(t.name)).arg(QChar(t.letter)));
+    action->setCheckable(true);
+    action->setData(QChar(t.letter));
+    const char letter = t.letter;
+    connect(action, &QAction::triggered, this, [this, letter] {
+      if (bool* toggle = ToggleField(viewer_->State(), letter)) {
+        *toggle = !*toggle;
+      }
+      RefreshEachFrame();
+    });
+    toggleActions_.append(action);
+  }
+  view->addSeparator();
+  QAction* frame = view->addAction(QStringLiteral("&Frame Model"));
+  frame->setShortcut(QKeySequence(Qt::Key_F));
+  connect(frame, &QAction::triggered, this, &ViewerWindow::FrameModel);
+  QAction* reset = view->addAction(QStringLiteral("Reset &Camera"));
+  reset->setShortcut(QKeySequence(Qt::Key_Home));
+  connect(reset, &QAction::triggered, this, &ViewerWindow::ResetCameraToStart);
+  frameOnOpen_ = view->addAction(QStringLiteral("Frame Each Model on &Open"));
+  frameOnOpen_->setCheckable(true);
+  frameOnOpen_->setChecked(QSettings().value(kFrameOnOpenKey, true).toBool());
+  connect(frameOnOpen_, &QAction::toggled, this, [](bool on) { QSettings().setValue(kFrameOnOpenKey, on); });
+  view->addSeparator();
+  QAction* panel = informationDock_->toggleViewAction();
+  panel->setText(QStringLiteral("Show &Information Panel"));
+  view->addAction(panel);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* keys = help->addAction(QStringLiteral("&Keys and Mouse"));
+  keys->setShortcut(QKeySequence::HelpContents);
+  connect(keys, &QAction::triggered, this,
+          [this] { QMessageBox::information(this, QStringLiteral("Keys and Mouse"), KeysAndMouseText()); });
+  QAction* about = help->addAction(QStringLiteral("&About Quelvar"));
+  connect(about, &QAction::triggered, this,
+          [this] { QMessageBox::about(this, QStringLiteral("About Quelvar"), AboutText()); });
+}
+
+QAction* ViewerWindow::ToggleAction(char letter) const {
+  for (QAction* action : toggleActions_) {
+    if (action->data().toChar() == QChar(letter)) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+QString ViewerWindow::KeysAndMouseText() {
+  return QStringLiteral(
+      "<p><b>Keys</b> (each flips its toggle on every frame it is held, so a tap flips it once)</p>"
+      "<table>"
+      "<tr><td>W</td><td>wireframe</td></tr>"
+      "<tr><td>P</td><td>pause: the pose stops</td></tr>"
+      "<tr><td>S</td><td>skip animation keys: frames at rest while the time goes on</td></tr>"
+      "<tr><td>N</td><td>normals: a yellow line along each vertex normal</td></tr>"
+      "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children</td></tr>"
+      "<tr><td>T</td><td>translucent: every material at alpha 0.2</td></tr>"
+      "<tr><td>F</td><td>frame the model</td></tr>"
+      "<tr><td>Home</td><td>the camera back to its start</td></tr>"
+      "<tr><td>Escape</td><td>end the run</td></tr>"
+      "</table>"
+      "<p><b>Mouse</b> (a drag counts from where the cursor was when no button was held)</p>"
+      "<table>"
+      "<tr><td>left drag</td><td>turn the camera around its target</td></tr>"
+      "<tr><td>right drag</td><td>zoom: up moves away, down comes closer</td></tr>"
+      "<tr><td>both buttons</td><td>move the target in the X-Y plane</td></tr>"
+      "<tr><td>wheel</td><td>nudge the zoom</td></tr>"
+      "</table>");
+}
+
+QString ViewerWindow::AboutText() {
+  return QStringLiteral(
+             "<p><b>Quelvar %1</b>: a viewer for DirectX .x model files in the text encoding.</p>"
+             "<p>Built with Qt %2 (running on %3), under the GNU LGPL version 3.<br>"
+             "Texture images are decoded by stb_image (public domain, or the MIT licence) and readers of our "
+             "own.<br>"
+             "Drawn through OpenGL: libglvnd and Mesa, under MIT-style licences.</p>")
+      .arg(QLatin1String(kVersion), QLatin1String(QT_VERSION_STR), QLatin1String(qVersion()));
+}
+
+QStringList ViewerWindow::RecentFiles() const {
+  return QSettings().value(kRecentFilesKey).toStringList();
+}
+
+void ViewerWindow::RememberRecent(const QString& path, bool opened) {
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  QStringList files = RecentFiles();
+  files.removeAll(absolute);
+  if (opened) {
+    files.prepend(absolute);
+  }
+  while (files.size() > kMaxRecentFiles) {
+    files.removeLast();
+  }
+  QSettings().setValue(kRecentFilesKey, files);
+  RebuildRecentMenu();
+}
+
+void ViewerWindow::RebuildRecentMenu() {
+  recentMenu_->clear();
+  const QStringList files = RecentFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    const QString path = files[i];
+    QAction* action = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(
+        i + 1 < 10 ? QString::number(i + 1) : QStringLiteral("1&0"),
+        QFileInfo(path).fileName().replace(QLatin1Char('&'), QStringLiteral("&&"))));
+    action->setData(path);
+    action->setToolTip(path);
+    action->setStatusTip(path);
+    connect(action, &QAction::triggered, this, [this, path] { OpenModelPath(path); });
+  }
+  if (!files.isEmpty()) {
+    recentMenu_->addSeparator();
+    QAction* clear = recentMenu_->addAction(QStringLiteral("&Clear the List"));
+    connect(clear, &QAction::triggered, this, [this] {
+      QSettings().remove(kRecentFilesKey);
+      RebuildRecentMenu();
+    });
+  }
+  recentMenu_->setEnabled(!files.isEmpty());
 }
 
 QString ViewerWindow::ChooseWithDialog(QWidget* parent) {
@@ -112,9 +297,88 @@ void ViewerWindow::OpenFromMenu() {
 }
 
 void ViewerWindow::OpenModelPath(const QString& path) {
+  QElapsedTimer timer;
+  timer.start();
   const LoadReport report = viewer_->Open(path);
+  loadMilliseconds_ = timer.elapsed();
+  AppState& app = viewer_->State();
+  app.framePending = frameOnOpen_->isChecked();
+  currentPath_ = path;
+  counts_ = app.scene != nullptr ? CountScene(*app.scene) : SceneCounts{};
+  reload_->setEnabled(true);
+  RememberRecent(path, report.fileOpened);
   ShowReport(path, report);
+  ShowInformation();
   viewer_->setFocus();
+}
+
+void ViewerWindow::Reload() {
+  if (!currentPath_.isEmpty()) {
+    OpenModelPath(currentPath_);
+  }
+}
+
+void ViewerWindow::FrameModel() {
+  viewer_->State().framePending = true;
+}
+
+void ViewerWindow::ResetCameraToStart() {
+  AppState& app = viewer_->State();
+  app.framePending = false;
+  ResetCamera(app);
+}
+
+void ViewerWindow::RefreshEachFrame() {
+  // The check marks and the letters follow the toggles whichever way they changed: a key, a click, a tool.
+  AppState& app = viewer_->State();
+  QString letters;
+  for (QAction* action : toggleActions_) {
+    const char letter = action->data().toChar().toLatin1();
+    const bool on = *ToggleField(app, letter);
+    if (action->isChecked() != on) {
+      action->setChecked(on);
+    }
+    if (on) {
+      letters += QLatin1Char(letter);
+    }
+  }
+  if (toggleLetters_->text() != letters) {
+    toggleLetters_->setText(letters);
+  }
+  if (informationDock_->isVisible() && app.scene != nullptr && app.scene->currentKey != shownKey_) {
+    ShowInformation();
+  }
+}
+
+void ViewerWindow::ShowInformation() {
+  const AppState& app = viewer_->State();
+  if (currentPath_.isEmpty()) {
+    information_->setText(QStringLiteral("No model open"));
+    return;
+  }
+  shownKey_ = app.scene != nullptr ? app.scene->currentKey : 0;
+  const SceneCounts& c = counts_;
+  QString text;
+  text += QStringLiteral("File: %1\n\n").arg(currentPath_);
+  text += QStringLiteral("Frames: %1\nMeshes: %2\nVertices: %3\nTriangles: %4\nMaterials: %5\n")
+              .arg(c.frames)
+              .arg(c.meshes)
+              .arg(c.vertices)
+              .arg(c.triangles)
+              .arg(c.materials);
+  text += QStringLiteral("Textures: %1 loaded, %2 missing\nAnimation sets: %3\n")
+              .arg(c.texturesLoaded)
+              .arg(c.texturesMissing)
+              .arg(c.animationSets);
+  if (c.playingKeys > 0) {
+    text += QStringLiteral("Keys of the playing animation: %1\nCurrent key: %2\n")
+                .arg(c.playingKeys)
+                .arg(shownKey_);
+  } else {
+    text += QStringLiteral("No animation plays\n");
+  }
+  text += QStringLiteral("\nLoaded in %1 ms").arg(loadMilliseconds_);
+  information_->setText(text);
 }
 
 void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
@@ -126,7 +390,8 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
     item->setForeground(d.severity == Severity::Error ? QColor(190, 30, 30) : QColor(150, 100, 0));
-    (d.severity == Severity::Error ? errors : warnings) += 1;
+    errors += d.severity == Severity::Error ? 1 : 0;
+    warnings += d.severity == Severity::Warning ? 1 : 0;
   }
   QString summary = QStringLiteral("%1: ").arg(path);
   if (errors == 0 && warnings == 0) {
@@ -137,14 +402,13 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
                    .arg(errors == 1 ? "" : "s")
                    .arg(warnings)
                    .arg(warnings == 1 ? "" : "s");
-    const Diagnostic* first = nullptr;
-    for (const Diagnostic& d : report.diagnostics) {
-      if (first == nullptr || (d.severity == Severity::Error && first->severity != Severity::Error)) {
-        first = &d;
-      }
-    }
-    if (first != nullptr) {
-      summary += QStringLiteral(" - ") + DiagnosticText(*first);
+  }
+  // The one that matters most is named, and the list holds the rest.
+  if (const Diagnostic* named = MostImportantDiagnostic(report.diagnostics)) {
+    summary += QStringLiteral(" - ") + DiagnosticText(*named);
+    const qsizetype rest = static_cast<qsizetype>(report.diagnostics.size()) - 1;
+    if (rest > 0) {
+      summary += QStringLiteral(" (and %1 more)").arg(rest);
     }
   }
   statusSummary_->setText(summary);

@@ -1,16 +1,22 @@
-// The viewer's main window: the File menu with its open dialog, the drop target, the drawing surface, and the
-// diagnostics of the last load shown in the status bar and, on demand, in a list beside the model.
+// The viewer's main window: the menus (File with the open dialog, the recent files, reload and quit; View
+// with the six toggles, the camera commands and the information panel; Help), the drop target, the drawing
+// surface, and the last load told in the status bar (its most important diagnostic, the toggles that are on)
+// and, on demand, in the list of every diagnostic and in the information panel.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
+#include "app/load_outcome.h"
 #include "parser/diagnostic.h"
 
+class QAction;
 class QDockWidget;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QToolButton;
 
 namespace quelvar {
@@ -20,11 +26,19 @@ class ViewerWidget;
 // The command of the menu item "Open .x File".
 inline constexpr int kOpenFileCommand = 9001;
 
+// How many files Open Recent remembers.
+inline constexpr int kMaxRecentFiles = 10;
+
+// What the command line chose for the window.
+struct ViewerOptions {
+  bool extendedReading = false;  // --extended: read what real exporters write beyond the strict format
+};
+
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  ViewerWindow();
+  explicit ViewerWindow(ViewerOptions options = {});
 
   // Asks for the file to open; an empty answer is a cancel. The default shows the open dialog; tests replace
   // it.
@@ -33,33 +47,72 @@ class ViewerWindow : public QMainWindow {
 
   // The menu command: the chooser, then the model it names.
   void OpenFromMenu();
-  // Replaces the scene with the model at `path` and shows what the load reported.
+  // Replaces the scene with the model at `path` and shows what the load reported. A file that could be opened
+  // goes to the top of the recent files; one that could not leaves them.
   void OpenModelPath(const QString& path);
+  // Opens the last model again (F5); nothing without one.
+  void Reload();
+  // Frames the camera on the model (F) on the next frame, after its pose; Home puts the camera back.
+  void FrameModel();
+  void ResetCameraToStart();
 
+  const ViewerOptions& Options() const { return options_; }
   ViewerWidget* Viewer() const { return viewer_; }
   QListWidget* DiagnosticsList() const { return diagnosticsList_; }
   QLabel* StatusSummary() const { return statusSummary_; }
+  QLabel* ToggleLetters() const { return toggleLetters_; }
+  QLabel* Information() const { return information_; }
+  QDockWidget* InformationPanel() const { return informationDock_; }
+  QMenu* RecentMenu() const { return recentMenu_; }
+  // The View menu's entry of the toggle with key `letter`, or null.
+  QAction* ToggleAction(char letter) const;
+  QAction* FrameOnOpenAction() const { return frameOnOpen_; }
+  // The remembered recent files, the latest first.
+  QStringList RecentFiles() const;
 
   // The dialog the menu command shows by default.
   static QString ChooseWithDialog(QWidget* parent);
+  // The texts of Help > Keys and Mouse and Help > About.
+  static QString KeysAndMouseText();
+  static QString AboutText();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void BuildMenus();
   void ShowReport(const QString& path, const LoadReport& report);
+  void ShowInformation();
+  void RefreshEachFrame();
+  void RememberRecent(const QString& path, bool opened);
+  void RebuildRecentMenu();
 
+  ViewerOptions options_;
   ViewerWidget* viewer_ = nullptr;
   QDockWidget* diagnosticsDock_ = nullptr;
   QListWidget* diagnosticsList_ = nullptr;
+  QDockWidget* informationDock_ = nullptr;
+  QLabel* information_ = nullptr;
   QLabel* statusSummary_ = nullptr;
+  QLabel* toggleLetters_ = nullptr;
   QToolButton* showDiagnostics_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
+  QAction* reload_ = nullptr;
+  QAction* frameOnOpen_ = nullptr;
+  QList<QAction*> toggleActions_;  // in the order of the keys' polling: W P S N B T
   FileChooser chooser_;
+
+  // The last model opened, for Reload and the information panel.
+  QString currentPath_;
+  SceneCounts counts_;
+  qint64 loadMilliseconds_ = 0;
+  int32_t shownKey_ = -1;
 };
 
-// The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application object
-// is made; and, once it is made, the numeric locale back to "C", which the toolkit took from the environment.
+// The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application
+// object is made; and, once it is made, the numeric locale back to "C", which the toolkit took from the
+// environment.
 void SetViewerSurfaceFormat();
 void RestoreNumericLocale();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pose/pose_update.h"
+#include "render/framing.h"
 #include "render/lines_and_light.h"
 
 namespace quelvar {
@@ -54,6 +55,11 @@ std::string FormatTitle(float framesPerSecond, float timeStep) {
 
 bool IsToggleLetter(char letter) {
   return ToggleOfLetter(letter) != nullptr;
+}
+
+bool* ToggleField(AppState& app, char letter) {
+  const ToggleKey* k = ToggleOfLetter(letter);
+  return k != nullptr ? &(app.*k->toggle) : nullptr;
 }
 
 void SwitchTogglesOn(AppState& app, const std::string& letters) {
@@ -114,6 +120,13 @@ void RenderFrame(AppState& app, Shell& shell) {
   if (app.scene != nullptr) {
     if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys);
+    }
+    if (app.framePending) {
+      // Framed on the pose this frame draws; the scene is drawn with the new view.
+      app.framePending = false;
+      if (FrameCameraOnBounds(app, PosedSceneBounds(*app.scene))) {
+        SetCameraTransforms(app, device);
+      }
     }
     DrawFrameTree(device, *app.scene, &app.scene->rootFrame, app);
   }

@@ -11,14 +11,14 @@ bool LoadReport::HasErrors() const {
   return false;
 }
 
-void LoadReport::Add(Severity severity, SourcePosition position, std::string message) {
+void LoadReport::Add(Severity severity, SourcePosition position, std::string message, DiagnosticTopic topic) {
   if (severity == Severity::Warning) {
     ++warningCount_;
     if (warningCount_ > kMaxWarnings) {
       return;
     }
   }
-  diagnostics.push_back(Diagnostic{severity, position.line, position.column, std::move(message)});
+  diagnostics.push_back(Diagnostic{severity, position.line, position.column, std::move(message), topic});
 }
 
 void LoadReport::Finish() {

@@ -16,6 +16,7 @@
 #include "reader_support.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
+#include "scene_validation.h"
 
 namespace quelvar {
 namespace {
@@ -149,14 +150,15 @@ bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
 }
 
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
-// in the order of their materials.
+// in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   TextureDirectory directory(TextureDirectoryOf(path));
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
     const TextureOutcome outcome = LoadMaterialTexture(*material, file->device, directory);
     if (outcome.attempted && !outcome.loaded) {
       report.Add(Severity::Warning, kWholeFile,
-                 "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured");
+                 "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured",
+                 DiagnosticTopic::Texture);
     }
   }
   SortFacesByMaterial(&file->rootFrame);
@@ -202,6 +204,10 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
   PrepareScene(file, path, report);
+  if (!report.HasErrors()) {
+    // After an error the scene is what was read before it, and the error says why the file is not whole.
+    ValidateScene(parser, *file, report);
+  }
 }
 
 }  // namespace

@@ -182,6 +182,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
 
 stXMaterial* AddAndParseMaterial(stXParser& parser) {
   stXMaterial* material = parser.file->AddMaterial();
+  parser.recordSources[material].position = parser.token.position;
   if (stXMaterial::CounterValue() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
     // Default names have six digits; past them a name simply has more, which nothing in a scene relies on.
     parser.warnedMaterialCounter = true;

@@ -105,9 +105,12 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
 
 void ParseMesh(stXParser& parser, stXMesh* mesh) {
   assert(mesh != nullptr && mesh->GetTypeId() == kTypeIdMesh);
+  stXParser::RecordSource& source = parser.recordSources[mesh];
+  source.position = parser.token.position;
   const stXToken* token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
-    // Meshes carry no name; the one written is read and dropped.
+    // Meshes carry no name; the one written is only kept to name the mesh in later warnings.
+    source.name = token->text;
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the mesh name");
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "a mesh name or '{' after 'Mesh'");

@@ -20,6 +20,7 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   auto* mesh = static_cast<stXMesh*>(parent);
   auto* record = new stXSkinWeights;
   mesh->AddSkinWeights(record);
+  parser.recordSources[record].position = parser.token.position;
 
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'SkinWeights' (the template takes no name)");
   Expect(parser, TOKEN_NAME, "the name of the bone's frame (a quoted string)");

@@ -24,6 +24,15 @@ std::string TextureBaseName(const char* textureFileName) {
   return lastBackslash != nullptr ? std::string(lastBackslash + 1) : std::string(textureFileName);
 }
 
+std::string TextureFileNameOnly(const char* textureFileName) {
+  const char* separator = std::strrchr(textureFileName, '\\');
+  const char* slash = std::strrchr(textureFileName, '/');
+  if (slash != nullptr && (separator == nullptr || slash > separator)) {
+    separator = slash;
+  }
+  return separator != nullptr ? std::string(separator + 1) : std::string(textureFileName);
+}
+
 std::string TextureDirectory::FindIgnoringCase(const std::string& name) {
   if (!listed_) {
     listed_ = true;
@@ -63,7 +72,13 @@ TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, Textur
   }
   std::string path = outcome.path;
   if (!IsRegularFile(path)) {
-    const std::string other = directory.FindIgnoringCase(TextureBaseName(material.textureFileName));
+    std::string other = directory.FindIgnoringCase(TextureBaseName(material.textureFileName));
+    const std::string fileName = TextureFileNameOnly(material.textureFileName);
+    if (other.empty() && fileName != TextureBaseName(material.textureFileName)) {
+      // A name written with forward slashes ("C:/Users/.../wood.jpg"): its file name alone, beside the model.
+      other = IsRegularFile(directory.Path() + fileName) ? directory.Path() + fileName
+                                                         : directory.FindIgnoringCase(fileName);
+    }
     if (other.empty()) {
       // Something that is there but is no file (a directory, a FIFO, a device) is named as such; it is never
       // opened, so a FIFO cannot make the load wait for a writer.

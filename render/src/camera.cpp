@@ -56,6 +56,10 @@ void UpdateCamera(CameraState& camera, int32_t x, int32_t y, Device* device) {
   } else {
     TakeAnchor(camera, x, y);
   }
+  SetCameraTransforms(camera, device);
+}
+
+void SetCameraTransforms(const CameraState& camera, Device* device) {
   if (device == nullptr) {
     return;
   }

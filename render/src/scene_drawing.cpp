@@ -9,6 +9,7 @@
 #include "pose/name_table.h"
 #include "pose/skinning.h"
 #include "render/lines_and_light.h"
+#include "scene/drawing_limits.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
@@ -17,7 +18,6 @@ namespace quelvar {
 namespace {
 
 constexpr uint32_t kMeshVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
-constexpr int32_t kMaterialNumberLimit = 1000;
 constexpr float kTranslucentAlpha = 0.2f;
 
 const stXMaterial* FindMaterialByIndex(const stXFile& scene, int32_t index) {
@@ -291,7 +291,7 @@ bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& fra
   int32_t first = 0;
   for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
     const int32_t m = list.faceIndexes[k];
-    if (m < 0 || m >= kMaterialNumberLimit) {
+    if (m < 0 || m > kMaxDrawnMaterialNumber) {
       return false;
     }
     if (m == current) {

@@ -2,16 +2,22 @@
 // the title, the toggle keys held for frames, the pause, Escape, a refused file's diagnostics, and the pixels
 // of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
 // of them.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
@@ -19,6 +25,10 @@
 #include "pose/pose_update.h"
 #include "viewer_widget.h"
 #include "viewer_window.h"
+
+#include "app/frame_driver.h"
+#include "render/framing.h"
+#include "scene/stx_material.h"
 
 using quelvar::ViewerWidget;
 using quelvar::ViewerWindow;
@@ -55,6 +65,47 @@ QImage Frame(ViewerWindow& window, const char* name) {
   return frame;
 }
 
+// A red mesh without a material list: a cube of half-size `half` around (x, y, z).
+QString WriteCube(const QString& path, float half, float x = 0, float y = 0, float z = 0) {
+  QString vertices;
+  for (int i = 0; i < 8; ++i) {
+    vertices += QStringLiteral("%1;%2;%3;%4")
+                    .arg(x + ((i & 1) ? half : -half), 0, 'f', 4)
+                    .arg(y + ((i & 2) ? half : -half), 0, 'f', 4)
+                    .arg(z + ((i & 4) ? half : -half), 0, 'f', 4)
+                    .arg(i == 7 ? QStringLiteral(";") : QStringLiteral(","));
+  }
+  // Both windings of each face, so that culling shows one of them from anywhere.
+  const char* faces =
+      "24; 3;0,1,3;, 3;0,3,2;, 3;4,6,7;, 3;4,7,5;, 3;0,4,5;, 3;0,5,1;, 3;2,3,7;, 3;2,7,6;, 3;0,2,6;, "
+      "3;0,6,4;, "
+      "3;1,5,7;, 3;1,7,3;, 3;0,3,1;, 3;0,2,3;, 3;4,7,6;, 3;4,5,7;, 3;0,5,4;, 3;0,1,5;, 3;2,7,3;, 3;2,6,7;, "
+      "3;0,6,2;, 3;0,4,6;, 3;1,7,5;, 3;1,3,7;;";
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(QStringLiteral("xof 0303txt 0032\nMesh {\n8;\n%1\n%2\n}\n")
+                 .arg(vertices, QLatin1String(faces))
+                 .toLatin1());
+  return path;
+}
+
+// The rows of the frame holding red pixels, as a share of its height.
+double RedHeightShare(const QImage& frame) {
+  int top = -1;
+  int bottom = -1;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const QRgb p = frame.pixel(x, y);
+      if (qRed(p) > 100 && qGreen(p) < 60 && qBlue(p) < 60) {
+        top = top < 0 ? y : top;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0.0 : static_cast<double>(bottom - top + 1) / frame.height();
+}
+
 bool Near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
   return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
          std::abs(qBlue(pixel) - b) <= tolerance;
@@ -67,14 +118,18 @@ class ViewerWindowTest : public QObject {
 
  private:
   std::unique_ptr<ViewerWindow> window_;
+  QTemporaryDir folder_;
 
   ViewerWidget* Viewer() { return window_->Viewer(); }
 
  private slots:
   void init() {
+    QSettings().clear();  // the settings of a test organisation in a temporary folder, never the user's
     window_ = std::make_unique<ViewerWindow>();
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();  // the menus' shortcuts reach an active window only
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     DrawFrames(Viewer(), 1);
     QVERIFY(Viewer()->State().device != nullptr);
   }
@@ -84,12 +139,30 @@ class ViewerWindowTest : public QObject {
     window_.reset(new ViewerWindow);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Quelvar - Parser/Drawer"));
     QCOMPARE(window_->geometry().size(), QSize(1000, 700));
-    QCOMPARE(window_->menuBar()->actions().size(), 1);
-    QCOMPARE(window_->menuBar()->actions()[0]->text(), QStringLiteral("&File"));
-    const QList<QAction*> items = window_->menuBar()->actions()[0]->menu()->actions();
-    QCOMPARE(items.size(), 1);
+    const QList<QAction*> menus = window_->menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("&View"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
+    const QList<QAction*> items = menus[0]->menu()->actions();
     QCOMPARE(items[0]->text(), QStringLiteral("Open .x File"));
     QCOMPARE(items[0]->data().toInt(), 9001);
+    QCOMPARE(items[0]->shortcut(), QKeySequence(QKeySequence::Open));
+    QStringList texts;
+    for (QAction* item : items) {
+      texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
+    }
+    QCOMPARE(texts,
+             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "", "&Quit=Ctrl+Q"}));
+    QStringList view;
+    for (QAction* item : menus[1]->menu()->actions()) {
+      view << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
+    }
+    QCOMPARE(view, QStringList({"Wireframe\tW", "Pause\tP", "Skip Animation Keys\tS", "Normals\tN",
+                                "Bones\tB", "Translucent\tT", "", "&Frame Model=F", "Reset &Camera=Home",
+                                "Frame Each Model on &Open", "", "Show &Information Panel"}));
+    QVERIFY(window_->FrameOnOpenAction()->isChecked());  // on by default
+    QVERIFY(!window_->InformationPanel()->isVisible());  // off by default
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     DrawFrames(Viewer(), 1);
@@ -189,6 +262,196 @@ class ViewerWindowTest : public QObject {
     QVERIFY(!window_->isVisible());
   }
 
+  void menuTogglesFlipOnceAndTheirMarksFollowTheKeys() {
+    for (const char letter : {'W', 'P', 'S', 'N', 'B', 'T'}) {
+      QAction* action = window_->ToggleAction(letter);
+      QVERIFY(action != nullptr);
+      bool* toggle = quelvar::ToggleField(Viewer()->State(), letter);
+      action->trigger();
+      QVERIFY2(*toggle, &letter);
+      QVERIFY(action->isChecked());
+      DrawFrames(Viewer(), 3);  // a click is one flip, however many frames follow
+      QVERIFY(*toggle);
+      QVERIFY(window_->ToggleLetters()->text().contains(QLatin1Char(letter)));
+      action->trigger();
+      QVERIFY(!*toggle);
+      QVERIFY(!action->isChecked());
+    }
+    // A key held for three frames flips three times; the mark and the letters follow.
+    QTest::keyPress(Viewer(), Qt::Key_N);
+    DrawFrames(Viewer(), 3);
+    QTest::keyRelease(Viewer(), Qt::Key_N);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().showNormals);
+    QVERIFY(window_->ToggleAction('N')->isChecked());
+    QCOMPARE(window_->ToggleLetters()->text(), QStringLiteral("N"));
+    QTest::keyPress(Viewer(), Qt::Key_N);
+    DrawFrames(Viewer(), 1);
+    QTest::keyRelease(Viewer(), Qt::Key_N);
+    QVERIFY(!window_->ToggleAction('N')->isChecked());
+    QCOMPARE(window_->ToggleLetters()->text(), QString());
+  }
+
+  void framesATinyAndAHugeModel() {
+    for (const float half : {0.05f, 5000.0f}) {
+      const QString path =
+          WriteCube(folder_.filePath(QStringLiteral("cube-%1.x").arg(half)), half, half * 3, half, 0);
+      window_->OpenModelPath(path);
+      DrawFrames(Viewer(), 2);
+      const double framed = RedHeightShare(window_->Viewer()->grabFramebuffer());
+      QVERIFY2(framed > 0.4 && framed < 0.95, qPrintable(QStringLiteral("%1: %2").arg(half).arg(framed)));
+      // Home: the start camera, 100 units before the origin, where the tiny cube is out of sight and the huge
+      // one, beside the origin, is not in view.
+      QTest::keyClick(window_.get(), Qt::Key_Home);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
+      const double start = RedHeightShare(window_->Viewer()->grabFramebuffer());
+      QVERIFY2(start < 0.02, qPrintable(QString::number(start)));
+      // F frames again, and a drag goes on from the framed view.
+      QTest::keyClick(window_.get(), Qt::Key_F);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().savedZoom, Viewer()->State().cameraZoom);
+      QVERIFY(RedHeightShare(window_->Viewer()->grabFramebuffer()) > 0.4);
+    }
+    // Not framed on open when the option is off (and the choice is remembered).
+    window_->FrameOnOpenAction()->trigger();
+    QCOMPARE(QSettings().value("frameEachModelOnOpen").toBool(), false);
+    QTest::keyClick(window_.get(), Qt::Key_Home);
+    window_->OpenModelPath(folder_.filePath(QStringLiteral("cube-0.05.x")));
+    DrawFrames(Viewer(), 2);
+    QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
+  }
+
+  void opensRecentFilesAndRemembersTen() {
+    QVERIFY(!window_->RecentMenu()->isEnabled());
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+      paths << WriteCube(folder_.filePath(QStringLiteral("recent-%1.x").arg(i)), 1.0f);
+      window_->OpenModelPath(paths.last());
+    }
+    QStringList expected;
+    for (int i = 11; i >= 2; --i) {
+      expected << QFileInfo(paths[i]).absoluteFilePath();
+    }
+    QCOMPARE(window_->RecentFiles(), expected);
+    // Opening one again moves it to the top; the menu opens it.
+    QAction* fifth = window_->RecentMenu()->actions()[4];
+    QCOMPARE(fifth->data().toString(), expected[4]);
+    fifth->trigger();
+    QCOMPARE(window_->RecentFiles().first(), expected[4]);
+    QCOMPARE(window_->RecentMenu()->actions()[0]->text(), QStringLiteral("&1 recent-7.x"));
+    // A new window shows the remembered list; a file gone from the disk leaves it when it fails to open.
+    window_.reset(new ViewerWindow);
+    QCOMPARE(window_->RecentFiles().size(), 10);
+    QFile::remove(expected[0]);
+    window_->RecentMenu()->actions()[1]->trigger();
+    QVERIFY(!window_->RecentFiles().contains(expected[0]));
+  }
+
+  void namesTheDiagnosticThatMattersMost() {
+    const QString path = folder_.filePath(QStringLiteral("textured.x"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        "xof 0303txt 0032\nAnimTicksPerSecond { 24; }\nMaterial Skin { 1;1;1;1;; 5; 1;1;1;; 0;0;0;;\n"
+        "  TextureFilename { \"C:/art/skin.png\"; } }\n");
+    file.close();
+    window_->OpenModelPath(path);
+    const QString status = window_->StatusSummary()->text();
+    QVERIFY2(status.contains(QStringLiteral("0 errors, 2 warnings - warning: material 'Skin': texture file")),
+             qPrintable(status));
+    QVERIFY2(status.endsWith(QStringLiteral("(and 1 more)")), qPrintable(status));
+    QCOMPARE(window_->DiagnosticsList()->count(), 2);
+    // The forward-slash name is found once its file lies beside the model.
+    QFile::copy(kSamples + "/checker.bmp", folder_.filePath(QStringLiteral("skin.png")));
+    window_->Reload();
+    QVERIFY2(window_->StatusSummary()->text().contains(
+                 QStringLiteral("1 warning - 2:1: warning: unknown template 'AnimTicksPerSecond'")),
+             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(Viewer()->State().scene->firstMaterial->texture != nullptr);
+    // All transparent: said before anything else.
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        "xof 0303txt 0032\nAnimTicksPerSecond { 24; }\nMaterial Glass { 1;1;1;0;; 5; 1;1;1;; 0;0;0;; }\n");
+    file.close();
+    window_->Reload();
+    QVERIFY2(window_->StatusSummary()->text().contains(
+                 QStringLiteral("3:1: warning: every material of the file is fully transparent")),
+             qPrintable(window_->StatusSummary()->text()));
+    // An error before every warning.
+    window_->OpenModelPath(kFixtures + "/broken_face.x");
+    QVERIFY(window_->StatusSummary()->text().contains(QStringLiteral("10:11: error:")));
+  }
+
+  void showsTheModelInTheInformationPanel() {
+    window_->OpenModelPath(kSamples + "/column.x");
+    window_->InformationPanel()->show();
+    DrawFrames(Viewer(), 12);
+    const QString text = window_->Information()->text();
+    QVERIFY2(text.contains(QStringLiteral("File: ") + kSamples + "/column.x"), qPrintable(text));
+    const quelvar::SceneCounts counts = quelvar::CountScene(*Viewer()->State().scene);
+    QVERIFY(text.contains(QStringLiteral("Vertices: %1\n").arg(counts.vertices)));
+    QVERIFY(text.contains(QStringLiteral("Textures: 1 loaded, 0 missing")));
+    QVERIFY(text.contains(QStringLiteral("Keys of the playing animation: 8")));
+    QVERIFY(text.contains(QStringLiteral("Current key: %1\n").arg(Viewer()->State().scene->currentKey)));
+    QVERIFY(text.contains(QStringLiteral("Loaded in ")));
+    // The bones through the wireframe model, for the README.
+    window_->ToggleAction('B')->trigger();
+    window_->ToggleAction('W')->trigger();
+    DrawFrames(Viewer(), 2);
+    Frame(*window_, "viewer-column-information");
+  }
+
+  void theProgramAnswersItsCommandLine() {
+    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    noDisplay.remove(QStringLiteral("DISPLAY"));
+    noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const struct {
+      QStringList arguments;
+      int status;
+      const char* out;
+      const char* err;
+    } cases[] = {
+        {{"--help"}, 0, "usage: quelvar [--extended] [FILE]\n", ""},
+        {{"--version"}, 0, "quelvar " QUELVAR_VERSION " (Qt ", ""},
+        {{},
+         1,
+         "",
+         "quelvar: no display to open a window on (DISPLAY is not set); quelvar-render draws a model without "
+         "one\n"},
+        {{"--extended", "model.x"}, 1, "", "quelvar: no display"},
+        {{"--frames"}, 2, "", "quelvar: unknown option '--frames'; try 'quelvar --help'\n"},
+        {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time; try 'quelvar --help'\n"},
+    };
+    for (const auto& c : cases) {
+      QProcess process;
+      process.setProcessEnvironment(noDisplay);
+      process.start(QStringLiteral(QUELVAR_VIEWER_PATH), c.arguments);
+      QVERIFY(process.waitForFinished(20000));
+      const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+      const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+      QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(err));
+      QCOMPARE(process.exitCode(), c.status);
+      QVERIFY2(*c.out == '\0' ? out.isEmpty() : out.startsWith(QLatin1String(c.out)), qPrintable(out));
+      QVERIFY2(*c.err == '\0' ? err.isEmpty() : err.startsWith(QLatin1String(c.err)),
+               qPrintable(c.arguments.join(" ") + ": " + err + " / " + out));
+      QCOMPARE(err.count(QLatin1Char('\n')), *c.err != '\0' ? 1 : 0);
+    }
+    // With the display, the file named opens at start: its diagnostics are printed as the open prints them.
+    QProcess viewer;
+    viewer.start(QStringLiteral(QUELVAR_VIEWER_PATH), {kFixtures + "/broken_face.x"});
+    QString printed;
+    for (int i = 0; i < 40 && !printed.contains(QStringLiteral("\n")); ++i) {
+      viewer.waitForReadyRead(500);
+      printed += QString::fromLocal8Bit(viewer.readAllStandardError());
+    }
+    viewer.kill();
+    viewer.waitForFinished(5000);
+    QVERIFY2(printed.contains(QStringLiteral("broken_face.x:10:11: error: vertex index 2 of face 0 is 3")),
+             qPrintable(printed));
+  }
+
   void theWheelNudgesTheZoom() {
     const float before = Viewer()->State().cameraZoom;
     QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -240), Qt::NoButton,
@@ -203,6 +466,11 @@ class ViewerWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
+  // Settings of a test organisation, in a folder of their own: the tests never touch the user's.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("QuelvarTest"));
+  QCoreApplication::setApplicationName(QStringLiteral("viewer_tests"));
   quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();

@@ -89,6 +89,37 @@ TEST_F(TextureFolder, FallsBackToTheSameNameInAnotherLetterCase) {
   ASSERT_EQ(1u, device_.Calls().size());
 }
 
+TEST_F(TextureFolder, TriesTheFileNameAfterAForwardSlashWhenTheNameIsNotFound) {
+  Touch("513.jpg");
+  Touch("Door.PNG");
+  std::filesystem::create_directories(directory_ + "maps");
+  Touch("maps/wood.bmp");
+  Touch("wood.bmp");
+  const struct {
+    const char* name;
+    std::string path;  // where the texture is made from; empty for none
+  } cases[] = {
+      {"C:/Users/Joonas/Desktop/gfx/items/513.jpg", directory_ + "513.jpg"},
+      {"D:\\art/maps\\door.png", directory_ + "Door.PNG"},  // the letter-case fallback too
+      {"maps/wood.bmp", directory_ + "maps/wood.bmp"},      // found as written: nothing changes
+      {"C:/gone/missing.jpg", ""},
+  };
+  for (const auto& c : cases) {
+    stXMaterial material;
+    Name(material, c.name);
+    device_.ClearCalls();
+    const TextureOutcome outcome = LoadMaterialTexture(material, &device_, directory_);
+    if (c.path.empty()) {
+      EXPECT_NE(std::string::npos, outcome.problem.find("not found")) << c.name;
+      EXPECT_TRUE(device_.Calls().empty()) << c.name;
+      continue;
+    }
+    EXPECT_EQ(c.path, outcome.path) << c.name;
+    ASSERT_EQ(1u, device_.Calls().size()) << c.name;
+    EXPECT_NE(std::string::npos, device_.Calls()[0].arguments.find(c.path)) << c.name;
+  }
+}
+
 TEST_F(TextureFolder, OneListingServesEveryMaterialOfALoad) {
   Touch("Bark.PNG");
   Touch("leaf.png");

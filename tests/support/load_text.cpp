@@ -39,8 +39,11 @@ LoadedText LoadText(std::string_view body, bool withHeader) {
   loaded.report = LoadXFromMemory(loaded.device.get(), loaded.scene.get(), "/models/test.x", text);
   auto& diagnostics = loaded.report.diagnostics;
   for (auto it = diagnostics.begin(); it != diagnostics.end();) {
-    if (it->line == 0 && it->message.find("drawn untextured") != std::string::npos) {
+    if (it->topic == DiagnosticTopic::Texture) {
       loaded.textureWarnings.push_back(*it);
+      it = diagnostics.erase(it);
+    } else if (it->topic == DiagnosticTopic::Drawing) {
+      loaded.drawingWarnings.push_back(*it);
       it = diagnostics.erase(it);
     } else {
       ++it;

@@ -19,6 +19,9 @@ struct LoadedText {
   // Warnings about textures not found after the text was read (the test texts name files that do not exist);
   // kept apart so that tests of reading see only what reading found.
   std::vector<Diagnostic> textureWarnings;
+  // Warnings of the check after the load about what the drawing will not show, kept apart for the same
+  // reason.
+  std::vector<Diagnostic> drawingWarnings;
 
   // The first error, or a diagnostic with an empty message when there is none.
   Diagnostic FirstError() const;

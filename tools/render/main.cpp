@@ -18,7 +18,7 @@ namespace {
 using namespace quelvar;
 
 const char* const kUsage =
-    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] --out FILE.png MODEL.x\n"
+    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -27,6 +27,9 @@ const char* const kUsage =
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
+    "  --fit               frame the model as the viewer does when it opens one (otherwise the camera "
+    "starts\n"
+    "                      100 units in front of the origin)\n"
     "  --out FILE.png      where to write the picture\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
@@ -38,6 +41,7 @@ struct RenderOptions {
   std::string toggles;
   int width = 800;
   int height = 600;
+  bool fit = false;
   std::string out;
   std::string model;
 };
@@ -83,6 +87,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
         problem = "--size needs WIDTHxHEIGHT between 1x1 and 8192x8192, not '" + text + "'";
         return false;
       }
+    } else if (argument == "--fit") {
+      options.fit = true;
     } else if (argument == "--out") {
       if (!value(options.out)) {
         return false;
@@ -152,6 +158,7 @@ int main(int argc, char** argv) {
     }
     status = report.HasErrors() ? 1 : 0;
     SwitchTogglesOn(app, options.toggles);
+    app.framePending = options.fit;
     ScriptedShell shell;
     for (int frame = 0; frame < options.frames; ++frame) {
       RenderFrame(app, shell);

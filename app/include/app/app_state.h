@@ -25,6 +25,9 @@ struct AppState : DeviceSlots, CameraState, DrawToggles {
   float framesPerSecond = 0.0f;
   char titleText[256] = {};
   bool firstFrameDrawn = false;  // the counter and the rate have been taken
+  // The next frame frames the camera on the scene once its pose is computed (a shell's or a tool's choice;
+  // the frame driver never sets it).
+  bool framePending = false;
 };
 
 }  // namespace quelvar

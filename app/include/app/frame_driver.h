@@ -1,6 +1,7 @@
 // The frame driver: one frame of the viewer. It measures the time since the previous frame, writes the frame
 // rate and the time step into the window title, updates the camera and the light, polls the six toggle keys
-// and draws: clear, the camera target marker, the pose update (unless paused), the scene, present.
+// and draws: clear, the camera target marker, the pose update (unless paused), the scene, present. When the
+// state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
 #pragma once
 
 #include <string>
@@ -23,6 +24,9 @@ void PollToggleKeys(AppState& app, Shell& shell);
 
 // True when `letter` names a toggle by its key: W P S N B T, in either case.
 bool IsToggleLetter(char letter);
+
+// The toggle a key letter names (W P S N B T, in either case), or null for another letter.
+bool* ToggleField(AppState& app, char letter);
 
 // Switches on the toggles named by their key letters (W P S N B T, in either case); other letters are
 // ignored.

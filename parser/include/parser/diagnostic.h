@@ -20,11 +20,16 @@ struct SourcePosition {
   int32_t column = 0;
 };
 
+// What a diagnostic is about, so that a shell can name the one that matters most: the file's text, a texture
+// that was not found or not read, or a part of the scene that will not be seen.
+enum class DiagnosticTopic { Format, Texture, Drawing };
+
 struct Diagnostic {
   Severity severity = Severity::Error;
   int32_t line = 0;
   int32_t column = 0;
   std::string message;
+  DiagnosticTopic topic = DiagnosticTopic::Format;
 };
 
 struct LoadReport {
@@ -34,7 +39,8 @@ struct LoadReport {
   bool HasErrors() const;
   // Records a diagnostic. Past kMaxWarnings warnings, further warnings are counted, and the count is reported
   // by Finish() as one last warning, so a file of a million unread templates cannot exhaust memory.
-  void Add(Severity severity, SourcePosition position, std::string message);
+  void Add(Severity severity, SourcePosition position, std::string message,
+           DiagnosticTopic topic = DiagnosticTopic::Format);
   void Finish();
 
   static constexpr int kMaxWarnings = 1000;

@@ -88,6 +88,14 @@ struct stXParser {
   std::unordered_map<std::string, const stXMaterial*> materialsByName;
   const stXMaterial* lastIndexedMaterial = nullptr;
 
+  // Where the meshes, materials and skin-weight records of the file were read (the keyword of each), and the
+  // name a mesh was given in the file (the record keeps none), for the checks after the load.
+  struct RecordSource {
+    SourcePosition position;
+    std::string name;
+  };
+  std::unordered_map<const void*, RecordSource> recordSources;
+
   char wordBuffer[kMaxTokenLength + 2] = {};
 };
 

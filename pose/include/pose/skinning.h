@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/matrix.h"
+#include "scene/drawing_limits.h"
 
 namespace quelvar {
 
@@ -17,8 +18,6 @@ class stXFile;
 class stXFrame;
 class stXMesh;
 struct stXSkinWeights;
-
-inline constexpr int kMaxInfluences = 7;
 
 // One entry of a mesh's working vertex array, handed to the device as the vertex stream, which reads the
 // first 32 bytes (position, normal, uv) and steps 148 bytes from one vertex to the next.

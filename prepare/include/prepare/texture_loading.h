@@ -26,6 +26,10 @@ struct TextureOutcome {
 // it.
 std::string TextureBaseName(const char* textureFileName);
 
+// The name's part after its last '/' or '\\' ("C:/maps/wood.bmp" gives "wood.bmp"): where the base name is
+// not found, this is tried.
+std::string TextureFileNameOnly(const char* textureFileName);
+
 // The directory a model's textures are looked up in, for one load: its path (ending with its separator, or
 // empty for the working directory) and, once a texture's exact file has been missing, its entries. They are
 // read once, so that the letter-case fallback of many materials costs one listing, not one each.
@@ -47,8 +51,9 @@ class TextureDirectory {
 
 // Looks the material's texture up as the directory followed by the base name of its file name, and has the
 // device make it. When that exact file is missing, a file of the same name in another letter case in the
-// directory is used, since files made on Windows often name their textures so. On failure the material keeps
-// a null texture and is drawn untextured.
+// directory is used, since files made on Windows often name their textures so; when neither is there and the
+// name holds a forward slash, its file name alone is tried in the directory, exactly and then in another
+// letter case. On failure the material keeps a null texture and is drawn untextured.
 TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, TextureDirectory& directory);
 TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const std::string& directory);
 

@@ -27,6 +27,9 @@ struct CameraState {
 // the projection on `device` (when there is one).
 void UpdateCamera(CameraState& camera, int32_t cursorX, int32_t cursorY, Device* device);
 
+// Sets the view and the projection of the camera state on `device`, as the end of UpdateCamera does.
+void SetCameraTransforms(const CameraState& camera, Device* device);
+
 // The eye position the camera state gives.
 Vector3 CameraEye(const CameraState& camera);
 
