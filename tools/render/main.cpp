@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
     }
     status = report.HasErrors() ? 1 : 0;
     SwitchTogglesOn(app, options.toggles);
+    app.viewWidth = options.width;
+    app.viewHeight = options.height;
     ScriptedShell shell;
     for (int frame = 0; frame < options.frames; ++frame) {
       RenderFrame(app, shell);
