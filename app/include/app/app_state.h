@@ -25,6 +25,12 @@ struct AppState : DeviceSlots, CameraState, DrawToggles {
   float framesPerSecond = 0.0f;
   char titleText[256] = {};
   bool firstFrameDrawn = false;  // the counter and the rate have been taken
+  // Timed playback: off, the pose update takes the plain step of a tenth of a key a frame; on, it plays
+  // the keys at their times by the measured time step times the speed. The time, in the file's ticks
+  // within the set's loop, starts at 0 with every model opened and every set chosen.
+  bool timedPlayback = false;
+  float playbackSpeed = 1.0f;
+  double playbackTicks = 0.0;
 };
 
 }  // namespace quelvar
