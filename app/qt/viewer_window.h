@@ -8,9 +8,11 @@
 
 #include "parser/diagnostic.h"
 
+class QActionGroup;
 class QDockWidget;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QToolButton;
 
 namespace quelvar {
@@ -37,6 +39,7 @@ class ViewerWindow : public QMainWindow {
   void OpenModelPath(const QString& path);
 
   ViewerWidget* Viewer() const { return viewer_; }
+  QMenu* AnimationMenu() const { return animationMenu_; }
   QListWidget* DiagnosticsList() const { return diagnosticsList_; }
   QLabel* StatusSummary() const { return statusSummary_; }
 
@@ -50,12 +53,21 @@ class ViewerWindow : public QMainWindow {
  private:
   void ShowReport(const QString& path, const LoadReport& report);
 
+  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs) and
+  // the speeds of timed playback. Listed again after every open.
+  void BuildAnimationMenu();
+  void ListAnimationSets();
+
   ViewerWidget* viewer_ = nullptr;
   QDockWidget* diagnosticsDock_ = nullptr;
   QListWidget* diagnosticsList_ = nullptr;
   QLabel* statusSummary_ = nullptr;
   QToolButton* showDiagnostics_ = nullptr;
   FileChooser chooser_;
+  QMenu* animationMenu_ = nullptr;
+  QActionGroup* setItems_ = nullptr;
+  QAction* timedPlayback_ = nullptr;
+  QActionGroup* speeds_ = nullptr;
 };
 
 // The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application object

@@ -12,11 +12,14 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
 
 #include "pose/pose_update.h"
+#include "scene/stx_animation.h"
 #include "viewer_widget.h"
 #include "viewer_window.h"
 
@@ -84,8 +87,9 @@ class ViewerWindowTest : public QObject {
     window_.reset(new ViewerWindow);
     QCOMPARE(window_->windowTitle(), QStringLiteral("Quelvar - Parser/Drawer"));
     QCOMPARE(window_->geometry().size(), QSize(1000, 700));
-    QCOMPARE(window_->menuBar()->actions().size(), 1);
+    QCOMPARE(window_->menuBar()->actions().size(), 2);
     QCOMPARE(window_->menuBar()->actions()[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(window_->menuBar()->actions()[1]->text(), QStringLiteral("&Animation"));
     const QList<QAction*> items = window_->menuBar()->actions()[0]->menu()->actions();
     QCOMPARE(items.size(), 1);
     QCOMPARE(items[0]->text(), QStringLiteral("Open .x File"));
@@ -184,6 +188,70 @@ class ViewerWindowTest : public QObject {
     Frame(*window_, "viewer-refused-file");
   }
 
+  // The Animation menu's items by their text, in order.
+  QStringList AnimationItems() {
+    QStringList texts;
+    for (const QAction* action : window_->AnimationMenu()->actions()) {
+      texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+  }
+  QAction* AnimationItem(const QString& text) {
+    for (QAction* action : window_->AnimationMenu()->actions()) {
+      if (action->text() == text) {
+        return action;
+      }
+    }
+    return nullptr;
+  }
+
+  void theAnimationMenuListsTheSetsAndChoosesOne() {
+    const QStringList playback = {QStringLiteral("-"),    QStringLiteral("Timed Playback"),
+                                  QStringLiteral("-"),    QStringLiteral("0.25x"),
+                                  QStringLiteral("0.5x"), QStringLiteral("1x"),
+                                  QStringLiteral("2x"),   QStringLiteral("4x")};
+    QCOMPARE(AnimationItems(), QStringList{QStringLiteral("No Animation Sets")} + playback);
+    window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
+    QCOMPARE(AnimationItems(), (QStringList{QStringLiteral("walk"), QStringLiteral("run")} + playback));
+    QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
+    QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());
+    quelvar::AppState& app = Viewer()->State();
+    quelvar::SetAnimationTime(0.0f);  // the plain step's time runs on from the tests before
+    DrawFrames(Viewer(), 15);         // key 1 of 'walk'
+    QCOMPARE(app.scene->currentKey, 1);
+
+    AnimationItem(QStringLiteral("run"))->trigger();
+    QVERIFY(AnimationItem(QStringLiteral("run"))->isChecked());
+    QVERIFY(!AnimationItem(QStringLiteral("walk"))->isChecked());
+    QCOMPARE(app.scene->currentAnimSet, app.scene->firstAnimSet->next);
+    QCOMPARE(app.scene->currentKey, 0);  // from its first key
+    DrawFrames(Viewer(), 25);
+    QCOMPARE(app.scene->currentKey, 2);
+
+    // Opening again chooses the first set.
+    window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
+    QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
+  }
+
+  void timedPlaybackIsRememberedAndOffByDefault() {
+    QVERIFY(!AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
+    QVERIFY(!Viewer()->State().timedPlayback);
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();
+    QVERIFY(Viewer()->State().timedPlayback);
+    AnimationItem(QStringLiteral("4x"))->trigger();
+    QCOMPARE(Viewer()->State().playbackSpeed, 4.0f);
+    QVERIFY(!AnimationItem(QStringLiteral("1x"))->isChecked());
+
+    window_ = std::make_unique<ViewerWindow>();  // the next run
+    QVERIFY(AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
+    QVERIFY(Viewer()->State().timedPlayback);
+    QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();
+    QVERIFY(!QSettings(QStringLiteral("Quelvar"), QStringLiteral("quelvar"))
+                 .value(QStringLiteral("animation/timedPlayback"))
+                 .toBool());
+  }
+
   void escapeEndsTheRun() {
     QTest::keyClick(Viewer(), Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
@@ -206,6 +274,10 @@ int main(int argc, char** argv) {
   quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();
+  // The settings the viewer remembers go to a folder of the test's own, never to the user's.
+  QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }
