@@ -67,12 +67,13 @@ void ViewerWidget::DrawFrame() {
 }
 
 void ViewerWidget::DrawOneFrame() {
+  const qreal ratio = devicePixelRatioF();
+  // The projection follows the widget's shape, so the model keeps its proportions in any window.
+  app_.viewWidth = static_cast<int32_t>(width() * ratio);
+  app_.viewHeight = static_cast<int32_t>(height() * ratio);
   if (auto* device = dynamic_cast<GlDevice*>(app_.device.get())) {
-    // The widget's framebuffer is made anew when it is resized; the picture fills it, as a back buffer of a
-    // fixed size would be stretched over the window.
-    const qreal ratio = devicePixelRatioF();
-    device->SetRenderTarget(defaultFramebufferObject(), static_cast<int>(width() * ratio),
-                            static_cast<int>(height() * ratio));
+    // The widget's framebuffer is made anew when it is resized; the picture fills it.
+    device->SetRenderTarget(defaultFramebufferObject(), app_.viewWidth, app_.viewHeight);
   }
   RenderFrame(app_, *this);
   ++framesDrawn_;

@@ -1,6 +1,7 @@
 #include "viewer_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@
 #include "app/frame_driver.h"
 #include "render/framing.h"
 #include "version.h"
+#include "scene/stx_animation.h"
 #include "viewer_widget.h"
 
 namespace quelvar {
@@ -181,6 +183,8 @@ void ViewerWindow::BuildMenus() {
   panel->setText(QStringLiteral("Show &Information Panel"));
   view->addAction(panel);
 
+  BuildAnimationMenu();
+
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   QAction* keys = help->addAction(QStringLiteral("&Keys and Mouse"));
   keys->setShortcut(QKeySequence::HelpContents);
@@ -309,6 +313,7 @@ void ViewerWindow::OpenModelPath(const QString& path) {
   RememberRecent(path, report.fileOpened);
   ShowReport(path, report);
   ShowInformation();
+  ListAnimationSets();
   viewer_->setFocus();
 }
 
@@ -443,6 +448,85 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
   }
   event->acceptProposedAction();
   OpenModelPath(path);
+}
+
+// The Animation menu.
+
+namespace {
+
+constexpr const char* kTimedPlaybackSetting = "animation/timedPlayback";
+constexpr float kSpeeds[] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
+// A file may chain any number of sets; the menu names the first ones.
+constexpr int kListedSetLimit = 100;
+
+// The settings of the application's organisation and name, which main() sets (and the tests set to their own).
+QSettings ViewerSettings() {
+  return QSettings();
+}
+
+}  // namespace
+
+void ViewerWindow::BuildAnimationMenu() {
+  animationMenu_ = menuBar()->addMenu(QStringLiteral("&Animation"));
+
+  timedPlayback_ = new QAction(QStringLiteral("Timed Playback"), this);
+  timedPlayback_->setCheckable(true);
+  timedPlayback_->setChecked(ViewerSettings().value(kTimedPlaybackSetting, false).toBool());
+  viewer_->State().timedPlayback = timedPlayback_->isChecked();
+  connect(timedPlayback_, &QAction::toggled, this, [this](bool on) {
+    viewer_->State().timedPlayback = on;
+    ViewerSettings().setValue(kTimedPlaybackSetting, on);
+  });
+
+  speeds_ = new QActionGroup(this);
+  speeds_->setExclusive(true);
+  for (const float speed : kSpeeds) {
+    QAction* action = speeds_->addAction(QStringLiteral("%1x").arg(static_cast<double>(speed)));
+    action->setCheckable(true);
+    action->setChecked(speed == 1.0f);
+    connect(action, &QAction::triggered, this, [this, speed] { viewer_->State().playbackSpeed = speed; });
+  }
+  ListAnimationSets();
+}
+
+void ViewerWindow::ListAnimationSets() {
+  animationMenu_->clear();  // deletes the set items, which the menu owns
+  delete setItems_;
+  setItems_ = new QActionGroup(this);
+  setItems_->setExclusive(true);
+  const stXFile* scene = viewer_->State().scene.get();
+  const stXAnimSet* playing = nullptr;
+  if (scene != nullptr) {
+    playing = scene->currentAnimSet != nullptr ? scene->currentAnimSet : scene->firstAnimSet;
+  }
+  int index = 0;
+  const stXAnimSet* set = scene != nullptr ? scene->firstAnimSet : nullptr;
+  for (; set != nullptr && index < kListedSetLimit; set = set->next, ++index) {
+    QAction* action = animationMenu_->addAction(QString::fromLatin1(set->name));
+    action->setCheckable(true);
+    action->setChecked(set == playing);
+    action->setData(index);
+    setItems_->addAction(action);
+    // The set is found again by its place when chosen: the item never outlives its scene's listing.
+    connect(action, &QAction::triggered, this, [this, index] {
+      AppState& app = viewer_->State();
+      stXAnimSet* chosen = app.scene != nullptr ? app.scene->firstAnimSet : nullptr;
+      for (int i = 0; chosen != nullptr && i < index; ++i) {
+        chosen = chosen->next;
+      }
+      ChooseAnimationSet(app, chosen);
+    });
+  }
+  if (index == 0) {
+    animationMenu_->addAction(QStringLiteral("No Animation Sets"))->setEnabled(false);
+  } else if (set != nullptr) {
+    animationMenu_->addAction(QStringLiteral("(only the first %1 sets are listed)").arg(kListedSetLimit))
+        ->setEnabled(false);
+  }
+  animationMenu_->addSeparator();
+  animationMenu_->addAction(timedPlayback_);
+  animationMenu_->addSeparator();
+  animationMenu_->addActions(speeds_->actions());
 }
 
 }  // namespace quelvar

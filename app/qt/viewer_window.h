@@ -13,6 +13,7 @@
 #include "parser/diagnostic.h"
 
 class QAction;
+class QActionGroup;
 class QDockWidget;
 class QLabel;
 class QListWidget;
@@ -58,6 +59,7 @@ class ViewerWindow : public QMainWindow {
 
   const ViewerOptions& Options() const { return options_; }
   ViewerWidget* Viewer() const { return viewer_; }
+  QMenu* AnimationMenu() const { return animationMenu_; }
   QListWidget* DiagnosticsList() const { return diagnosticsList_; }
   QLabel* StatusSummary() const { return statusSummary_; }
   QLabel* ToggleLetters() const { return toggleLetters_; }
@@ -89,6 +91,11 @@ class ViewerWindow : public QMainWindow {
   void RebuildRecentMenu();
 
   ViewerOptions options_;
+  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs) and
+  // the speeds of timed playback. Listed again after every open.
+  void BuildAnimationMenu();
+  void ListAnimationSets();
+
   ViewerWidget* viewer_ = nullptr;
   QDockWidget* diagnosticsDock_ = nullptr;
   QListWidget* diagnosticsList_ = nullptr;
@@ -108,6 +115,10 @@ class ViewerWindow : public QMainWindow {
   SceneCounts counts_;
   qint64 loadMilliseconds_ = 0;
   int32_t shownKey_ = -1;
+  QMenu* animationMenu_ = nullptr;
+  QActionGroup* setItems_ = nullptr;
+  QAction* timedPlayback_ = nullptr;
+  QActionGroup* speeds_ = nullptr;
 };
 
 // The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application

@@ -118,7 +118,11 @@ void RenderFrame(AppState& app, Shell& shell) {
   device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
   DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
   if (app.scene != nullptr) {
-    if (!app.paused) {
+    if (!app.paused && app.timedPlayback) {
+      app.playbackTicks =
+          UpdatePoseTimed(app.scene.get(), app.playbackTicks,
+                          static_cast<double>(app.timeStep) * app.playbackSpeed, app.skipAnimationKeys);
+    } else if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys);
     }
     if (app.framePending) {

@@ -1,5 +1,6 @@
 #include "app/frame_driver.h"
 #include "parser/loader.h"
+#include "pose/pose_update.h"
 
 namespace quelvar {
 
@@ -7,7 +8,22 @@ LoadReport OpenModel(AppState& app, const char* path) {
   // The old scene goes first, with its textures, before the new one is made.
   app.scene.reset();
   app.scene = std::make_unique<stXFile>();
+  // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
+  app.playbackTicks = 0.0;
   return LoadXFile(app.device.get(), app.scene.get(), path);
+}
+
+void ChooseAnimationSet(AppState& app, stXAnimSet* set) {
+  if (app.scene == nullptr || set == nullptr) {
+    return;
+  }
+  const stXAnimSet* playing =
+      app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
+  if (playing == set) {
+    return;
+  }
+  StartAnimationSet(app.scene.get(), set);
+  app.playbackTicks = 0.0;
 }
 
 }  // namespace quelvar

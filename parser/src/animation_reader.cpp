@@ -1,5 +1,6 @@
 // AnimationSet, Animation, AnimationOptions and AnimationKey: the chain of animation sets, each animation's
-// frame reference and its one key of 4x4 matrices. Key times, options and other key types are not kept.
+// frame reference and its one key of 4x4 matrices with their times. Options and other key types are not
+// kept.
 //
 // The keywords inside an Animation ("AnimationKey", "AnimationOptions") are compared exactly, with case.
 #include <cassert>
@@ -25,6 +26,26 @@ void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
   Expect(parser, TOKEN_NAME, "the name of the animated frame inside the braces of a reference");
   CopyName(parser, animation->frameName, sizeof animation->frameName, kNameLength - 1, "frame reference");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to frame '%s'", animation->frameName);
+}
+
+// A key time as a count of ticks: decimal digits only, within 32 bits. Anything else ("2.5", "-1") gives
+// false, and the key then keeps no times at all.
+bool KeyTimeOf(const char* text, size_t length, uint32_t& ticks) {
+  if (length == 0) {
+    return false;
+  }
+  uint64_t value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > UINT32_MAX) {
+      return false;
+    }
+  }
+  ticks = static_cast<uint32_t>(value);
+  return true;
 }
 
 const char* KeyTypeName(int32_t type) {
@@ -134,14 +155,27 @@ void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
                             NumberAsRead(parser.token, count).c_str()));
   }
   key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
+  key->keyTimes = std::make_unique<uint32_t[]>(static_cast<size_t>(count));
   Expect(parser, TOKEN_SEMICOLON, "';' after the key count");
   // Keys are counted into keyCount as they complete, so a key that fails leaves no half-read matrix to play.
   const auto isMatrixKey = [](int32_t values) { return values == 16; };
   const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
   for (int32_t i = 0; i < count; ++i) {
-    if (!TakeNumberThen(parser, TOKEN_SEMICOLON)) {
-      Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
+    bool timeIsTicks;
+    uint32_t ticks = 0;
+    NumberAndMark ahead;
+    if (PeekNumberAndMark(parser, MarkOf(TOKEN_SEMICOLON), ahead)) {
+      TakeNumberAndMark(parser, ahead);
+      timeIsTicks = KeyTimeOf(ahead.number, static_cast<size_t>(ahead.length), ticks);
+    } else {
+      const stXToken& time = Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
+      timeIsTicks = KeyTimeOf(time.text, static_cast<size_t>(time.length), ticks);
       Expect(parser, TOKEN_SEMICOLON, "';' after the time of key %d", i);
+    }
+    if (!timeIsTicks) {
+      key->keyTimes.reset();
+    } else if (key->keyTimes != nullptr) {
+      key->keyTimes[i] = ticks;
     }
     int32_t values;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, values, isMatrixKey)) {

@@ -10,7 +10,6 @@ constexpr float kPanPerPixel = 0.1f;
 constexpr float kZoomPerPixel = 0.01f;
 constexpr float kEyeDistancePerZoom = 100.0f;
 constexpr float kFieldOfView = 1.5707964f;  // pi / 2 as a float
-constexpr float kAspect = 1.0f;
 constexpr float kNearPlane = 0.05f;
 constexpr float kFarPlane = 90000.0f;
 
@@ -23,6 +22,13 @@ void TakeAnchor(CameraState& camera, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+float ViewAspect(const CameraState& camera) {
+  if (camera.viewWidth <= 0 || camera.viewHeight <= 0) {
+    return 1.0f;
+  }
+  return static_cast<float>(camera.viewWidth) / static_cast<float>(camera.viewHeight);
+}
 
 Vector3 CameraEye(const CameraState& camera) {
   const Vector3& d = camera.cameraDirection;
@@ -66,7 +72,7 @@ void SetCameraTransforms(const CameraState& camera, Device* device) {
   const Vector3 eye = CameraEye(camera);
   device->SetTransform(D3DTS_VIEW, MatrixLookAtLH(eye, camera.cameraTarget, Vector3{0.0f, 1.0f, 0.0f}));
   device->SetTransform(D3DTS_PROJECTION,
-                       MatrixPerspectiveFovLH(kFieldOfView, kAspect, kNearPlane, kFarPlane));
+                       MatrixPerspectiveFovLH(kFieldOfView, ViewAspect(camera), kNearPlane, kFarPlane));
 }
 
 }  // namespace quelvar

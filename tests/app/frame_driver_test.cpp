@@ -128,6 +128,43 @@ TEST_F(FrameDriver, PausedKeepsThePose) {
   EXPECT_FLOAT_EQ(0.1f, AnimationTime());
 }
 
+TEST_F(FrameDriver, TimedPlaybackRunsByTheMeasuredStepTimesTheSpeed) {
+  SetAnimationTime(0.0f);
+  app_.scene->firstAnimSet = new stXAnimSet;
+  auto* animation = new stXAnimation;
+  animation->key = new stXAnimationKey;
+  animation->key->keyCount = 2;
+  animation->key->matrixKeys = std::make_unique<Matrix[]>(2);
+  animation->key->keyTimes = std::make_unique<uint32_t[]>(2);
+  animation->key->keyTimes[1] = 48000;  // ten seconds at 4800 ticks a second
+  app_.scene->firstAnimSet->AddAnimation(animation);
+  app_.timedPlayback = true;
+  Frame(0);  // the first frame's step is 0
+  EXPECT_DOUBLE_EQ(0.0, app_.playbackTicks);
+  Frame(250);
+  EXPECT_NEAR(1200.0, app_.playbackTicks, 1e-3);
+  app_.playbackSpeed = 4.0f;
+  Frame(250);
+  EXPECT_NEAR(1200.0 + 4800.0, app_.playbackTicks, 1e-3);
+  app_.paused = true;
+  Frame(250);
+  EXPECT_NEAR(6000.0, app_.playbackTicks, 1e-3);
+  app_.paused = false;
+  app_.playbackSpeed = 0.25f;
+  Frame(3000);  // a step counts at most a second
+  EXPECT_NEAR(6000.0 + 1200.0, app_.playbackTicks, 1e-3);
+  EXPECT_EQ(0.0f, AnimationTime());  // the plain step stood still
+
+  // Choosing another set starts it from its beginning; choosing the set playing changes nothing.
+  ChooseAnimationSet(app_, app_.scene->firstAnimSet);
+  EXPECT_NEAR(7200.0, app_.playbackTicks, 1e-3);
+  auto* other = new stXAnimSet;
+  app_.scene->firstAnimSet->AppendAnimSet(other);
+  ChooseAnimationSet(app_, other);
+  EXPECT_EQ(other, app_.scene->currentAnimSet);
+  EXPECT_DOUBLE_EQ(0.0, app_.playbackTicks);
+}
+
 TEST(FrameDriverWithoutDevice, DoesNothing) {
   AppState app;
   FakeShell shell;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "pose/pose_update.h"
+#include "scene/stx_animation.h"
 #include "viewer_widget.h"
 #include "viewer_window.h"
 
@@ -140,10 +141,11 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(window_->windowTitle(), QStringLiteral("Quelvar - Parser/Drawer"));
     QCOMPARE(window_->geometry().size(), QSize(1000, 700));
     const QList<QAction*> menus = window_->menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
     QCOMPARE(menus[1]->text(), QStringLiteral("&View"));
-    QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("&Animation"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("&Help"));
     const QList<QAction*> items = menus[0]->menu()->actions();
     QCOMPARE(items[0]->text(), QStringLiteral("Open .x File"));
     QCOMPARE(items[0]->data().toInt(), 9001);
@@ -255,6 +257,68 @@ class ViewerWindowTest : public QObject {
     // The title keeps its format.
     QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
     Frame(*window_, "viewer-refused-file");
+  }
+
+  // The Animation menu's items by their text, in order.
+  QStringList AnimationItems() {
+    QStringList texts;
+    for (const QAction* action : window_->AnimationMenu()->actions()) {
+      texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return texts;
+  }
+  QAction* AnimationItem(const QString& text) {
+    for (QAction* action : window_->AnimationMenu()->actions()) {
+      if (action->text() == text) {
+        return action;
+      }
+    }
+    return nullptr;
+  }
+
+  void theAnimationMenuListsTheSetsAndChoosesOne() {
+    const QStringList playback = {QStringLiteral("-"),    QStringLiteral("Timed Playback"),
+                                  QStringLiteral("-"),    QStringLiteral("0.25x"),
+                                  QStringLiteral("0.5x"), QStringLiteral("1x"),
+                                  QStringLiteral("2x"),   QStringLiteral("4x")};
+    QCOMPARE(AnimationItems(), QStringList{QStringLiteral("No Animation Sets")} + playback);
+    window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
+    QCOMPARE(AnimationItems(), (QStringList{QStringLiteral("walk"), QStringLiteral("run")} + playback));
+    QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
+    QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());
+    quelvar::AppState& app = Viewer()->State();
+    quelvar::SetAnimationTime(0.0f);  // the plain step's time runs on from the tests before
+    DrawFrames(Viewer(), 15);         // key 1 of 'walk'
+    QCOMPARE(app.scene->currentKey, 1);
+
+    AnimationItem(QStringLiteral("run"))->trigger();
+    QVERIFY(AnimationItem(QStringLiteral("run"))->isChecked());
+    QVERIFY(!AnimationItem(QStringLiteral("walk"))->isChecked());
+    QCOMPARE(app.scene->currentAnimSet, app.scene->firstAnimSet->next);
+    QCOMPARE(app.scene->currentKey, 0);  // from its first key
+    DrawFrames(Viewer(), 25);
+    QCOMPARE(app.scene->currentKey, 2);
+
+    // Opening again chooses the first set.
+    window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
+    QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
+  }
+
+  void timedPlaybackIsRememberedAndOffByDefault() {
+    QVERIFY(!AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
+    QVERIFY(!Viewer()->State().timedPlayback);
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();
+    QVERIFY(Viewer()->State().timedPlayback);
+    AnimationItem(QStringLiteral("4x"))->trigger();
+    QCOMPARE(Viewer()->State().playbackSpeed, 4.0f);
+    QVERIFY(!AnimationItem(QStringLiteral("1x"))->isChecked());
+
+    window_ = std::make_unique<ViewerWindow>();  // the next run
+    QVERIFY(AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
+    QVERIFY(Viewer()->State().timedPlayback);
+    QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();
+    QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
   }
 
   void escapeEndsTheRun() {

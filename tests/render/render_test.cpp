@@ -171,6 +171,27 @@ TEST(Camera, StartsAHundredUnitsBeforeTheOrigin) {
   EXPECT_NE(std::string::npos, device.Calls()[1].arguments.find("D3DTS_PROJECTION(3)"));
 }
 
+TEST(Camera, ProjectionAspectIsTheViewsWidthOverItsHeight) {
+  // A square view and a view without a size (the trace's) keep the projection of an aspect of exactly 1.
+  const struct {
+    int32_t width, height;
+    float aspect;
+  } cases[] = {{0, 0, 1.0f},     {600, 600, 1.0f}, {1, 1, 1.0f},
+               {400, 200, 2.0f}, {200, 400, 0.5f}, {1000, 655, 1000.0f / 655.0f},
+               {640, 0, 1.0f}};
+  for (const auto& c : cases) {
+    CameraState camera;
+    camera.viewWidth = c.width;
+    camera.viewHeight = c.height;
+    RecordingDevice device;
+    UpdateCamera(camera, 0, 0, &device);
+    RecordingDevice expected;
+    expected.SetTransform(D3DTS_PROJECTION, MatrixPerspectiveFovLH(1.5707964f, c.aspect, 0.05f, 90000.0f));
+    ASSERT_EQ(2u, device.Calls().size());
+    EXPECT_EQ(expected.Calls()[0].Text(), device.Calls()[1].Text()) << c.width << "x" << c.height;
+  }
+}
+
 TEST(Camera, MeasuresEveryDragFromTheAnchor) {
   CameraState camera;
   UpdateCamera(camera, 300, 200, nullptr);

@@ -165,6 +165,53 @@ TEST(Inspect, TicksThePoseBeforeWritingTheScene) {
   EXPECT_EQ(-12.5, bone1["bindMatrix"][13].number());
 }
 
+TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
+  const std::string sets = kFixtures + "/two_animation_sets.x";
+  // The pose of the frame 'Mover' after the ticks: x from the set 'walk', y from 'run'.
+  const auto moved = [&](const std::string& options, int& status) {
+    const ToolRun run = Inspect("--json " + options + " " + sets);
+    status = run.status;
+    JsonValue json;
+    std::string error;
+    EXPECT_TRUE(JsonValue::Parse(run.out, json, error)) << options << ": " << error << run.err;
+    const JsonValue& pose = json["files"][0]["scene"]["rootFrame"]["children"][0]["poseMatrix"];
+    return std::make_pair(pose[12].number(), pose[13].number());
+  };
+  const struct {
+    const char* options;
+    double x, y;
+  } cases[] = {
+      {"--ticks 15", 48, 0},                      // the first set, plainly: key 1 of 'walk'
+      {"--ticks 15 --animation-set run", 0, 20},  // key 1 of 'run'
+      {"--ticks 15 --animation-set 1", 0, 20},    // the same set by its number from 0
+      {"--ticks 15 --animation-set 0", 48, 0},
+      {"--ticks 30 --timed", 24, 0},            // half a second of 'walk': halfway
+      {"--ticks 15 --timed --speed 2", 24, 0},  // a quarter of a second at twice the pace
+      {"--ticks 1 --timed --speed 0.0625 --animation-set run", 0, 15},  // 5 ticks: halfway to key 1
+  };
+  for (const auto& c : cases) {
+    int status = -1;
+    const auto [x, y] = moved(c.options, status);
+    EXPECT_EQ(0, status) << c.options;
+    EXPECT_NEAR(c.x, x, 1e-4) << c.options;
+    EXPECT_NEAR(c.y, y, 1e-4) << c.options;
+  }
+
+  const ToolRun missing = Inspect("--animation-set jog " + sets + " " + kGood);
+  EXPECT_EQ(2, missing.status);
+  EXPECT_NE(
+      std::string::npos,
+      missing.err.find(sets + ": no animation set named or numbered 'jog'; the file has 2 (numbered from "
+                              "0): 'walk', 'run'\n"))
+      << missing.err;
+  EXPECT_NE(std::string::npos, missing.out.find("frame 'Root'")) << "the other files are still loaded";
+  EXPECT_EQ(2, Inspect("--trace --animation-set 2 " + sets).status);
+  for (const char* usage :
+       {"--speed 2 ", "--timed --speed 0 ", "--timed --speed fast ", "--animation-set "}) {
+    EXPECT_EQ(2, Inspect(std::string(usage) + sets).status) << usage;
+  }
+}
+
 TEST(Inspect, TracesTheDeviceCallsOfFrames) {
   const std::string column = std::string(QUELVAR_SAMPLES_DIR) + "/column.x";
   const ToolRun run = Inspect("--trace --frames 2 --trace-vertices --toggles nb " + column);

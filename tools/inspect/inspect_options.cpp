@@ -8,7 +8,8 @@ namespace quelvar {
 
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
-    "                       [--ticks N] [--toggles LETTERS] FILE...\n"
+    "                       [--ticks N] [--toggles LETTERS] [--animation-set NAME|N] [--timed [--speed X]]\n"
+    "                       FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -21,10 +22,14 @@ const char* const kInspectUsage =
     "  --trace-vertices    with --trace, also each drawn vertex\n"
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent (with --ticks, S applies to the ticks)\n"
+    "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
+    "  --timed             timed playback: the keys at their times, 1/60 s a tick or frame, interpolated\n"
+    "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
     "  --help              this text\n"
     "\n"
-    "Exit status: 0 when no file had an error, 1 when one had, 2 for bad usage or a file that cannot be "
-    "opened.\n";
+    "Exit status: 0 when no file had an error, 1 when one had, 2 for bad usage, a file that cannot be "
+    "opened\n"
+    "or one without the animation set asked for.\n";
 
 namespace {
 
@@ -40,6 +45,7 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
   bool optionsEnded = false;
   bool outputChosen = false;
   bool framesGiven = false;
+  bool speedGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
@@ -91,10 +97,28 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
           return false;
         }
       }
+    } else if (argument == "--animation-set") {
+      if (!value(options.playback.animationSet)) {
+        return false;
+      }
+    } else if (argument == "--timed") {
+      options.playback.timed = true;
+    } else if (argument == "--speed") {
+      std::string text;
+      if (!value(text) || !ParseSpeed(text, options.playback.speed)) {
+        problem =
+            problem.empty() ? "--speed needs a number above 0 and at most 1000, not '" + text + "'" : problem;
+        return false;
+      }
+      speedGiven = true;
     } else {
       problem = "unknown option '" + argument + "'";
       return false;
     }
+  }
+  if (speedGiven && !options.playback.timed) {
+    problem = "--speed goes with --timed";
+    return false;
   }
   if ((framesGiven || options.traceVertices) && options.output != InspectOutput::Trace) {
     problem = "--frames and --trace-vertices go with --trace";

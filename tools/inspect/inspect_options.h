@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "app/playback_options.h"
+
 namespace quelvar {
 
 enum class InspectOutput { Tree, Json, Summary, Trace };
@@ -16,6 +18,7 @@ struct InspectOptions {
   int frames = 1;              // frames of the frame driver, with --trace
   bool traceVertices = false;  // the vertices of every draw, with --trace
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
+  PlaybackOptions playback;    // the set to play, timed playback and its speed
 };
 
 // Parses the arguments after the program name. On bad usage returns false with `problem` set.

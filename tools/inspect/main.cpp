@@ -45,6 +45,19 @@ bool HasToggle(const std::string& letters, char letter) {
   return false;
 }
 
+// The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for.
+void PlayTicks(stXFile& scene, const InspectOptions& options) {
+  const bool skipAnimationKeys = HasToggle(options.toggles, 'S');
+  double ticks = 0.0;
+  for (int tick = 0; tick < options.ticks; ++tick) {
+    if (options.playback.timed) {
+      ticks = UpdatePoseTimed(&scene, ticks, options.playback.speed / 60.0, skipAnimationKeys);
+    } else {
+      UpdatePose(&scene, skipAnimationKeys);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,17 +86,21 @@ int main(int argc, char** argv) {
     // to the next, as in the viewer.
     LoadReport report;
     auto scene = std::make_unique<stXFile>();
+    std::string playbackProblem;
     if (options.output == InspectOutput::Trace) {
-      const std::string trace = TraceFile(path, options, report);
+      const std::string trace = TraceFile(path, options, report, playbackProblem);
       PrintDiagnostics(path, report);
       Write(trace);
     } else {
       report = LoadXFile(&device, scene.get(), path.c_str());
       PrintDiagnostics(path, report);
-      const bool skipAnimationKeys = HasToggle(options.toggles, 'S');
-      for (int tick = 0; tick < options.ticks; ++tick) {
-        UpdatePose(scene.get(), skipAnimationKeys);
+      if (StartNamedAnimationSet(*scene, options.playback.animationSet, playbackProblem)) {
+        PlayTicks(*scene, options);
       }
+    }
+    if (!playbackProblem.empty() && report.fileOpened) {
+      std::fprintf(stderr, "%s: %s\n", path.c_str(), playbackProblem.c_str());
+      status = 2;
     }
     if (!report.fileOpened) {
       status = 2;

@@ -41,7 +41,8 @@ void Flush(RecordingDevice& device, const std::string& label, bool withVertices,
 
 }  // namespace
 
-std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report) {
+std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report,
+                      std::string& playbackProblem) {
   std::string out = "# " + path + "\n";
   AppState app;
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
@@ -50,6 +51,11 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   report = OpenModel(app, path.c_str());
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
+  if (!ApplyPlaybackOptions(app, options.playback, playbackProblem)) {
+    app.scene.reset();
+    ReleaseDevice(app);
+    return out;
+  }
   ScriptedShell shell;
   for (int frame = 1; frame <= options.frames; ++frame) {
     RenderFrame(app, shell);

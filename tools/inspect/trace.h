@@ -11,7 +11,9 @@
 namespace quelvar {
 
 // Loads `path` into a fresh viewer state and traces `options.frames` frames. The load's report goes to
-// `report`.
-std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report);
+// `report`. When the file has no animation set of the name asked for, no frame is traced and
+// `playbackProblem` says why.
+std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report,
+                      std::string& playbackProblem);
 
 }  // namespace quelvar

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_driver.h"
+#include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "image/png_writer.h"
 #include "platform/egl_context.h"
@@ -18,23 +19,29 @@ namespace {
 using namespace quelvar;
 
 const char* const kUsage =
-    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] --out FILE.png MODEL.x\n"
+    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
+    "                      [--timed [--speed X]] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
     "\n"
-    "  --frames N          frames to draw (at least 1); the animation advances a tenth of a key a frame\n"
+    "  --frames N          frames to draw (at least 1); the animation advances a tenth of a key a frame,\n"
+    "                      or with --timed 1/60 s a frame after the first\n"
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
     "  --fit               frame the model as the viewer does when it opens one (otherwise the camera "
     "starts\n"
     "                      100 units in front of the origin)\n"
+    "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
+    "  --timed             timed playback: the keys at their times, interpolated between them\n"
+    "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
     "  --out FILE.png      where to write the picture\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
     "read),\n"
-    "2 for bad usage, a model that cannot be opened, or no OpenGL.\n";
+    "2 for bad usage, a model that cannot be opened or has no animation set of the name asked for, or no "
+    "OpenGL.\n";
 
 struct RenderOptions {
   int frames = 1;
@@ -44,6 +51,7 @@ struct RenderOptions {
   bool fit = false;
   std::string out;
   std::string model;
+  PlaybackOptions playback;
 };
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -52,6 +60,7 @@ bool ParseNumber(const std::string& text, int& value) {
 }
 
 bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& problem) {
+  bool speedGiven = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&](std::string& out) {
@@ -89,6 +98,19 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       }
     } else if (argument == "--fit") {
       options.fit = true;
+    } else if (argument == "--animation-set") {
+      if (!value(options.playback.animationSet)) {
+        return false;
+      }
+    } else if (argument == "--timed") {
+      options.playback.timed = true;
+    } else if (argument == "--speed") {
+      if (!value(text) || !ParseSpeed(text, options.playback.speed)) {
+        problem =
+            problem.empty() ? "--speed needs a number above 0 and at most 1000, not '" + text + "'" : problem;
+        return false;
+      }
+      speedGiven = true;
     } else if (argument == "--out") {
       if (!value(options.out)) {
         return false;
@@ -102,6 +124,10 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       problem = "one model at a time";
       return false;
     }
+  }
+  if (speedGiven && !options.playback.timed) {
+    problem = "--speed goes with --timed";
+    return false;
   }
   if (options.model.empty() || options.out.empty()) {
     problem = options.model.empty() ? "no model given" : "no --out file given";
@@ -159,6 +185,12 @@ int main(int argc, char** argv) {
     status = report.HasErrors() ? 1 : 0;
     SwitchTogglesOn(app, options.toggles);
     app.framePending = options.fit;
+    if (!ApplyPlaybackOptions(app, options.playback, problem)) {
+      std::fprintf(stderr, "quelvar-render: %s: %s\n", options.model.c_str(), problem.c_str());
+      return 2;
+    }
+    app.viewWidth = options.width;
+    app.viewHeight = options.height;
     ScriptedShell shell;
     for (int frame = 0; frame < options.frames; ++frame) {
       RenderFrame(app, shell);

@@ -28,6 +28,12 @@ struct AppState : DeviceSlots, CameraState, DrawToggles {
   // The next frame frames the camera on the scene once its pose is computed (a shell's or a tool's choice;
   // the frame driver never sets it).
   bool framePending = false;
+  // Timed playback: off, the pose update takes the plain step of a tenth of a key a frame; on, it plays
+  // the keys at their times by the measured time step times the speed. The time, in the file's ticks
+  // within the set's loop, starts at 0 with every model opened and every set chosen.
+  bool timedPlayback = false;
+  float playbackSpeed = 1.0f;
+  double playbackTicks = 0.0;
 };
 
 }  // namespace quelvar

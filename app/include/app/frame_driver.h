@@ -40,4 +40,8 @@ std::string FormatTitle(float framesPerSecond, float timeStep);
 // load gives. Returns the load's report for the shell to show.
 LoadReport OpenModel(AppState& app, const char* path);
 
+// Makes `set`, a set of the scene, the one played, from its first key (the timed playback's time back to
+// 0 too). Choosing the set already playing changes nothing.
+void ChooseAnimationSet(AppState& app, stXAnimSet* set);
+
 }  // namespace quelvar

@@ -1,9 +1,14 @@
-// The pose update: once per drawn frame, one tick of the playback of the file's first animation set, then
-// every frame's bindMatrix (from local matrices alone) and poseMatrix (with animated frames taking the
-// current key's matrix). A plain step through the matrix keys: no interpolation and no key times.
+// The pose update: once per drawn frame, one step of the playback of the file's current animation set (the
+// first set unless another was started), then every frame's bindMatrix (from local matrices alone) and
+// poseMatrix (with animated frames taking their animation's matrix of the moment).
 //
-// The animation time is process-wide, held in single precision and never reset by loading a file.
+// Two kinds of playback. The plain step goes through the matrix keys a tenth of a key per update, with no
+// interpolation and no key times; its time is process-wide, held in single precision and never reset by
+// loading a file. Timed playback (timed_playback.h) plays every animation at its own key times by the
+// measured time and interpolates between keys; its time belongs to the caller.
 #pragma once
+
+#include <string>
 
 namespace quelvar {
 
@@ -11,6 +16,25 @@ class stXAnimSet;
 class stXFile;
 class stXFrame;
 struct stXAnimation;
+
+// The set being played: currentAnimSet, or the file's first set when none has been chosen yet (which
+// then becomes currentAnimSet). Null for a file without sets.
+stXAnimSet* PlayedAnimSet(stXFile* file);
+
+// Makes `set` (a set of `file`'s chain) the one played and starts it from its first key: currentKey and
+// the plain step's time go back to 0. Null arguments change nothing.
+void StartAnimationSet(stXFile* file, stXAnimSet* set);
+
+// The set named `nameOrNumber` exactly, or, when no set has that name and it is all digits, the set at that
+// position of the chain counted from 0; null for none.
+stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumber);
+
+// One step of timed playback: `ticks` (the time within the set's loop) moves on by `seconds` at the file's
+// ticks per second and wraps at the end of the loop; then the matrices of the whole tree with each
+// animation sampled at that time. currentKey becomes the key of the set's first animation at or before the
+// time. Returns the new time. With `skipAnimationKeys` the time moves on and every frame uses its own local
+// matrix.
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys);
 
 // One tick (a tenth of a key), then the matrices of the whole tree. With `skipAnimationKeys` every frame uses
 // its own local matrix, while the time and the current key go on cycling.

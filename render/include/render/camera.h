@@ -1,7 +1,8 @@
 // The orbit camera: it looks at a target from cameraZoom x 100 units along a unit direction. Dragging with
 // the left button turns the direction, with both buttons moves the target in the world's X-Y plane, with the
 // right button changes the zoom. Every drag is measured from the anchor taken on the last frame without a
-// button held and applied to the values saved there, never summed frame by frame.
+// button held and applied to the values saved there, never summed frame by frame. The projection's aspect is
+// the view's width over its height, so the picture keeps its shape in a view of any size.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +22,21 @@ struct CameraState {
   bool leftButtonDown = false;
   bool rightButtonDown = false;
   bool cameraAnchored = false;  // the first update has taken the anchor
+  // The view's size in pixels, set by the shell before each frame; 0 for a view without a picture (the
+  // recording device of the trace), which is projected as a square one.
+  int32_t viewWidth = 0;
+  int32_t viewHeight = 0;
 };
 
 // Applies the cursor position (in the window's client coordinates) and the buttons, then sets the view and
-// the projection on `device` (when there is one).
+// the projection on `device` (when there is one). A square view, or one without a size, gives an aspect of
+// exactly 1.
 void UpdateCamera(CameraState& camera, int32_t cursorX, int32_t cursorY, Device* device);
 
 // Sets the view and the projection of the camera state on `device`, as the end of UpdateCamera does.
 void SetCameraTransforms(const CameraState& camera, Device* device);
+// The projection's aspect for the camera's view size: width over height, 1 without a size.
+float ViewAspect(const CameraState& camera);
 
 // The eye position the camera state gives.
 Vector3 CameraEye(const CameraState& camera);

@@ -26,6 +26,9 @@ class stXAnimationKey : public stXBase {
 
   int32_t keyCount = 0;
   std::unique_ptr<Matrix[]> matrixKeys;  // keyCount matrices, key k at position k
+  // Time of each key in the file's ticks, keyCount entries in file order; null when the file's times did
+  // not all convert to integers, and playback then spaces the keys evenly.
+  std::unique_ptr<uint32_t[]> keyTimes;
 };
 
 struct stXAnimation {

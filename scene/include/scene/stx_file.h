@@ -34,6 +34,9 @@ class stXFile : public stXBase {
   stXAnimSet* currentAnimSet = nullptr;
   Device* device = nullptr;
   char name[kNameLength];
+  // Ticks per second from the file's AnimTicksPerSecond template; 0 when the file gives none (playback
+  // then uses the format's usual 4800).
+  uint32_t ticksPerSecond = 0;
 
  private:
   stXMaterial* lastMaterial_ = nullptr;

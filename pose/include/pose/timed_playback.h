@@ -1,0 +1,51 @@
+// Timed playback: the pose of an animation set at a moment given in the file's ticks, each animation playing
+// its own keys at their own times. Between two keys the matrix is interpolated: each key is taken apart into
+// scale, rotation and translation, scale and translation are blended linearly, the rotation spherically along
+// the shorter arc, and the parts are put together again. A key that does not come apart cleanly (a shear, a
+// zero scale, a projective column) is held until the next key instead.
+//
+// The set loops over its longest animation. Keys without usable times (none were kept, or they decrease) are
+// spaced evenly over the set's loop. Nothing here allocates or keeps state; the pose update (pose_update.h)
+// calls it every frame, the frame driver keeps the time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/matrix.h"
+
+namespace quelvar {
+
+class stXAnimSet;
+class stXAnimationKey;
+class stXFile;
+
+// The format's usual rate when a file gives none.
+inline constexpr uint32_t kDefaultTicksPerSecond = 4800;
+
+// The file's ticks per second, or kDefaultTicksPerSecond when it gives none.
+uint32_t TicksPerSecondOf(const stXFile& file);
+
+// True when the key has a time for each of its keyCount keys and the times never decrease.
+bool HasUsableKeyTimes(const stXAnimationKey& key);
+
+// The length in ticks of one loop of `set`: the last key time of its animation that lasts longest. When no
+// animation of the set has usable times, each step from one key to the next lasts a sixth of a second
+// (the pace of the plain step at 60 frames a second) in the animation with the most keys. 0 for a set whose
+// keys all stand at one moment, or that has no keys.
+double AnimationSetCycle(const stXAnimSet& set, uint32_t ticksPerSecond);
+
+// `ticks` moved on by `seconds` at `ticksPerSecond`, wrapped into [0, cycle); 0 when `cycle` is not positive.
+double AdvanceTicks(double ticks, double seconds, uint32_t ticksPerSecond, double cycle);
+
+// The key's matrix at `ticks`. Before the first key's time it is the first key, from the last key's time on
+// the last one, exactly; on a key's time exactly that key; between two keys their interpolation. Keys
+// without usable times stand evenly from 0 to `cycle`. `keyIndex`, when given, receives the key at or
+// before the time. Returns false, writing nothing, for a key record with no keys.
+bool SampleAnimationKey(const stXAnimationKey& key, double ticks, double cycle, Matrix& out,
+                        int32_t* keyIndex = nullptr);
+
+// `a` and `b` blended at `fraction` (0 gives `a`, 1 gives `b`) by their scale, rotation and translation;
+// `a` itself when either matrix does not come apart cleanly.
+Matrix InterpolateKeyMatrices(const Matrix& a, const Matrix& b, float fraction);
+
+}  // namespace quelvar
