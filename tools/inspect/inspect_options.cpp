@@ -8,7 +8,7 @@ namespace quelvar {
 
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
-    "                       [--ticks N] [--toggles LETTERS] FILE...\n"
+    "                       [--ticks N] [--toggles LETTERS] [--extended] FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -21,6 +21,8 @@ const char* const kInspectUsage =
     "  --trace-vertices    with --trace, also each drawn vertex\n"
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent (with --ticks, S applies to the ticks)\n"
+    "  --extended          the extended reading: also polygons, every animation key type, text outside the\n"
+    "                      format's characters, lifted limits; each kind used is reported as a note\n"
     "  --help              this text\n"
     "\n"
     "Exit status: 0 when no file had an error, 1 when one had, 2 for bad usage or a file that cannot be "
@@ -58,6 +60,8 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
       optionsEnded = true;
     } else if (argument == "--help" || argument == "-h") {
       options.showHelp = true;
+    } else if (argument == "--extended") {
+      options.extended = true;
     } else if (argument == "--json" || argument == "--summary" || argument == "--trace") {
       const InspectOutput chosen = argument == "--json"      ? InspectOutput::Json
                                    : argument == "--summary" ? InspectOutput::Summary

@@ -16,6 +16,7 @@ struct InspectOptions {
   int frames = 1;              // frames of the frame driver, with --trace
   bool traceVertices = false;  // the vertices of every draw, with --trace
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
+  bool extended = false;       // read with the extended reading
 };
 
 // Parses the arguments after the program name. On bad usage returns false with `problem` set.

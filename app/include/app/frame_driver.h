@@ -3,6 +3,8 @@
 // and draws: clear, the camera target marker, the pose update (unless paused), the scene, present.
 #pragma once
 
+#include "parser/read_options.h"
+
 #include <string>
 
 #include "app/app_state.h"
@@ -34,6 +36,6 @@ std::string FormatTitle(float framesPerSecond, float timeStep);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
 // load gives. Returns the load's report for the shell to show.
-LoadReport OpenModel(AppState& app, const char* path);
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
 
 }  // namespace quelvar

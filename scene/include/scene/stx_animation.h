@@ -26,6 +26,9 @@ class stXAnimationKey : public stXBase {
 
   int32_t keyCount = 0;
   std::unique_ptr<Matrix[]> matrixKeys;  // keyCount matrices, key k at position k
+  // The time of each key, in the file's ticks (see stXFile::ticksPerSecond): keyCount times, key k at
+  // position k. Null when a time of the file was not a whole number the exact reading could take as written.
+  std::unique_ptr<int32_t[]> keyTimes;
 };
 
 struct stXAnimation {
