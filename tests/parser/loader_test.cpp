@@ -77,7 +77,9 @@ TEST(LoadXFile, ReadsPathsOfAnyLength) {
   const std::string prefix = folder.path() + "/";
   const std::string longest = prefix + std::string(127 - prefix.size() - 2, 'p') + ".x";
   ASSERT_EQ(127u, longest.size());
-  const std::string longer = prefix + std::string(300 - prefix.size() - 2, 'q') + ".x";
+  const std::string nested = std::string(100, 'a') + "/" + std::string(100, 'b') + "/";
+  std::filesystem::create_directories(prefix + nested);
+  const std::string longer = prefix + nested + std::string(90, 'q') + ".x";
   const std::string body = std::string(testing::kHeader) + kTriangle;
   folder.Write(longest.substr(prefix.size()), body);
   folder.Write(longer.substr(prefix.size()), body);
