@@ -41,11 +41,11 @@ Quaternion Slerp(Quaternion a, Quaternion b, double f) {
       Quaternion{ka * a.w + kb * b.w, ka * a.x + kb * b.x, ka * a.y + kb * b.y, ka * a.z + kb * b.z});
 }
 
-// The rotation of a key as a matrix for row vectors. The files write the quaternion w, x, y, z and mean the
-// rotation that, applied to row vectors, is the conjugate of the usual column-vector rotation of (w, x, y,
-// z): their first keys reproduce the bind pose of their frames' FrameTransformMatrix that way (the rotation
-// keys of tiny_4anim.x and earth.x of the DirectX SDK and Irrlicht media, BCN_Epileptic.X and Testwuson.X of
-// the assimp tests). This is D3DXMatrixRotationQuaternion of (x, y, z, w) with the sign of w flipped.
+// The rotation of a key as a matrix for row vectors. The files write the quaternion w, x, y, z and mean its
+// conjugate's usual matrix: this is D3DXMatrixRotationQuaternion of (x, y, z, -w). Settled on the files whose
+// first keys are the bind pose: with this convention the first key of every one of the 57 animated frames of
+// assimp's BCN_Epileptic.X and the 4 of its anim_test.x reproduces the frame's FrameTransformMatrix (scale,
+// rotation and translation, within 1.5e-6); with q itself only 3 of the 57 and 2 of the 4 do.
 Matrix RotationMatrix(const Quaternion& key) {
   const Quaternion q = Normalised(Quaternion{-key.w, key.x, key.y, key.z});
   const double w = q.w, x = q.x, y = q.y, z = q.z;

@@ -287,11 +287,13 @@ bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& fra
   device->SetTextureStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   // One draw per run of faces with the same material number. A run is drawn with the material and texture set
   // when it opened; the next run's are set after it has been drawn.
+  // The extended reading bounds material numbers by the file's materials, not by the fixed limit.
+  const int32_t materialNumberLimit = scene.extendedReading ? scene.MaterialCount() : kMaterialNumberLimit;
   int32_t current = -1;
   int32_t first = 0;
   for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
     const int32_t m = list.faceIndexes[k];
-    if (m < 0 || m >= kMaterialNumberLimit) {
+    if (m < 0 || m >= materialNumberLimit) {
       return false;
     }
     if (m == current) {

@@ -18,7 +18,7 @@ namespace {
 using namespace quelvar;
 
 const char* const kUsage =
-    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] --out FILE.png MODEL.x\n"
+    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--extended] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -28,6 +28,7 @@ const char* const kUsage =
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
     "  --out FILE.png      where to write the picture\n"
+    "  --extended          the extended reading (polygons, every animation key type, ...; see quelvar-inspect)\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
     "read),\n"
@@ -40,6 +41,7 @@ struct RenderOptions {
   int height = 600;
   std::string out;
   std::string model;
+  bool extended = false;
 };
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -72,6 +74,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
         problem = "--toggles takes the letters W P S N B T";
         return false;
       }
+    } else if (argument == "--extended") {
+      options.extended = true;
     } else if (argument == "--size") {
       if (!value(text)) {
         return false;
@@ -145,7 +149,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
-    const LoadReport report = OpenModel(app, options.model.c_str());
+    const LoadReport report = OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
     PrintDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
