@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QSurfaceFormat>
@@ -16,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/frame_driver.h"
 #include "viewer_widget.h"
 
 namespace quelvar {
@@ -64,6 +67,11 @@ ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
   QAction* open = file->addAction(QStringLiteral("Open .x File"));
   open->setData(kOpenFileCommand);
   connect(open, &QAction::triggered, this, &ViewerWindow::OpenFromMenu);
+  extendedReading_ = file->addAction(QStringLiteral("Extended Reading"));
+  extendedReading_->setCheckable(true);
+  extendedReading_->setChecked(QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
+  connect(extendedReading_, &QAction::toggled, this,
+          [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
 
   viewer_ = new ViewerWidget(this);
   setCentralWidget(viewer_);
@@ -85,7 +93,11 @@ ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
   showDiagnostics_->setEnabled(false);
   connect(showDiagnostics_, &QToolButton::toggled, diagnosticsDock_, &QDockWidget::setVisible);
   connect(diagnosticsDock_, &QDockWidget::visibilityChanged, showDiagnostics_, &QToolButton::setChecked);
+  reopenExtended_ = new QPushButton(QStringLiteral("Open with Extended Reading"), this);
+  reopenExtended_->hide();
+  connect(reopenExtended_, &QPushButton::clicked, this, [this] { OpenModelPath(lastPath_, true); });
   statusBar()->addWidget(statusSummary_, 1);
+  statusBar()->addPermanentWidget(reopenExtended_);
   statusBar()->addPermanentWidget(showDiagnostics_);
   viewer_->setFocus();
 }
@@ -111,9 +123,19 @@ void ViewerWindow::OpenFromMenu() {
   OpenModelPath(path);
 }
 
-void ViewerWindow::OpenModelPath(const QString& path) {
-  const LoadReport report = viewer_->Open(path);
+void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
+  const bool extendedReading = extended || extendedReading_->isChecked();
+  const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
+  lastPath_ = path;
   ShowReport(path, report);
+  // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer it.
+  const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
+                     ExtendedReadingAccepts(path.toLocal8Bit().constData());
+  if (offer) {
+    statusSummary_->setText(statusSummary_->text() +
+                            QStringLiteral(" (the extended reading opens this file)"));
+  }
+  reopenExtended_->setVisible(offer);
   viewer_->setFocus();
 }
 
@@ -121,16 +143,26 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   diagnosticsList_->clear();
   int errors = 0;
   int warnings = 0;
+  int notes = 0;  // the extended reading's, listed but not counted as problems
   for (const Diagnostic& d : report.diagnostics) {
     const QString line = DiagnosticLine(path, d);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
-    item->setForeground(d.severity == Severity::Error ? QColor(190, 30, 30) : QColor(150, 100, 0));
+    item->setForeground(d.severity == Severity::Error     ? QColor(190, 30, 30)
+                        : d.severity == Severity::Warning ? QColor(150, 100, 0)
+                                                          : QColor(40, 90, 160));
+    if (d.severity == Severity::Note) {
+      ++notes;
+      continue;
+    }
     (d.severity == Severity::Error ? errors : warnings) += 1;
   }
   QString summary = QStringLiteral("%1: ").arg(path);
   if (errors == 0 && warnings == 0) {
     summary += QStringLiteral("loaded");
+    if (notes > 0) {
+      summary += QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");
+    }
   } else {
     summary += QStringLiteral("%1 error%2, %3 warning%4")
                    .arg(errors)
@@ -139,6 +171,9 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
                    .arg(warnings == 1 ? "" : "s");
     const Diagnostic* first = nullptr;
     for (const Diagnostic& d : report.diagnostics) {
+      if (d.severity == Severity::Note) {
+        continue;
+      }
       if (first == nullptr || (d.severity == Severity::Error && first->severity != Severity::Error)) {
         first = &d;
       }

@@ -10,7 +10,9 @@
 
 class QDockWidget;
 class QLabel;
+class QAction;
 class QListWidget;
+class QPushButton;
 class QToolButton;
 
 namespace quelvar {
@@ -19,6 +21,9 @@ class ViewerWidget;
 
 // The command of the menu item "Open .x File".
 inline constexpr int kOpenFileCommand = 9001;
+
+// The setting that remembers the File menu's "Extended Reading" between runs.
+inline constexpr const char* kExtendedReadingSetting = "reading/extended";
 
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
@@ -33,12 +38,17 @@ class ViewerWindow : public QMainWindow {
 
   // The menu command: the chooser, then the model it names.
   void OpenFromMenu();
-  // Replaces the scene with the model at `path` and shows what the load reported.
-  void OpenModelPath(const QString& path);
+  // Replaces the scene with the model at `path` and shows what the load reported. The reading is the File
+  // menu's choice unless `extended` asks for the extended one.
+  void OpenModelPath(const QString& path, bool extended = false);
 
   ViewerWidget* Viewer() const { return viewer_; }
   QListWidget* DiagnosticsList() const { return diagnosticsList_; }
   QLabel* StatusSummary() const { return statusSummary_; }
+  // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
+  // exact reading refused again with the extended reading (shown only then).
+  QAction* ExtendedReadingAction() const { return extendedReading_; }
+  QPushButton* ReopenExtendedButton() const { return reopenExtended_; }
 
   // The dialog the menu command shows by default.
   static QString ChooseWithDialog(QWidget* parent);
@@ -55,6 +65,9 @@ class ViewerWindow : public QMainWindow {
   QListWidget* diagnosticsList_ = nullptr;
   QLabel* statusSummary_ = nullptr;
   QToolButton* showDiagnostics_ = nullptr;
+  QAction* extendedReading_ = nullptr;
+  QPushButton* reopenExtended_ = nullptr;
+  QString lastPath_;
   FileChooser chooser_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/frame_driver.h"
 #include "parser/loader.h"
+#include "platform/recording_device.h"
 
 namespace quelvar {
 
@@ -8,6 +9,13 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   app.scene.reset();
   app.scene = std::make_unique<stXFile>();
   return LoadXFile(app.device.get(), app.scene.get(), path, options);
+}
+
+bool ExtendedReadingAccepts(const char* path) {
+  RecordingDevice device;
+  stXFile scene;
+  const LoadReport report = LoadXFile(&device, &scene, path, ReadOptions{.extended = true});
+  return report.fileOpened && !report.HasErrors();
 }
 
 }  // namespace quelvar

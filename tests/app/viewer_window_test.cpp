@@ -3,6 +3,10 @@
 // of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
 // of them.
 #include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QDropEvent>
 #include <QImage>
@@ -87,9 +91,11 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(window_->menuBar()->actions().size(), 1);
     QCOMPARE(window_->menuBar()->actions()[0]->text(), QStringLiteral("&File"));
     const QList<QAction*> items = window_->menuBar()->actions()[0]->menu()->actions();
-    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->text(), QStringLiteral("Open .x File"));
     QCOMPARE(items[0]->data().toInt(), 9001);
+    QCOMPARE(items[1]->text(), QStringLiteral("Extended Reading"));
+    QVERIFY(items[1]->isCheckable());
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     DrawFrames(Viewer(), 1);
@@ -184,6 +190,36 @@ class ViewerWindowTest : public QObject {
     Frame(*window_, "viewer-refused-file");
   }
 
+  // A file of a polygon: refused by the exact reading, with the offer to open it with the extended one, which
+  // lists its note; the File menu's choice is remembered in the (test's own) settings.
+  void offersTheExtendedReadingForARefusedFile() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quad.x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("xof 0303txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n");
+    file.close();
+    QVERIFY(!window_->ExtendedReadingAction()->isChecked());
+    window_->OpenModelPath(path);
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("the extended reading opens this file")),
+             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(window_->ReopenExtendedButton()->isVisible());
+    QTest::mouseClick(window_->ReopenExtendedButton(), Qt::LeftButton);
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("loaded with the extended reading (1 note)")),
+             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(!window_->ReopenExtendedButton()->isVisible());
+    QCOMPARE(window_->DiagnosticsList()->count(), 1);
+    QVERIFY(window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
+    QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
+
+    window_->ExtendedReadingAction()->setChecked(true);
+    QCOMPARE(QSettings().value(QString::fromLatin1(quelvar::kExtendedReadingSetting)).toBool(), true);
+    ViewerWindow again;
+    QVERIFY(again.ExtendedReadingAction()->isChecked());
+    window_->ExtendedReadingAction()->setChecked(false);
+  }
+
   void escapeEndsTheRun() {
     QTest::keyClick(Viewer(), Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
@@ -206,6 +242,11 @@ int main(int argc, char** argv) {
   quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();
+  // The tests' settings live in a folder of their own, never in the user's.
+  QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("quelvar-tests"));
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

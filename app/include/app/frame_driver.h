@@ -38,4 +38,9 @@ std::string FormatTitle(float framesPerSecond, float timeStep);
 // load gives. Returns the load's report for the shell to show.
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
 
+// Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a
+// recording device, so nothing of the application's state changes. For the offer to open a refused file
+// again with the extended reading.
+bool ExtendedReadingAccepts(const char* path);
+
 }  // namespace quelvar
