@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QSurfaceFormat>
+#include <QToolButton>
 #include <QUrl>
 #include <clocale>
 #include <cstdio>
@@ -28,8 +28,8 @@ constexpr int kMaxDroppedNameLength = 254;
 
 // "LINE:COLUMN: error: message", or "error: message" for a diagnostic about the whole file.
 QString DiagnosticText(const Diagnostic& d) {
-  const QString text =
-      QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)), QString::fromStdString(d.message));
+  const QString text = QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)),
+                                                    QString::fromStdString(d.message));
   return d.line > 0 ? QStringLiteral("%1:%2: %3").arg(d.line).arg(d.column).arg(text) : text;
 }
 
@@ -49,7 +49,9 @@ void SetViewerSurfaceFormat() {
   QSurfaceFormat::setDefaultFormat(format);
 }
 
-void RestoreNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+void RestoreNumericLocale() {
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 bool IsDroppableModelName(const QString& name) {
   if (name.size() > kMaxDroppedNameLength || name.size() < 2) {
@@ -69,7 +71,8 @@ ViewerWindow::ViewerWindow() : chooser_(&ViewerWindow::ChooseWithDialog) {
   connect(open, &QAction::triggered, this, &ViewerWindow::OpenFromMenu);
   extendedReading_ = file->addAction(QStringLiteral("Extended Reading"));
   extendedReading_->setCheckable(true);
-  extendedReading_->setChecked(QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
+  extendedReading_->setChecked(
+      QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
   connect(extendedReading_, &QAction::toggled, this,
           [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
 
@@ -128,7 +131,8 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
   lastPath_ = path;
   ShowReport(path, report);
-  // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer it.
+  // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer
+  // it.
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
                      ExtendedReadingAccepts(path.toLocal8Bit().constData());
   if (offer) {
@@ -161,7 +165,8 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   if (errors == 0 && warnings == 0) {
     summary += QStringLiteral("loaded");
     if (notes > 0) {
-      summary += QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");
+      summary +=
+          QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");
     }
   } else {
     summary += QStringLiteral("%1 error%2, %3 warning%4")

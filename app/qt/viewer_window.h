@@ -71,8 +71,9 @@ class ViewerWindow : public QMainWindow {
   FileChooser chooser_;
 };
 
-// The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application object
-// is made; and, once it is made, the numeric locale back to "C", which the toolkit took from the environment.
+// The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application
+// object is made; and, once it is made, the numeric locale back to "C", which the toolkit took from the
+// environment.
 void SetViewerSurfaceFormat();
 void RestoreNumericLocale();
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "parser/template_dispatch.h"
 #include "animation_tracks.h"
+#include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
 #include "scene/stx_animation.h"
@@ -221,9 +221,10 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
   const int32_t type = ExpectInteger(parser, "the key type (a number)");
   if (track != nullptr) {
     if (ValuesOfKeyType(type) == 0) {
-      FailHere(parser, Phrase("key type %s is not read; rotation (0), scale (1), position (2) and matrix keys "
-                              "(4) are",
-                              NumberAsRead(parser.token, type).c_str()));
+      FailHere(parser,
+               Phrase("key type %s is not read; rotation (0), scale (1), position (2) and matrix keys "
+                      "(4) are",
+                      NumberAsRead(parser.token, type).c_str()));
     }
     track->type = type;
   } else if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
@@ -276,8 +277,8 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
         }
         static const char* const kKinds[5] = {"a rotation key has 4", "a scale key has 3",
                                               "a position key has 3", "", "a matrix key has 16"};
-        FailHere(parser,
-                 Phrase("key %d has %s values; %s", i, NumberAsRead(parser.token, written).c_str(), kKinds[type]));
+        FailHere(parser, Phrase("key %d has %s values; %s", i, NumberAsRead(parser.token, written).c_str(),
+                                kKinds[type]));
       }
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key %d", i);
     }
@@ -328,13 +329,15 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
                       read));
         break;
       }
-      const bool accepted = mark != nullptr && (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true)
-                                                                 : mark->kind == TOKEN_COMMA);
+      const bool accepted =
+          mark != nullptr &&
+          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
       if (!accepted) {
         FailExpected(parser, mark, Phrase("',' after key %d (the template declares %d keys)", i, count));
       }
     } else {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares %d keys)", count);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares %d keys)",
+                 count);
     }
   }
   if (!timesWhole && key != nullptr) {

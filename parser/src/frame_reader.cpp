@@ -44,7 +44,8 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
                    Phrase("',' or ';' after element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1));
     }
   }
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the frame matrix (the sixteen values end with ';;')");
+  ExpectMark(parser, TOKEN_SEMICOLON, false,
+             "';' to close the frame matrix (the sixteen values end with ';;')");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'FrameTransformMatrix'");
   frame->localMatrix = matrix;
 }

@@ -183,7 +183,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     }
   }
   const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
-  const int32_t writtenFaces = split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
+  const int32_t writtenFaces =
+      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   if (indexCount > 0 && indexCount != writtenFaces) {
     const bool repeatLast = parser.options.extended && indexCount < writtenFaces;
     if (!repeatLast) {
@@ -206,7 +207,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(storedCount));
   list->numFaceIndexes = storedCount;
   for (int32_t f = 0; f < (indexCount > 0 ? writtenFaces : 0); ++f) {
-    const int32_t index = slotIndex[static_cast<size_t>(numbers[static_cast<size_t>(std::min(f, indexCount - 1))])];
+    const int32_t index =
+        slotIndex[static_cast<size_t>(numbers[static_cast<size_t>(std::min(f, indexCount - 1))])];
     const int32_t first = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
     const int32_t end = split ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] : f + 1;
     for (int32_t t = first; t < end; ++t) {

@@ -48,7 +48,8 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   }
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
-               "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1, count);
+               "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1,
+               count);
   } else {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty vertex list");
   }
@@ -83,9 +84,10 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       facePosition = parser.token.position;
       if (cornerCount != 3) {
         if (!parser.options.extended) {
-          FailHere(parser, Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
-                                  "when exporting it)",
-                                  f, NumberAsRead(parser.token, cornerCount).c_str()));
+          FailHere(parser,
+                   Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
+                          "when exporting it)",
+                          f, NumberAsRead(parser.token, cornerCount).c_str()));
         }
         if (cornerCount < 3) {
           FailHere(parser, Phrase("face %d has %s indices; a face has at least 3", f,
@@ -111,8 +113,8 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
         }
         const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
         if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner, f,
-                                  NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
+          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
         }
         face.vertexIndex[corner] = index;
         if (corner < 2) {
@@ -130,8 +132,8 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       for (int32_t corner = 0; corner < cornerCount; ++corner) {
         const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
         if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner, f,
-                                  NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
+          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
         }
         corners[static_cast<size_t>(corner)] = index;
         if (corner + 1 < cornerCount) {

@@ -95,7 +95,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   // Where the mesh's faces were split into triangles, entry f gives the corners of face f as written and
   // fills its triangles.
   const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
-  const int32_t writtenFaces = split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
+  const int32_t writtenFaces =
+      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
   const auto isNormal = [normalCount](int32_t index) { return index >= 0 && index < normalCount; };
   std::vector<int32_t> normalIndex(3);
@@ -135,13 +136,13 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       const int32_t index =
           ExpectInteger(parser, "a number for normal index %d of face normal entry %d", corner, f);
       if (index < 0 || index >= normalCount) {
-        FailHere(parser,
-                 Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given", corner,
-                        f, NumberAsRead(parser.token, index).c_str(), normalCount));
+        FailHere(parser, Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given",
+                                corner, f, NumberAsRead(parser.token, index).c_str(), normalCount));
       }
       normalIndex[static_cast<size_t>(corner)] = index;
       if (corner + 1 < corners) {
-        ExpectMark(parser, TOKEN_COMMA, false, "',' after normal index %d of face normal entry %d", corner, f);
+        ExpectMark(parser, TOKEN_COMMA, false, "',' after normal index %d of face normal entry %d", corner,
+                   f);
       } else if (corners == 3) {
         ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third normal index of face normal entry %d",
                    f);

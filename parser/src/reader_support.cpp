@@ -167,8 +167,8 @@ namespace {
 
 const char* ExtensionKindName(Extension kind) {
   static const char* const kNames[kExtensionCount] = {
-      "polygons",         "number-forms",  "wide-text",      "hash-comments",
-      "numbers-as-names", "separators",    "template-names", "animation-tracks",
+      "polygons",           "number-forms",  "wide-text",       "hash-comments",
+      "numbers-as-names",   "separators",    "template-names",  "animation-tracks",
       "one-material-index", "lifted-limits", "ticks-per-second"};
   return kNames[static_cast<int>(kind)];
 }
@@ -186,9 +186,10 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
     case Extension::NumberForms:
       return Phrase("%lld numbers in exponent notation or with a leading '+' were read", count);
     case Extension::WideText:
-      return Phrase("%lld comments, strings or names held bytes outside the format's character set; names "
-                    "keep them byte for byte",
-                    count);
+      return Phrase(
+          "%lld comments, strings or names held bytes outside the format's character set; names "
+          "keep them byte for byte",
+          count);
     case Extension::HashComments:
       return Phrase("%lld comments starting with '#' were skipped", count);
     case Extension::NumbersAsNames:
@@ -198,13 +199,15 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
     case Extension::TemplateNames:
       return Phrase("%lld names on templates that take none were dropped", count);
     case Extension::AnimationTracks:
-      return Phrase("%lld animations of rotation, scale or position keys, or of several keys, were made into "
-                    "matrix tracks of %lld keys in all",
-                    count, extra);
+      return Phrase(
+          "%lld animations of rotation, scale or position keys, or of several keys, were made into "
+          "matrix tracks of %lld keys in all",
+          count, extra);
     case Extension::OneMaterialIndex:
       return Phrase("%lld material lists gave one material number for all their faces", count);
     case Extension::LiftedLimits:
-      return Phrase("%lld counts, indexes or values lay beyond the format's fixed limits and were read", count);
+      return Phrase("%lld counts, indexes or values lay beyond the format's fixed limits and were read",
+                    count);
     case Extension::TicksPerSecond:
       return Phrase("'AnimTicksPerSecond' was read: %lld ticks a second", extra);
   }
@@ -361,9 +364,9 @@ void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t coun
     return;
   }
   const stXToken* mark = NextToken(parser);
-  const bool accepted = mark != nullptr && (parser.options.extended
-                                                ? AcceptSeparator(parser, *mark, expected, i + 1 < count)
-                                                : mark->kind == expected);
+  const bool accepted =
+      mark != nullptr && (parser.options.extended ? AcceptSeparator(parser, *mark, expected, i + 1 < count)
+                                                  : mark->kind == expected);
   if (!accepted) {
     FailExpected(parser, mark,
                  expected == TOKEN_COMMA

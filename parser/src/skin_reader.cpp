@@ -49,9 +49,11 @@ void SkipMismatchedDuplicationIndices(stXParser& parser) {
     }
   }
   if (declared <= 0 || declared > kMaxDuplicationIndices || numbers != declared + 2) {
-    WarnAt(parser, keyword,
-           Phrase("'VertexDuplicationIndices' declares %lld indices but holds %lld; skipped (nothing reads them)",
-                  static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));
+    WarnAt(
+        parser, keyword,
+        Phrase(
+            "'VertexDuplicationIndices' declares %lld indices but holds %lld; skipped (nothing reads them)",
+            static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));
   }
 }
 
@@ -96,10 +98,11 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
         }
         kept[static_cast<size_t>(k)] = index >= 0 && index < numVertices;
         if (!kept[static_cast<size_t>(k)]) {
-          WarnAt(parser, position,
-                 Phrase("vertex index %d of the skin weights of bone '%s' names vertex %d, outside the mesh's "
-                        "%d vertices; the weight is dropped",
-                        k, record->boneName, index, numVertices));
+          WarnAt(
+              parser, position,
+              Phrase("vertex index %d of the skin weights of bone '%s' names vertex %d, outside the mesh's "
+                     "%d vertices; the weight is dropped",
+                     k, record->boneName, index, numVertices));
         } else if (index >= kSkinVertexIndexLimit) {
           NoteExtension(parser, Extension::LiftedLimits, position);
         }

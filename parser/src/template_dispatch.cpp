@@ -133,7 +133,8 @@ void ReadAnimationSet(stXParser& parser, stXBase* parent) {
 // AnimTicksPerSecond { ticks; }, at the top level: the speed of the animations' key times.
 void ParseAnimTicksPerSecond(stXParser& parser, stXBase* parent) {
   if (parent->GetTypeId() != kTypeIdFile) {
-    FailMisplaced(parser, parser.token.position, "AnimTicksPerSecond", parent, "at the top level of the file");
+    FailMisplaced(parser, parser.token.position, "AnimTicksPerSecond", parent,
+                  "at the top level of the file");
   }
   ExpectNamelessOpen(parser, "AnimTicksPerSecond");
   const int32_t ticks = ExpectInteger(parser, "the ticks per second (a number)");
@@ -271,7 +272,8 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
   if (parser.depth >= limit) {
     FailHere(parser, Phrase("templates are nested more than %d levels deep: ", limit) +
-                         DescribeToken(&parser.token) + Phrase(" stands at level %d; the file is refused", limit + 1));
+                         DescribeToken(&parser.token) +
+                         Phrase(" stands at level %d; the file is refused", limit + 1));
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);

@@ -241,7 +241,8 @@ char PeekMark(const stXParser& parser) {
   int32_t at = parser.pos;
   for (;;) {
     at = SkipWhiteSpace(text, at, line, lineStart);
-    const bool comment = (text[at] == '/' && text[at + 1] == '/') || (text[at] == '#' && parser.options.extended);
+    const bool comment =
+        (text[at] == '/' && text[at + 1] == '/') || (text[at] == '#' && parser.options.extended);
     if (!comment) {
       break;
     }

@@ -3,19 +3,19 @@
 // of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
 // of them.
 #include <QApplication>
-#include <QFile>
-#include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
@@ -201,16 +201,19 @@ class ViewerWindowTest : public QObject {
     file.close();
     QVERIFY(!window_->ExtendedReadingAction()->isChecked());
     window_->OpenModelPath(path);
-    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("the extended reading opens this file")),
-             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY2(
+        window_->StatusSummary()->text().contains(QStringLiteral("the extended reading opens this file")),
+        qPrintable(window_->StatusSummary()->text()));
     QVERIFY(window_->ReopenExtendedButton()->isVisible());
     QTest::mouseClick(window_->ReopenExtendedButton(), Qt::LeftButton);
     DrawFrames(Viewer(), 1);
-    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("loaded with the extended reading (1 note)")),
+    QVERIFY2(window_->StatusSummary()->text().contains(
+                 QStringLiteral("loaded with the extended reading (1 note)")),
              qPrintable(window_->StatusSummary()->text()));
     QVERIFY(!window_->ReopenExtendedButton()->isVisible());
     QCOMPARE(window_->DiagnosticsList()->count(), 1);
-    QVERIFY(window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
+    QVERIFY(
+        window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
     QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
 
     window_->ExtendedReadingAction()->setChecked(true);

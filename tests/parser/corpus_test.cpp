@@ -10,8 +10,8 @@
 
 #include "parser/loader.h"
 #include "platform/recording_device.h"
-#include "scene/stx_file.h"
 #include "scene/stx_animation.h"
+#include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
@@ -256,7 +256,8 @@ TEST(Corpus, ExtendedReadingGivesItsKnownResult) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     stXFile scene;
-    const LoadReport report = LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
+    const LoadReport report =
+        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
     ASSERT_TRUE(report.fileOpened);
     const Diagnostic* firstError = nullptr;
     for (const Diagnostic& diagnostic : report.diagnostics) {
@@ -278,8 +279,10 @@ TEST(Corpus, ExtendedReadingGivesItsKnownResult) {
         triangles += mesh->numFaces;
       }
       bool animated = false;
-      for (const stXAnimation* a = set != nullptr ? set->firstAnimation : nullptr; a != nullptr; a = a->next) {
-        animated = animated || (a->key != nullptr && a->key->keyCount > 0 && std::string(a->frameName) == frame->name);
+      for (const stXAnimation* a = set != nullptr ? set->firstAnimation : nullptr; a != nullptr;
+           a = a->next) {
+        animated = animated ||
+                   (a->key != nullptr && a->key->keyCount > 0 && std::string(a->frameName) == frame->name);
       }
       animatedFrames += animated ? 1 : 0;
       for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {

@@ -63,7 +63,8 @@ constexpr const char* kMaterial = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
 
 // A mesh of `vertices` vertices at the origin and one triangle, written compactly.
 std::string BigMesh(int vertices) {
-  return "Mesh {\n" + std::to_string(vertices) + ";\n" + Repeat("0;0;0;,", vertices - 1) + "0;0;0;;\n1;3;0,1,2;;\n}\n";
+  return "Mesh {\n" + std::to_string(vertices) + ";\n" + Repeat("0;0;0;,", vertices - 1) +
+         "0;0;0;;\n1;3;0,1,2;;\n}\n";
 }
 
 struct ExtensionCase {
@@ -85,7 +86,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
       "  Material B { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; } }\n"
       "}\n";
   const ExtensionCase cases[] = {
-      {"a pentagon is a fan of triangles with its corners' normals and its material", pentagonMesh, "polygons", 0, true,
+      {"a pentagon is a fan of triangles with its corners' normals and its material", pentagonMesh,
+       "polygons", 0, true,
        [](const LoadedText& loaded) {
          const stXMesh* mesh = FirstMesh(*loaded.scene);
          ASSERT_NE(nullptr, mesh);
@@ -108,7 +110,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(-1.0f, mesh->faces[3].normal[1].x);
          EXPECT_EQ(-1.0f, mesh->faces[3].normal[2].y);
          EXPECT_EQ(4, mesh->materialList->numFaceIndexes);
-         EXPECT_NE(std::string::npos, loaded.Listing().find("1 faces of 5 corners were split into 3 triangles"));
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("1 faces of 5 corners were split into 3 triangles"));
        }},
       {"numbers in exponent notation and with '+'",
        "Mesh { 3; 1.5e-005;+2;2E+03;, 1;0;0;, 0;1;0;; 1e0; 3;0,1,2;; }\n", "number-forms", 0, true,
@@ -122,10 +125,12 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
        }},
       {"UTF-8 and Shift-JIS names, '#' comments and strings are kept byte for byte",
        "# a comment \xE2\x80\x94 to the end of the line\n"
-       "Frame \xE9\xAA\xA8 { Frame \x8D\x9C_2 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n"
+       "Frame \xE9\xAA\xA8 { Frame \x8D\x9C_2 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } "
+       "}\n"
        "// \x82\xa0\x82\xa2\n"
        "Material \xC3\xA9t\xC3\xA9 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"b\xFCro.bmp\"; } }\n"
-       "AnimationSet { Animation { { \x8D\x9C_2 } AnimationKey { 4; 1; 0;16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;; } } }\n",
+       "AnimationSet { Animation { { \x8D\x9C_2 } AnimationKey { 4; 1; "
+       "0;16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;; } } }\n",
        "wide-text", 0, true,
        [](const LoadedText& loaded) {
          const stXFrame* outer = loaded.scene->rootFrame.firstChild;
@@ -138,7 +143,9 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_STREQ("\x8D\x9C_2", loaded.scene->firstAnimSet->firstAnimation->frameName);
          EXPECT_TRUE(HasNote(loaded, "hash-comments"));
        }},
-      {"a name written as a number", "Frame 294 { Frame 294_screen { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n", "numbers-as-names", 0, true,
+      {"a name written as a number",
+       "Frame 294 { Frame 294_screen { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n",
+       "numbers-as-names", 0, true,
        [](const LoadedText& loaded) {
          ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
          EXPECT_STREQ("294", loaded.scene->rootFrame.firstChild->name);
@@ -156,13 +163,15 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(1.0f, mesh->texCoords[2].v);
        }},
       {"names on templates that take none",
-       "Frame F { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;; } }\n", "template-names", 0, true,
+       "Frame F { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;; } }\n", "template-names",
+       0, true,
        [](const LoadedText& loaded) {
          ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
          EXPECT_EQ(6.0f, loaded.scene->rootFrame.firstChild->localMatrix.m[3][1]);
        }},
       {"one material number for every face",
-       std::string("Mesh { ") + kSquare + " 2; 3;0,1,2;, 3;0,2,3;;\n MeshMaterialList { 1; 1; 0;; " + kMaterial + "} }\n",
+       std::string("Mesh { ") + kSquare + " 2; 3;0,1,2;, 3;0,2,3;;\n MeshMaterialList { 1; 1; 0;; " +
+           kMaterial + "} }\n",
        "one-material-index", 0, true,
        [](const LoadedText& loaded) {
          const stXMesh* mesh = FirstMesh(*loaded.scene);
@@ -171,8 +180,9 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(0, mesh->materialList->faceIndexes[1]);
        }},
       {"a shorter material list repeats its last number, with a warning",
-       std::string("Mesh { ") + kSquare + " 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n MeshMaterialList { 2; 2; 0, 1;; " +
-           kMaterial + kMaterial + "} }\n",
+       std::string("Mesh { ") + kSquare +
+           " 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n MeshMaterialList { 2; 2; 0, 1;; " + kMaterial + kMaterial +
+           "} }\n",
        "", 1, true,
        [](const LoadedText& loaded) {
          const stXMesh* mesh = FirstMesh(*loaded.scene);
@@ -184,8 +194,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
        "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"\"; } }\n", "", 1, true,
        [](const LoadedText& loaded) { EXPECT_FALSE(loaded.scene->firstMaterial->hasTexture); }},
       {"duplication indices that miss their count are skipped, with a warning",
-       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n VertexDuplicationIndices { 4; 4; 0, 1, 2; } }\n", "", 1, true,
-       [](const LoadedText& loaded) { EXPECT_NE(nullptr, FirstMesh(*loaded.scene)); }},
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n VertexDuplicationIndices { 4; 4; 0, 1, 2; } }\n",
+       "", 1, true, [](const LoadedText& loaded) { EXPECT_NE(nullptr, FirstMesh(*loaded.scene)); }},
       {"a skin weight of a vertex outside the mesh is dropped, with a warning",
        std::string("Frame Bone { Mesh { ") + kSquare +
            " 1; 3;0,1,2;;\n SkinWeights { \"Bone\"; 3; 0, 12000, 2; 0.5, 0.25, 1.0; "
@@ -201,19 +211,23 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_NE(std::string::npos, loaded.Listing().find("names vertex 12000"));
        }},
       {"a key list that ends before its count, with a warning",
-       std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 2; 3; 0;3;0,0,0;;, 10;3;1,2,3;;; } } }\n", "",
-       1, true,
+       std::string(kBone) +
+           "AnimationSet { Animation { { B } AnimationKey { 2; 3; 0;3;0,0,0;;, 10;3;1,2,3;;; } } }\n",
+       "", 1, true,
        [](const LoadedText& loaded) {
          const stXAnimationKey* key = FirstKey(*loaded.scene);
          ASSERT_NE(nullptr, key);
          ASSERT_EQ(2, key->keyCount);
          EXPECT_EQ(2.0f, key->matrixKeys[1].m[3][1]);
        }},
-      {"the animation's ticks per second (the exact reading skips the template)", "AnimTicksPerSecond { 4800; }\n",
-       "ticks-per-second", 0, false, [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},
+      {"the animation's ticks per second (the exact reading skips the template)",
+       "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
+       [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},
       {"counts past the fixed limits: 100000 vertices, material number 120, normal and key values",
-       BigMesh(100000) + "Mesh { " + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e6;0;0;; 1; 3;0,0,0;; }\n"
-           " MeshMaterialList { 150; 1; 120;; " + Repeat(kMaterial, 150) + "} }\n" + kBone +
+       BigMesh(100000) + "Mesh { " + kSquare +
+           " 1; 3;0,1,2;;\n MeshNormals { 1; 1e6;0;0;; 1; 3;0,0,0;; }\n"
+           " MeshMaterialList { 150; 1; 120;; " +
+           Repeat(kMaterial, 150) + "} }\n" + kBone +
            "AnimationSet { Animation { { B } AnimationKey { 4; 1; 0;16;1,0,0,0,0,1,0,0,0,0,1,0,"
            "2e7,0,0,1;;; } } }\n",
        "lifted-limits", 0, true,
@@ -228,7 +242,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
        }},
       {"nesting past 512 levels",
        Repeat("Frame {\n", 1000) + "FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n" +
-           Repeat("}\n", 1000), "lifted-limits", 0, true,
+           Repeat("}\n", 1000),
+       "lifted-limits", 0, true,
        [](const LoadedText& loaded) { EXPECT_NE(nullptr, loaded.scene->rootFrame.firstChild); }},
   };
   for (const ExtensionCase& c : cases) {
@@ -262,28 +277,29 @@ TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
       {"a face of two corners", std::string("Mesh { ") + kSquare + " 1;\n 2;0,1;; }", 4, 2,
        "face 0 has 2 indices; a face has at least 3"},
       {"a normal entry of other corners than its face",
-       std::string("Mesh { ") + kSquare + " 1; 4;0,1,2,3;;\n MeshNormals { 1; 0;0;1;; 1;\n 3;0,0,0;; } }", 5, 2,
-       "face normal entry 0 has 3 indices, but face 0 has 4"},
+       std::string("Mesh { ") + kSquare + " 1; 4;0,1,2,3;;\n MeshNormals { 1; 0;0;1;; 1;\n 3;0,0,0;; } }", 5,
+       2, "face normal entry 0 has 3 indices, but face 0 has 4"},
       {"a count the rest of the file cannot hold", "Mesh {\n 1000000; 0;0;0;; }", 3, 2,
        "vertex count 1000000 does not fit in the rest of the file"},
-      {"a polygon's corner count the file cannot hold", std::string("Mesh { ") + kSquare + " 1;\n 99999999;0,1,2;; }",
-       4, 2, "index count 99999999 does not fit"},
+      {"a polygon's corner count the file cannot hold",
+       std::string("Mesh { ") + kSquare + " 1;\n 99999999;0,1,2;; }", 4, 2,
+       "index count 99999999 does not fit"},
       {"a '+' inside a number", "Mesh { 1; 1+2;0;0;; 0;; }", 2, 12,
        "character '+' (0x2B) may stand only at the start of a number"},
       {"a control byte in a comment", "// a \x01 b\n", 2, 6, "byte 0x01 is not allowed"},
       {"a character outside the set outside comments", "Frame F(1) { }", 2, 8, "character '(' (0x28)"},
       {"a name longer than its record holds", "Frame " + std::string(127, 'n') + " { }", 2, 7,
        "a word may hold at most 126 characters"},
-      {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2, 43,
-       "key type 3 is not read; rotation (0), scale (1), position (2) and matrix keys (4) are"},
+      {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2,
+       43, "key type 3 is not read; rotation (0), scale (1), position (2) and matrix keys (4) are"},
       {"a key of the wrong size for its type",
        "AnimationSet { Animation { AnimationKey { 0; 1; 0;3;0,0,0;;; } } }", 2, 51,
        "key 0 has 3 values; a rotation key has 4"},
       {"an infinite value",
-       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }", 4, 19,
-       "the x component of normal 0 is 1e39"},
-      {"nesting past its limit", Repeat("Frame {\n", kMaxExtendedNestingDepth + 1), kMaxExtendedNestingDepth + 2, 1,
-       "templates are nested more than 4096 levels deep"},
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }", 4,
+       19, "the x component of normal 0 is 1e39"},
+      {"nesting past its limit", Repeat("Frame {\n", kMaxExtendedNestingDepth + 1),
+       kMaxExtendedNestingDepth + 2, 1, "templates are nested more than 4096 levels deep"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,12 +319,14 @@ TEST(ExtendedReading, RotationKeysOfNinetyDegrees) {
     const char* quaternion;
     int row;
     int column;  // m[row][column] is -1 and m[column][row] is 1
-  } cases[] = {{"x", "0.70710678,0.70710678,0,0", 1, 2}, {"y", "0.70710678,0,0.70710678,0", 2, 0},
+  } cases[] = {{"x", "0.70710678,0.70710678,0,0", 1, 2},
+               {"y", "0.70710678,0,0.70710678,0", 2, 0},
                {"z", "0.70710678,0,0,0.70710678", 0, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.axis);
-    const LoadedText loaded = LoadExtended(std::string(std::string(kBone) + "AnimationSet { Animation { { B }\n") +
-                                           "AnimationKey { 0; 1; 0;4;" + c.quaternion + ";;; } } }\n");
+    const LoadedText loaded =
+        LoadExtended(std::string(std::string(kBone) + "AnimationSet { Animation { { B }\n") +
+                     "AnimationKey { 0; 1; 0;4;" + c.quaternion + ";;; } } }\n");
     const stXAnimationKey* key = FirstKey(*loaded.scene);
     ASSERT_NE(nullptr, key) << loaded.Listing();
     ASSERT_EQ(1, key->keyCount);
@@ -323,11 +341,12 @@ TEST(ExtendedReading, RotationKeysOfNinetyDegrees) {
 
 // Rotation, scale and position keys at different times become one track at the union of their times.
 TEST(ExtendedReading, KeysOfThreeTypesMakeOneTrack) {
-  const LoadedText loaded = LoadExtended(
-      std::string(kBone) + "AnimationSet { Animation { { B }\n"
-      " AnimationKey rot { 0; 2; 0;4;1,0,0,0;;, 100;4;0.70710678,0,0,0.70710678;;; }\n"
-      " AnimationKey { 1; 1; 50;3;2,2,2;;; }\n"
-      " AnimationKey { 2; 2; 0;3;0,0,0;;, 200;3;10,0,0;;; } } }\n");
+  const LoadedText loaded =
+      LoadExtended(std::string(kBone) +
+                   "AnimationSet { Animation { { B }\n"
+                   " AnimationKey rot { 0; 2; 0;4;1,0,0,0;;, 100;4;0.70710678,0,0,0.70710678;;; }\n"
+                   " AnimationKey { 1; 1; 50;3;2,2,2;;; }\n"
+                   " AnimationKey { 2; 2; 0;3;0,0,0;;, 200;3;10,0,0;;; } } }\n");
   const stXAnimationKey* key = FirstKey(*loaded.scene);
   ASSERT_NE(nullptr, key) << loaded.Listing();
   ASSERT_EQ(4, key->keyCount);
@@ -338,18 +357,18 @@ TEST(ExtendedReading, KeysOfThreeTypesMakeOneTrack) {
     EXPECT_EQ(times[k], key->keyTimes[k]);
     EXPECT_NEAR(x[k], key->matrixKeys[k].m[3][0], 1e-5f) << k;  // position: linear between its keys
   }
-  EXPECT_NEAR(2.0f, key->matrixKeys[0].m[0][0], 1e-6f);                  // the scale before its only key
+  EXPECT_NEAR(2.0f, key->matrixKeys[0].m[0][0], 1e-6f);                    // the scale before its only key
   EXPECT_NEAR(2.0f * std::sqrt(0.5f), key->matrixKeys[1].m[0][0], 1e-5f);  // half way: 45 degrees, scaled
-  EXPECT_NEAR(-2.0f, key->matrixKeys[2].m[0][1], 1e-5f);                 // 90 degrees about z, scaled
-  EXPECT_NEAR(-2.0f, key->matrixKeys[3].m[0][1], 1e-5f);                 // after the last rotation key
+  EXPECT_NEAR(-2.0f, key->matrixKeys[2].m[0][1], 1e-5f);                   // 90 degrees about z, scaled
+  EXPECT_NEAR(-2.0f, key->matrixKeys[3].m[0][1], 1e-5f);                   // after the last rotation key
 }
 
 // The exact reading keeps the key times too, when every time is a whole number.
 TEST(ExtendedReading, TheExactReadingKeepsWholeKeyTimes) {
   const std::string identity = "16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;";
   const auto keys = [&](const char* first, const char* second) {
-    return std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 4; 2; " + std::string(first) + ";" +
-           identity + ", " + second + ";" + identity + "; } } }\n";
+    return std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 4; 2; " +
+           std::string(first) + ";" + identity + ", " + second + ";" + identity + "; } } }\n";
   };
   const LoadedText whole = LoadText(keys("0", "-10"));
   ASSERT_FALSE(whole.report.HasErrors()) << whole.Listing();

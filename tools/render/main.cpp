@@ -18,7 +18,8 @@ namespace {
 using namespace quelvar;
 
 const char* const kUsage =
-    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--extended] --out FILE.png MODEL.x\n"
+    "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--extended] --out FILE.png "
+    "MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -28,7 +29,8 @@ const char* const kUsage =
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
     "  --out FILE.png      where to write the picture\n"
-    "  --extended          the extended reading (polygons, every animation key type, ...; see quelvar-inspect)\n"
+    "  --extended          the extended reading (polygons, every animation key type, ...; see "
+    "quelvar-inspect)\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
     "read),\n"
@@ -149,7 +151,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
-    const LoadReport report = OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
+    const LoadReport report =
+        OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
     PrintDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;

@@ -130,7 +130,8 @@ void JsonWriter::WriteEscaped(std::string_view value) {
       const size_t length = Utf8SequenceLength(value.substr(i));
       if (length == 0) {
         char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
         out_ += escaped;
       } else {
         out_.append(value.substr(i, length));

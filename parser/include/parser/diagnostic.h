@@ -36,8 +36,9 @@ struct LoadReport {
   std::vector<std::string> noteKinds;
 
   bool HasErrors() const;
-  // Records a diagnostic. Notes are few (one per kind) and never counted as warnings. Past kMaxWarnings warnings, further warnings are counted, and the count is reported
-  // by Finish() as one last warning, so a file of a million unread templates cannot exhaust memory.
+  // Records a diagnostic. Notes are few (one per kind) and never counted as warnings. Past kMaxWarnings
+  // warnings, further warnings are counted, and the count is reported by Finish() as one last warning, so a
+  // file of a million unread templates cannot exhaust memory.
   void Add(Severity severity, SourcePosition position, std::string message);
   void Finish();
 

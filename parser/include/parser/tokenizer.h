@@ -94,8 +94,8 @@ inline constexpr int kExtensionCount = 11;
 // How often one kind of extension was used in a file, and where first.
 struct ExtensionUse {
   int64_t count = 0;
-  int64_t extra = 0;     // a second figure the note gives (triangles made, keys made)
-  int32_t least = 0;     // the smallest and largest size seen (the corners of split faces)
+  int64_t extra = 0;  // a second figure the note gives (triangles made, keys made)
+  int32_t least = 0;  // the smallest and largest size seen (the corners of split faces)
   int32_t most = 0;
   SourcePosition first;  // of the first use
 };
