@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quelvar::AppState app;
   quelvar::SetupDevice(app, [](uint32_t) { return std::make_unique<quelvar::RecordingDirect3D>(); });
   app.scene = std::make_unique<quelvar::stXFile>();
-  quelvar::LoadXFromMemory(app.device.get(), app.scene.get(), "/models/fuzz.x", bytes);
+  // The input's size picks the reading, so both are drawn and each finding replays alone.
+  quelvar::LoadXFromMemory(app.device.get(), app.scene.get(), "/models/fuzz.x", bytes,
+                           quelvar::ReadOptions{.extended = size % 2 == 1});
 
   // The animation time is process-wide: start each input from a time of its own, so that inputs reach keys
   // past the first and a finding replays alone.

@@ -49,16 +49,20 @@ struct LineMap {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  quelvar::RecordingDevice device;
-  quelvar::stXFile scene;
-  const quelvar::LoadReport report = quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes);
   const LineMap lines(bytes);
-  for (const quelvar::Diagnostic& diagnostic : report.diagnostics) {
-    if (diagnostic.line != 0 && !lines.Contains(diagnostic.line, diagnostic.column)) {
-      std::abort();  // a diagnostic that points outside the input is a finding too
-    }
-    if (diagnostic.message.empty()) {
-      std::abort();
+  // Both readings of every input: the exact one and the extended one.
+  for (const bool extended : {false, true}) {
+    quelvar::RecordingDevice device;
+    quelvar::stXFile scene;
+    const quelvar::LoadReport report = quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
+                                                                quelvar::ReadOptions{.extended = extended});
+    for (const quelvar::Diagnostic& diagnostic : report.diagnostics) {
+      if (diagnostic.line != 0 && !lines.Contains(diagnostic.line, diagnostic.column)) {
+        std::abort();  // a diagnostic that points outside the input is a finding too
+      }
+      if (diagnostic.message.empty()) {
+        std::abort();
+      }
     }
   }
   return 0;

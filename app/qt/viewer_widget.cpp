@@ -80,14 +80,14 @@ void ViewerWidget::DrawOneFrame() {
   emit frameDrawn();
 }
 
-LoadReport ViewerWidget::Open(const QString& path) {
+LoadReport ViewerWidget::Open(const QString& path, ReadOptions options) {
   if (!initialised_) {
     // The first paint makes the device; a model opened before it waits for nothing.
     show();
   }
   makeCurrent();
   const QByteArray local = path.toLocal8Bit();
-  LoadReport report = OpenModel(app_, local.constData());
+  LoadReport report = OpenModel(app_, local.constData(), options);
   doneCurrent();
   return report;
 }

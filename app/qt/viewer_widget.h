@@ -24,7 +24,7 @@ class ViewerWidget : public QOpenGLWidget, public Shell {
   ~ViewerWidget() override;
 
   // Replaces the scene with the model at `path` (the old scene, with its textures, is deleted first).
-  LoadReport Open(const QString& path);
+  LoadReport Open(const QString& path, ReadOptions options = {});
 
   // Draws one frame now, outside the continuous repaint (tests draw an exact number of frames so).
   void DrawFrame();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSurfaceFormat>
@@ -24,8 +25,8 @@
 
 #include "app/frame_driver.h"
 #include "render/framing.h"
-#include "version.h"
 #include "scene/stx_animation.h"
+#include "version.h"
 #include "viewer_widget.h"
 
 namespace quelvar {
@@ -123,7 +124,11 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   showDiagnostics_->setEnabled(false);
   connect(showDiagnostics_, &QToolButton::toggled, diagnosticsDock_, &QDockWidget::setVisible);
   connect(diagnosticsDock_, &QDockWidget::visibilityChanged, showDiagnostics_, &QToolButton::setChecked);
+  reopenExtended_ = new QPushButton(QStringLiteral("Open with Extended Reading"), this);
+  reopenExtended_->hide();
+  connect(reopenExtended_, &QPushButton::clicked, this, [this] { OpenModelPath(currentPath_, true); });
   statusBar()->addWidget(statusSummary_, 1);
+  statusBar()->addPermanentWidget(reopenExtended_);
   statusBar()->addPermanentWidget(toggleLetters_);
   statusBar()->addPermanentWidget(showDiagnostics_);
 
@@ -144,7 +149,13 @@ void ViewerWindow::BuildMenus() {
   reload_->setEnabled(false);
   connect(reload_, &QAction::triggered, this, &ViewerWindow::Reload);
   file->addSeparator();
-  // The reading options stand here, between Reload and Quit.
+  // The reading: remembered between runs; --extended on the command line checks it for this run only.
+  extendedReading_ = file->addAction(QStringLiteral("Extended Reading"));
+  extendedReading_->setCheckable(true);
+  extendedReading_->setChecked(options_.extendedReading ||
+                               QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
+  connect(extendedReading_, &QAction::toggled, this,
+          [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -300,10 +311,11 @@ void ViewerWindow::OpenFromMenu() {
   OpenModelPath(path);
 }
 
-void ViewerWindow::OpenModelPath(const QString& path) {
+void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
+  const bool extendedReading = extended || extendedReading_->isChecked();
   QElapsedTimer timer;
   timer.start();
-  const LoadReport report = viewer_->Open(path);
+  const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
   loadMilliseconds_ = timer.elapsed();
   AppState& app = viewer_->State();
   app.framePending = frameOnOpen_->isChecked();
@@ -312,6 +324,14 @@ void ViewerWindow::OpenModelPath(const QString& path) {
   reload_->setEnabled(true);
   RememberRecent(path, report.fileOpened);
   ShowReport(path, report);
+  // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer
+  // it.
+  const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
+                     ExtendedReadingAccepts(path.toLocal8Bit().constData());
+  if (offer) {
+    statusSummary_->setText(statusSummary_->text() + QStringLiteral(" (the extended reading opens this file)"));
+  }
+  reopenExtended_->setVisible(offer);
   ShowInformation();
   ListAnimationSets();
   viewer_->setFocus();
@@ -390,30 +410,40 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   diagnosticsList_->clear();
   int errors = 0;
   int warnings = 0;
+  int notes = 0;  // the extended reading's, listed but not counted as problems
   for (const Diagnostic& d : report.diagnostics) {
     const QString line = DiagnosticLine(path, d);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
-    item->setForeground(d.severity == Severity::Error ? QColor(190, 30, 30) : QColor(150, 100, 0));
-    errors += d.severity == Severity::Error ? 1 : 0;
-    warnings += d.severity == Severity::Warning ? 1 : 0;
+    item->setForeground(d.severity == Severity::Error     ? QColor(190, 30, 30)
+                        : d.severity == Severity::Warning ? QColor(150, 100, 0)
+                                                          : QColor(40, 90, 160));
+    if (d.severity == Severity::Note) {
+      ++notes;
+      continue;
+    }
+    (d.severity == Severity::Error ? errors : warnings) += 1;
   }
   QString summary = QStringLiteral("%1: ").arg(path);
   if (errors == 0 && warnings == 0) {
     summary += QStringLiteral("loaded");
+    if (notes > 0) {
+      summary +=
+          QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");
+    }
   } else {
     summary += QStringLiteral("%1 error%2, %3 warning%4")
                    .arg(errors)
                    .arg(errors == 1 ? "" : "s")
                    .arg(warnings)
                    .arg(warnings == 1 ? "" : "s");
-  }
-  // The one that matters most is named, and the list holds the rest.
-  if (const Diagnostic* named = MostImportantDiagnostic(report.diagnostics)) {
-    summary += QStringLiteral(" - ") + DiagnosticText(*named);
-    const qsizetype rest = static_cast<qsizetype>(report.diagnostics.size()) - 1;
-    if (rest > 0) {
-      summary += QStringLiteral(" (and %1 more)").arg(rest);
+    // The one that matters most is named, and the list holds the rest (notes are not problems).
+    if (const Diagnostic* named = MostImportantDiagnostic(report.diagnostics)) {
+      summary += QStringLiteral(" - ") + DiagnosticText(*named);
+      const int rest = errors + warnings - 1;
+      if (rest > 0) {
+        summary += QStringLiteral(" (and %1 more)").arg(rest);
+      }
     }
   }
   statusSummary_->setText(summary);

@@ -18,6 +18,7 @@ class QDockWidget;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPushButton;
 class QToolButton;
 
 namespace quelvar {
@@ -34,6 +35,8 @@ inline constexpr int kMaxRecentFiles = 10;
 struct ViewerOptions {
   bool extendedReading = false;  // --extended: read what real exporters write beyond the strict format
 };
+// The setting that remembers the File menu's "Extended Reading" between runs.
+inline constexpr const char* kExtendedReadingSetting = "reading/extended";
 
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
@@ -48,14 +51,15 @@ class ViewerWindow : public QMainWindow {
 
   // The menu command: the chooser, then the model it names.
   void OpenFromMenu();
-  // Replaces the scene with the model at `path` and shows what the load reported. A file that could be opened
-  // goes to the top of the recent files; one that could not leaves them.
-  void OpenModelPath(const QString& path);
   // Opens the last model again (F5); nothing without one.
   void Reload();
   // Frames the camera on the model (F) on the next frame, after its pose; Home puts the camera back.
   void FrameModel();
   void ResetCameraToStart();
+  // Replaces the scene with the model at `path` and shows what the load reported. The reading is the File
+  // menu's choice unless `extended` asks for the extended one. A file that could be opened goes to the top of
+  // the recent files; one that could not leaves them.
+  void OpenModelPath(const QString& path, bool extended = false);
 
   const ViewerOptions& Options() const { return options_; }
   ViewerWidget* Viewer() const { return viewer_; }
@@ -71,6 +75,10 @@ class ViewerWindow : public QMainWindow {
   QAction* FrameOnOpenAction() const { return frameOnOpen_; }
   // The remembered recent files, the latest first.
   QStringList RecentFiles() const;
+  // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
+  // exact reading refused again with the extended reading (shown only then).
+  QAction* ExtendedReadingAction() const { return extendedReading_; }
+  QPushButton* ReopenExtendedButton() const { return reopenExtended_; }
 
   // The dialog the menu command shows by default.
   static QString ChooseWithDialog(QWidget* parent);
@@ -108,6 +116,9 @@ class ViewerWindow : public QMainWindow {
   QAction* reload_ = nullptr;
   QAction* frameOnOpen_ = nullptr;
   QList<QAction*> toggleActions_;  // in the order of the keys' polling: W P S N B T
+  QAction* extendedReading_ = nullptr;
+  QPushButton* reopenExtended_ = nullptr;
+  QString lastPath_;
   FileChooser chooser_;
 
   // The last model opened, for Reload and the information panel.

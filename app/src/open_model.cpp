@@ -1,16 +1,24 @@
 #include "app/frame_driver.h"
 #include "parser/loader.h"
+#include "platform/recording_device.h"
 #include "pose/pose_update.h"
 
 namespace quelvar {
 
-LoadReport OpenModel(AppState& app, const char* path) {
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   // The old scene goes first, with its textures, before the new one is made.
   app.scene.reset();
   app.scene = std::make_unique<stXFile>();
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
-  return LoadXFile(app.device.get(), app.scene.get(), path);
+  return LoadXFile(app.device.get(), app.scene.get(), path, options);
+}
+
+bool ExtendedReadingAccepts(const char* path) {
+  RecordingDevice device;
+  stXFile scene;
+  const LoadReport report = LoadXFile(&device, &scene, path, ReadOptions{.extended = true});
+  return report.fileOpened && !report.HasErrors();
 }
 
 void ChooseAnimationSet(AppState& app, stXAnimSet* set) {

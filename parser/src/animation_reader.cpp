@@ -1,13 +1,21 @@
 // AnimationSet, Animation, AnimationOptions and AnimationKey: the chain of animation sets, each animation's
-// frame reference and its one key of 4x4 matrices with their times. Options and other key types are not
-// kept.
+// frame reference and its one key of 4x4 matrices with their times. Options are not kept.
 //
-// The keywords inside an Animation ("AnimationKey", "AnimationOptions") are compared exactly, with case.
+// The exact reading takes matrix keys alone, one AnimationKey to an animation, and compares the keywords
+// inside an Animation ("AnimationKey", "AnimationOptions") exactly, with case. The extended reading takes
+// rotation, scale, position and matrix keys, several AnimationKeys in any order with the frame reference and
+// the options, compares the keywords ignoring case, and makes the keys into one matrix track
+// (animation_tracks.h).
 #include <cassert>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "animation_tracks.h"
 #include "parser/template_dispatch.h"
+#include "platform/ascii_case.h"
 #include "reader_support.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_base.h"
@@ -16,36 +24,40 @@
 namespace quelvar {
 namespace {
 
-constexpr int32_t kMatrixKeyType = 4;
 constexpr int32_t kKeyLimit = 10000;  // key types and key counts lie strictly between 0 and this
 constexpr float kKeyValueLowest = -999999.0f;
 constexpr float kKeyValueHighest = 9999999.0f;
+constexpr int32_t kKeyBytes = 8;  // "0;3;0,0,0;;," at the least
 
-// Reads the frame reference "{ name }" after its '{' into the animation's frame name.
-void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
-  Expect(parser, TOKEN_NAME, "the name of the animated frame inside the braces of a reference");
-  CopyName(parser, animation->frameName, sizeof animation->frameName, kNameLength - 1, "frame reference");
-  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to frame '%s'", animation->frameName);
-}
-
-// A key time as a count of ticks: decimal digits only, within 32 bits. Anything else ("2.5", "-1") gives
-// false, and the key then keeps no times at all.
-bool KeyTimeOf(const char* text, size_t length, uint32_t& ticks) {
-  if (length == 0) {
+// A key time written as a whole number within the 32-bit range, as the exact reading keeps it.
+bool WholeTime(const char* text, int32_t length, int32_t& time) {
+  int32_t i = text[0] == '-' ? 1 : 0;
+  if (i == length || length - i > 10) {
     return false;
   }
-  uint64_t value = 0;
-  for (size_t i = 0; i < length; ++i) {
+  int64_t value = 0;
+  for (; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') {
       return false;
     }
-    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-    if (value > UINT32_MAX) {
-      return false;
-    }
+    value = value * 10 + (text[i] - '0');
   }
-  ticks = static_cast<uint32_t>(value);
+  value = text[0] == '-' ? -value : value;
+  if (value < INT32_MIN || value > INT32_MAX) {
+    return false;
+  }
+  time = static_cast<int32_t>(value);
   return true;
+}
+
+// Reads the frame reference "{ name }" after its '{' into the animation's frame name.
+void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
+  const stXToken* name = NextToken(parser);
+  if (!IsNameHere(parser, name)) {
+    FailExpected(parser, name, "the name of the animated frame inside the braces of a reference");
+  }
+  CopyName(parser, animation->frameName, sizeof animation->frameName, kNameLength - 1, "frame reference");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to frame '%s'", animation->frameName);
 }
 
 const char* KeyTypeName(int32_t type) {
@@ -61,12 +73,63 @@ const char* KeyTypeName(int32_t type) {
   }
 }
 
+void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track);
+
+// The extended reading's body of an animation: frame references, options and keys in any order up to its
+// closing brace, other templates skipped with a warning. The keys become the animation's one matrix track
+// once the body is complete.
+void ReadExtendedAnimationBody(stXParser& parser, stXAnimSet* set, stXAnimation* animation) {
+  std::vector<KeyTrack> tracks;
+  SourcePosition firstKey;
+  bool combine = false;
+  for (;;) {
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr) {
+      FailExpected(parser, nullptr, "'}' to close the animation");
+    }
+    if (token->kind == TOKEN_CLOSE_BRACE) {
+      break;
+    }
+    if (token->kind == TOKEN_OPEN_BRACE) {
+      ReadFrameReference(parser, animation);
+      continue;
+    }
+    if (token->kind != TOKEN_NAME) {
+      FailExpected(parser, token, "a frame reference in braces, 'AnimationKey' or '}' inside the animation");
+    }
+    if (EqualIgnoringAsciiCase(token->text, "AnimationOptions")) {
+      ParseAnimationOptions(parser, set);
+      continue;
+    }
+    if (!EqualIgnoringAsciiCase(token->text, "AnimationKey")) {
+      WarnAt(parser, token->position,
+             "template '" + std::string(token->text) + "' is not read inside an animation; skipped");
+      SkipTemplate(parser);
+      continue;
+    }
+    if (tracks.empty()) {
+      firstKey = token->position;
+    }
+    tracks.emplace_back();
+    ReadKeys(parser, nullptr, &tracks.back());
+    combine = combine || tracks.size() > 1 || tracks.back().type != kMatrixKeyType;
+  }
+  if (tracks.empty()) {
+    return;  // an animation without keys leaves its frame at rest
+  }
+  animation->key = new stXAnimationKey;
+  const int32_t made = CombineTracks(tracks, animation->key);
+  if (combine) {
+    NoteExtension(parser, Extension::AnimationTracks, firstKey, 1, made);
+  }
+}
+
 }  // namespace
 
 void ParseAnimationSet(stXParser& parser, stXAnimSet* set) {
   assert(set != nullptr && set->GetTypeId() == kTypeIdAnimSet);
   const stXToken* token = NextToken(parser);
-  if (token != nullptr && token->kind == TOKEN_NAME) {
+  if (IsNameHere(parser, token)) {
     CopyName(parser, set->name, sizeof set->name, kNameLength - 1, "animation set name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the animation set name '%s'", set->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
@@ -90,11 +153,15 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
   set->AddAnimation(animation);
 
   const stXToken* token = NextToken(parser);
-  if (token != nullptr && token->kind == TOKEN_NAME) {
+  if (IsNameHere(parser, token)) {
     CopyName(parser, animation->name, sizeof animation->name, kNameLength - 1, "animation name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the animation name '%s'", animation->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "an animation name or '{' after 'Animation'");
+  }
+  if (parser.options.extended) {
+    ReadExtendedAnimationBody(parser, set, animation);
+    return;
   }
 
   token = NextToken(parser);
@@ -132,7 +199,7 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
 void ParseAnimationOptions(stXParser& parser, stXAnimSet* set) {
   assert(set != nullptr && set->GetTypeId() == kTypeIdAnimSet);
   (void)set;
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'AnimationOptions' (the template takes no name)");
+  ExpectNamelessOpen(parser, "AnimationOptions");
   Expect(parser, TOKEN_NUMBER, "a number for the open or closed option of 'AnimationOptions'");
   Expect(parser, TOKEN_SEMICOLON, "';' after the open or closed option of 'AnimationOptions'");
   Expect(parser, TOKEN_NUMBER, "a number for the position quality option of 'AnimationOptions'");
@@ -142,78 +209,143 @@ void ParseAnimationOptions(stXParser& parser, stXAnimSet* set) {
 
 void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
   assert(key != nullptr && key->GetTypeId() == kTypeIdAnimationKey);
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'AnimationKey' (the template takes no name)");
+  ReadKeys(parser, key, nullptr);
+}
+
+namespace {
+
+// Reads an AnimationKey from its keyword: into `key` (the exact reading: matrix keys only), or into `track`
+// (the extended reading: any key type the pose can be made of).
+void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
+  ExpectNamelessOpen(parser, "AnimationKey");
   const int32_t type = ExpectInteger(parser, "the key type (a number)");
-  if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
+  if (track != nullptr) {
+    if (ValuesOfKeyType(type) == 0) {
+      FailHere(parser,
+               Phrase("key type %s is not read; rotation (0), scale (1), position (2) and matrix keys "
+                      "(4) are",
+                      NumberAsRead(parser.token, type).c_str()));
+    }
+    track->type = type;
+  } else if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
     FailHere(parser, Phrase("key type %s%s is not read; only matrix keys (type 4) are",
                             NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the key type");
+  const int32_t valueCount = ValuesOfKeyType(type);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key type");
   const int32_t count = ExpectInteger(parser, "the key count (a number)");
-  if (count <= 0 || count >= kKeyLimit) {
+  if ((count <= 0 || count >= kKeyLimit) && !LiftLimit(parser, count, 1, kKeyBytes, "key count")) {
     FailHere(parser, Phrase("key count %s is out of range; an 'AnimationKey' holds 1 to 9999 keys",
                             NumberAsRead(parser.token, count).c_str()));
   }
-  key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
-  key->keyTimes = std::make_unique<uint32_t[]>(static_cast<size_t>(count));
-  Expect(parser, TOKEN_SEMICOLON, "';' after the key count");
+  if (track != nullptr) {
+    track->times.reserve(static_cast<size_t>(count));
+    track->values.reserve(static_cast<size_t>(count) * static_cast<size_t>(valueCount));
+  } else {
+    key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
+    key->keyTimes = std::make_unique<int32_t[]>(static_cast<size_t>(count));
+  }
+  bool timesWhole = true;
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key count");
   // Keys are counted into keyCount as they complete, so a key that fails leaves no half-read matrix to play.
-  const auto isMatrixKey = [](int32_t values) { return values == 16; };
+  const auto isKeySize = [valueCount](int32_t values) { return values == valueCount; };
   const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
+  float values[16];
+  int32_t read = 0;
   for (int32_t i = 0; i < count; ++i) {
-    bool timeIsTicks;
-    uint32_t ticks = 0;
+    int32_t time = 0;
     NumberAndMark ahead;
-    if (PeekNumberAndMark(parser, MarkOf(TOKEN_SEMICOLON), ahead)) {
+    if (PeekNumberAndMark(parser, ';', ahead)) {
       TakeNumberAndMark(parser, ahead);
-      timeIsTicks = KeyTimeOf(ahead.number, static_cast<size_t>(ahead.length), ticks);
+      timesWhole = timesWhole && WholeTime(ahead.number, ahead.length, time);
     } else {
-      const stXToken& time = Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
-      timeIsTicks = KeyTimeOf(time.text, static_cast<size_t>(time.length), ticks);
-      Expect(parser, TOKEN_SEMICOLON, "';' after the time of key %d", i);
-    }
-    if (!timeIsTicks) {
-      key->keyTimes.reset();
-    } else if (key->keyTimes != nullptr) {
-      key->keyTimes[i] = ticks;
-    }
-    int32_t values;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, values, isMatrixKey)) {
-      values = ExpectInteger(parser, "the value count of key %d (a number)", i);
-      if (values != 16) {
-        FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
-                                NumberAsRead(parser.token, values).c_str()));
+      const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
+      if (track != nullptr) {
+        time = IntegerOf(written);
+      } else {
+        timesWhole = timesWhole && WholeTime(written.text, written.length, time);
       }
-      Expect(parser, TOKEN_SEMICOLON, "';' after the value count of key %d", i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key %d", i);
     }
-    Matrix& matrix = key->matrixKeys[i];
+    int32_t written;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, isKeySize)) {
+      written = ExpectInteger(parser, "the value count of key %d (a number)", i);
+      if (written != valueCount) {
+        if (track == nullptr) {
+          FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
+                                  NumberAsRead(parser.token, written).c_str()));
+        }
+        static const char* const kKinds[5] = {"a rotation key has 4", "a scale key has 3",
+                                              "a position key has 3", "", "a matrix key has 16"};
+        FailHere(parser, Phrase("key %d has %s values; %s", i, NumberAsRead(parser.token, written).c_str(),
+                                kKinds[type]));
+      }
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key %d", i);
+    }
     bool lastValueClosed = false;
-    for (int j = 0; j < 16; ++j) {
-      if (TakeDecimalThen(parser, j < 15 ? TOKEN_COMMA : TOKEN_SEMICOLON, matrix.At(j), inRange)) {
-        lastValueClosed = j == 15;
+    const int32_t last = valueCount - 1;
+    for (int j = 0; j < valueCount; ++j) {
+      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], inRange)) {
+        lastValueClosed = j == last;
         continue;
       }
       const float value = ExpectDecimal(parser, "a number for value %d of key %d", j, i);
-      if (!inRange(value)) {
+      if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
         FailHere(parser, Phrase("value %d of key %d is %s; it must lie between -999999 and 9999999", j, i,
                                 parser.token.text));
       }
-      matrix.At(j) = value;
-      if (j < 15) {
-        Expect(parser, TOKEN_COMMA, "',' after value %d of key %d", j, i);
+      if (!inRange(value)) {
+        NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
+      }
+      values[j] = value;
+      if (j < last) {
+        ExpectMark(parser, TOKEN_COMMA, false, "',' after value %d of key %d", j, i);
       }
     }
     if (!lastValueClosed) {
-      Expect(parser, TOKEN_SEMICOLON, "';' after the last value of key %d", i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last value of key %d", i);
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' to close key %d (its values end with ';;')", i);
-    key->keyCount = i + 1;
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close key %d (its values end with ';;')", i);
+    if (track != nullptr) {
+      track->times.push_back(time);
+      track->values.insert(track->values.end(), values, values + valueCount);
+    } else {
+      for (int j = 0; j < 16; ++j) {
+        key->matrixKeys[i].At(j) = values[j];
+      }
+      key->keyTimes[i] = time;
+      key->keyCount = i + 1;
+    }
+    read = i + 1;
+    if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
+      continue;
+    }
     if (i + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after key %d (the template declares %d keys)", i, count);
+      const stXToken* mark = NextToken(parser);
+      if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
+        // The list ends here, before the count it declares: exporters write counts that their keys miss.
+        WarnAt(parser, mark->position,
+               Phrase("the 'AnimationKey' declares %d keys but ends after %d; the %d are read", count, read,
+                      read));
+        break;
+      }
+      const bool accepted =
+          mark != nullptr &&
+          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
+      if (!accepted) {
+        FailExpected(parser, mark, Phrase("',' after key %d (the template declares %d keys)", i, count));
+      }
+    } else {
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares %d keys)",
+                 count);
     }
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' to end the keys (the template declares %d keys)", count);
+  if (!timesWhole && key != nullptr) {
+    key->keyTimes.reset();
+  }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'AnimationKey'");
 }
+
+}  // namespace
 
 }  // namespace quelvar

@@ -32,7 +32,15 @@ void LoadReport::Finish() {
 }
 
 const char* SeverityName(Severity severity) {
-  return severity == Severity::Error ? "error" : "warning";
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
+  }
+  return "error";
 }
 
 }  // namespace quelvar

@@ -25,7 +25,7 @@ void RequireAnyParent(stXParser& parser, const stXBase* parent, const char* keyw
 
 // "{ name ;" opening every effect parameter.
 void ReadParameterName(stXParser& parser, const char* keyword) {
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after '%s' (the template takes no name)", keyword);
+  ExpectNamelessOpen(parser, keyword);
   Expect(parser, TOKEN_NAME, "the parameter name in '%s' (a quoted string)", keyword);
   Expect(parser, TOKEN_SEMICOLON, "';' after the parameter name in '%s'", keyword);
 }
@@ -44,7 +44,7 @@ int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
 
 void ParseEffectInstance(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectInstance");
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'EffectInstance' (the template takes no name)");
+  ExpectNamelessOpen(parser, "EffectInstance");
   Expect(parser, TOKEN_NAME, "the effect file name in 'EffectInstance' (a quoted string)");
   Expect(parser, TOKEN_SEMICOLON, "';' after the effect file name");
   const stXToken* token = NextToken(parser);
@@ -85,7 +85,7 @@ void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
 
 void ParsePatch(stXParser& parser, stXBase* parent) {
   RequireAnyParent(parser, parent, "Patch");
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Patch' (the template takes no name)");
+  ExpectNamelessOpen(parser, "Patch");
   const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
   ReadNumberList(parser, count, "control index %d of 'Patch'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Patch'");

@@ -11,7 +11,7 @@ namespace quelvar {
 void ParseFrame(stXParser& parser, stXFrame* frame) {
   assert(frame != nullptr && frame->GetTypeId() == kTypeIdFrame);
   const stXToken* token = NextToken(parser);
-  if (token != nullptr && token->kind == TOKEN_NAME) {
+  if (IsNameHere(parser, token)) {
     CopyName(parser, frame->name, sizeof frame->name, kNameLength - 1, "frame name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the frame name '%s'", frame->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
@@ -29,7 +29,7 @@ void ParseFrame(stXParser& parser, stXFrame* frame) {
 void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdFrame, "FrameTransformMatrix", "inside a 'Frame'");
   auto* frame = static_cast<stXFrame*>(parent);
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'FrameTransformMatrix' (the template takes no name)");
+  ExpectNamelessOpen(parser, "FrameTransformMatrix");
   // Sixteen values row by row, each followed by one separator token of any kind (',' between values, ';'
   // after the last); the matrix is stored only once it is complete.
   Matrix matrix;
@@ -44,7 +44,8 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
                    Phrase("',' or ';' after element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1));
     }
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' to close the frame matrix (the sixteen values end with ';;')");
+  ExpectMark(parser, TOKEN_SEMICOLON, false,
+             "';' to close the frame matrix (the sixteen values end with ';;')");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'FrameTransformMatrix'");
   frame->localMatrix = matrix;
 }

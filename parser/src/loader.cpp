@@ -105,24 +105,6 @@ std::string EncodingHint(const char* text, int32_t size) {
   return "";
 }
 
-std::string DescribeRefusedCharacter(unsigned char c) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", c);
-  if (c >= 0x21 && c < 0x7F) {
-    std::string message = std::string("character '") + static_cast<char>(c) + "' (" + hex +
-                          ") is not allowed in a text .x file";
-    if (c == '+') {
-      message += " (numbers in exponent notation such as 1.0e+003 are not supported)";
-    } else if (c == '#') {
-      message += " (comments start with '//')";
-    }
-    return message;
-  }
-  return std::string("byte ") + hex +
-         " is not allowed in a text .x file (only ASCII letters, digits, white space and the format's "
-         "punctuation may appear, inside strings and comments too)";
-}
-
 // Every character up to the first NUL must belong to kFileCharacters.
 bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
   static constexpr CharacterSet kAllowed(kFileCharacters);
@@ -165,14 +147,11 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
 }
 
 void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
-               LoadReport& report) {
-  if (std::strlen(path) > kMaxPathLength) {
-    report.Add(
-        Severity::Error, kWholeFile,
-        "the path has " + std::to_string(std::strlen(path)) + " characters; at most 127 are supported");
-    return;
-  }
+               LoadReport& report, ReadOptions options) {
+  // A path of any length is read: absolute paths on Linux easily pass the name's 127 characters. The name
+  // keeps what fits; the caller has the whole path.
   SetName(file->name, path);
+  file->extendedReading = options.extended;
   if (device == nullptr) {
     report.Add(Severity::Error, kWholeFile, "no drawing device to load the file with");
     return;
@@ -181,11 +160,14 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
 
   // What follows a NUL byte is neither checked nor read.
   const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
-  if (!CheckCharacters(text, effectiveSize, report)) {
+  // The extended reading checks characters as it reads them: what is allowed depends on where they stand.
+  if (!options.extended && !CheckCharacters(text, effectiveSize, report)) {
     return;
   }
 
   stXParser parser;
+  parser.options = options;
+  parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;
   parser.size = effectiveSize;
@@ -203,6 +185,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   } catch (const ParseAbort&) {
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
+  ReportExtensions(parser);
   PrepareScene(file, path, report);
   if (!report.HasErrors()) {
     // After an error the scene is what was read before it, and the error says why the file is not whole.
@@ -212,7 +195,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
 
 }  // namespace
 
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path) {
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
   LoadReport report;
   TextBuffer buffer;
   std::string problem;
@@ -220,13 +203,14 @@ LoadReport LoadXFile(Device* device, stXFile* file, const char* path) {
     report.fileOpened = false;
     report.Add(Severity::Error, kWholeFile, problem);
   } else {
-    ParseText(device, file, path, buffer.bytes.get(), buffer.size, report);
+    ParseText(device, file, path, buffer.bytes.get(), buffer.size, report, options);
   }
   report.Finish();
   return report;
 }
 
-LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes) {
+LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
+                           ReadOptions options) {
   LoadReport report;
   if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     report.Add(
@@ -236,7 +220,7 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
     auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());
     text[bytes.size()] = '\0';
-    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report);
+    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report, options);
   }
   report.Finish();
   return report;

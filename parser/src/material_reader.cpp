@@ -21,8 +21,11 @@ namespace {
 
 constexpr int32_t kMaxListMaterials = 999;
 constexpr int32_t kMaxFaceIndexes = 99999;
-// Face material numbers stay below this, although a list may declare up to 999 materials.
+// Face material numbers stay below this, although a list may declare up to 999 materials. The extended
+// reading takes numbers up to the count the list declares.
 constexpr int32_t kMaterialNumberLimit = 100;
+constexpr int32_t kMaterialEntryBytes = 3;  // "{a}"
+constexpr int32_t kFaceIndexBytes = 2;
 
 void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour,
                          bool checkRange) {
@@ -36,9 +39,9 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
     if (components != nullptr) {
       components[c] = value;
     }
-    Expect(parser, TOKEN_SEMICOLON, "';' after the %s of the %s", kNames[c], colour);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s of the %s", kNames[c], colour);
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' to close the %s (its values end with ';;')", colour);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the %s (its values end with ';;')", colour);
 }
 
 // The first material of the file's list whose name equals `name` ignoring ASCII case. The list is indexed by
@@ -76,8 +79,11 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
       return AddAndParseMaterial(parser);
     }
     case TOKEN_OPEN_BRACE: {
-      const stXToken& name =
-          Expect(parser, TOKEN_NAME, "the name of a material inside the braces of a reference");
+      const stXToken* reference = NextToken(parser);
+      if (!IsNameHere(parser, reference)) {
+        FailExpected(parser, reference, "the name of a material inside the braces of a reference");
+      }
+      const stXToken& name = *reference;
       const stXMaterial* found = FindMaterialByName(parser, name.text);
       if (found == nullptr) {
         FailHere(parser, Phrase("no material named %s has been read before this reference (names are matched "
@@ -96,51 +102,65 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
   }
 }
 
+// The list's face indexes give one material number per face as the file writes the faces. Where the
+// extended reading split faces into triangles, each triangle takes its face's number; it also lets one number
+// stand for every face, and a shorter list repeat its last number (with a warning).
 void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshMaterialList' (the template takes no name)");
+  ExpectNamelessOpen(parser, "MeshMaterialList");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
-  if (materialCount <= 0 || materialCount > kMaxListMaterials) {
+  if ((materialCount <= 0 || materialCount > kMaxListMaterials) &&
+      !LiftLimit(parser, materialCount, 1, kMaterialEntryBytes, "material count")) {
     FailHere(parser, Phrase("material count %s is out of range; a material list declares 1 to 999 materials",
                             NumberAsRead(parser.token, materialCount).c_str()));
   }
   list->numMaterials = materialCount;
-  Expect(parser, TOKEN_SEMICOLON, "';' after the material count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the material count");
   const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
   const SourcePosition indexCountPosition = parser.token.position;
-  if (indexCount < 0 || indexCount > kMaxFaceIndexes) {
+  if ((indexCount < 0 || indexCount > kMaxFaceIndexes) &&
+      !LiftLimit(parser, indexCount, 0, kFaceIndexBytes, "face index count")) {
     FailHere(parser,
              Phrase("face index count %s is out of range; a material list holds 0 to 99999 face indexes",
                     NumberAsRead(parser.token, indexCount).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the face index count");
-  list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(indexCount));
-  list->numFaceIndexes = indexCount;
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face index count");
+  std::vector<int32_t> numbers(static_cast<size_t>(indexCount));
 
   // Where each material number is first used, to point at it when the list does not give that material.
-  SourcePosition firstUse[kMaterialNumberLimit];
-  bool used[kMaterialNumberLimit] = {};
+  const int32_t numberLimit =
+      parser.options.extended ? std::max(kMaterialNumberLimit, materialCount) : kMaterialNumberLimit;
+  std::vector<SourcePosition> firstUse(static_cast<size_t>(numberLimit));
+  std::vector<bool> used(static_cast<size_t>(numberLimit));
   ReadIntegerList(
       parser, indexCount, "the material number of face %d",
-      [](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
+      [&](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
       [&](int32_t k, int32_t number) {
+        if (number >= 0 && number < numberLimit) {
+          NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
+          return;
+        }
+        if (parser.options.extended) {
+          FailHere(parser, Phrase("face material number %s of face %d is out of range; the list declares %d "
+                                  "materials",
+                                  NumberAsRead(parser.token, number).c_str(), k, materialCount));
+        }
         FailHere(parser,
                  Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
                         NumberAsRead(parser.token, number).c_str(), k));
       },
       [&](int32_t k, int32_t number, SourcePosition position) {
-        list->faceIndexes[k] = number;
-        if (!used[number]) {
-          used[number] = true;
-          firstUse[number] = position;
+        numbers[static_cast<size_t>(k)] = number;
+        if (!used[static_cast<size_t>(number)]) {
+          used[static_cast<size_t>(number)] = true;
+          firstUse[static_cast<size_t>(number)] = position;
         }
       });
   if (indexCount == 0) {
-    Expect(parser, TOKEN_SEMICOLON, "';' to end the empty list of face material numbers");
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of face material numbers");
   }
 
   // The file-wide index of each list slot that a face can name.
-  int32_t slotIndex[kMaterialNumberLimit];
-  std::fill(std::begin(slotIndex), std::end(slotIndex), -1);
+  std::vector<int32_t> slotIndex(static_cast<size_t>(numberLimit), -1);
   bool endedEarly = false;
   int32_t given = 0;
   for (int32_t slot = 0; slot < materialCount; ++slot) {
@@ -149,28 +169,52 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
       endedEarly = true;
       break;
     }
-    if (slot < kMaterialNumberLimit) {
-      slotIndex[slot] = entry->index;
+    if (slot < numberLimit) {
+      slotIndex[static_cast<size_t>(slot)] = entry->index;
     }
     ++given;
   }
   for (int32_t k = 0; k < indexCount; ++k) {
-    const int32_t number = list->faceIndexes[k];
-    if (slotIndex[number] < 0) {
-      FailAt(parser, firstUse[number],
+    const int32_t number = numbers[static_cast<size_t>(k)];
+    if (slotIndex[static_cast<size_t>(number)] < 0) {
+      FailAt(parser, firstUse[static_cast<size_t>(number)],
              Phrase("face %d uses material number %d, but the material list gives only %d materials", k,
                     number, given));
     }
   }
-  if (indexCount > 0 && indexCount != mesh->numFaces) {
-    FailAt(parser, indexCountPosition,
-           Phrase("the material list gives %d face indexes, but the mesh has %d faces", indexCount,
-                  mesh->numFaces));
+  const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
+  const int32_t writtenFaces =
+      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
+  if (indexCount > 0 && indexCount != writtenFaces) {
+    const bool repeatLast = parser.options.extended && indexCount < writtenFaces;
+    if (!repeatLast) {
+      FailAt(parser, indexCountPosition,
+             Phrase("the material list gives %d face indexes, but the mesh has %d faces", indexCount,
+                    writtenFaces));
+    }
+    if (indexCount == 1) {
+      NoteExtension(parser, Extension::OneMaterialIndex, indexCountPosition);
+    } else {
+      WarnAt(parser, indexCountPosition,
+             Phrase("the material list gives %d face indexes, but the mesh has %d faces; the last one stands "
+                    "for the other %d",
+                    indexCount, writtenFaces, writtenFaces - indexCount));
+    }
   }
-  for (int32_t k = 0; k < indexCount; ++k) {
-    const int32_t index = slotIndex[list->faceIndexes[k]];
-    list->faceIndexes[k] = index;
-    mesh->faces[k].materialIndex = index;
+  // One index per triangle: a face's number for each of its triangles, the last number for faces past the
+  // list's end.
+  const int32_t storedCount = indexCount > 0 ? mesh->numFaces : 0;
+  list->faceIndexes = std::make_unique<int32_t[]>(static_cast<size_t>(storedCount));
+  list->numFaceIndexes = storedCount;
+  for (int32_t f = 0; f < (indexCount > 0 ? writtenFaces : 0); ++f) {
+    const int32_t index =
+        slotIndex[static_cast<size_t>(numbers[static_cast<size_t>(std::min(f, indexCount - 1))])];
+    const int32_t first = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
+    const int32_t end = split ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] : f + 1;
+    for (int32_t t = first; t < end; ++t) {
+      list->faceIndexes[t] = index;
+      mesh->faces[t].materialIndex = index;
+    }
   }
   if (!endedEarly) {
     Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshMaterialList' after its %d materials",
@@ -198,7 +242,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
   assert(material != nullptr && material->GetTypeId() == kTypeIdMaterial);
   RequireFileWithDevice(parser, "Material");
   const stXToken* token = NextToken(parser);
-  if (token != nullptr && token->kind == TOKEN_NAME) {
+  if (IsNameHere(parser, token)) {
     CopyName(parser, material->name, sizeof material->name, kNameLength - 1, "material name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the material name '%s'", material->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
@@ -208,7 +252,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
   ReadColorComponents(parser, faceColor, 4, "face colour", true);
   material->faceColor = ColorValue{faceColor[0], faceColor[1], faceColor[2], faceColor[3]};
   ExpectDecimal(parser, "a number for the power of the material");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the power of the material");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the power of the material");
   ReadColorComponents(parser, nullptr, 3, "specular colour", false);
   ReadColorComponents(parser, nullptr, 3, "emissive colour", false);
   token = NextToken(parser);
@@ -232,10 +276,19 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   if (!EqualIgnoringAsciiCase(parser.token.text, "TextureFilename")) {
     FailHere(parser, "expected 'TextureFilename', found " + DescribeToken(&parser.token));
   }
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'TextureFilename' (the template takes no name)");
+  ExpectNamelessOpen(parser, "TextureFilename");
   const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
   if (name.length < 1) {
-    FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
+    if (!parser.options.extended) {
+      FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
+    }
+    // Exporters write "" for a material without a texture.
+    WarnAt(parser, name.position,
+           Phrase("the texture file name of material '%s' is empty; it is drawn without a texture",
+                  material->name));
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture file name");
+    Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'TextureFilename'");
+    return;
   }
   if (material->hasTexture) {
     FailAt(
@@ -247,7 +300,7 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
            "texture file name");
   material->hasTexture = true;
-  Expect(parser, TOKEN_SEMICOLON, "';' after the texture file name");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture file name");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'TextureFilename'");
 }
 

@@ -1,6 +1,10 @@
-// Mesh: the vertex list and the triangle list, then the templates nested in the mesh.
+// Mesh: the vertex list and the triangle list, then the templates nested in the mesh. The extended reading
+// also takes polygons, each split into a fan of triangles from its first corner.
+#include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
@@ -12,14 +16,19 @@ namespace {
 
 constexpr int32_t kMaxMeshVertices = 99999;
 constexpr int32_t kMaxMeshFaces = 99999;
+// The fewest characters an item can be written in ("0;0;0;," and "3;0,0,0;,"): what a count needs of the
+// rest of the text in the extended reading.
+constexpr int32_t kVertexBytes = 6;
+constexpr int32_t kFaceBytes = 8;
+constexpr int32_t kCornerBytes = 2;
 
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
-  if (count < 0 || count > kMaxMeshVertices) {
+  if ((count < 0 || count > kMaxMeshVertices) && !LiftLimit(parser, count, 0, kVertexBytes, "vertex count")) {
     FailHere(parser, Phrase("vertex count %s is out of range; a mesh holds 0 to 99999 vertices",
                             NumberAsRead(parser.token, count).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
   static const char* const kAxes[3] = {"x", "y", "z"};
@@ -31,73 +40,141 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
       }
       *coordinates[axis] =
           ExpectDecimal(parser, "a number for the %s coordinate of vertex %d", kAxes[axis], i);
-      Expect(parser, TOKEN_SEMICOLON, "';' after the %s coordinate of vertex %d", kAxes[axis], i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s coordinate of vertex %d", kAxes[axis], i);
     }
     if (i + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after vertex %d (the mesh declares %d vertices)", i, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex %d (the mesh declares %d vertices)", i, count);
     }
   }
   if (count > 0) {
-    Expect(parser, TOKEN_SEMICOLON,
-           "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1, count);
+    ExpectMark(parser, TOKEN_SEMICOLON, false,
+               "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1,
+               count);
   } else {
-    Expect(parser, TOKEN_SEMICOLON, "';' to end the empty vertex list");
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty vertex list");
   }
 }
 
 // Faces are counted into numFaces as they complete, so a mesh whose face list fails part way holds only
-// whole triangles with checked indices.
+// whole triangles with checked indices. The extended reading splits a face of n > 3 corners into the n - 2
+// triangles (0,1,2), (0,2,3), ... of a fan from its first corner, which keeps the winding; the face array
+// then grows as the triangles come, and parser.faceFirstTriangle records the split for the mesh's normals
+// and material list.
 void ReadFaces(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
-  if (count < 0 || count > kMaxMeshFaces) {
+  if ((count < 0 || count > kMaxMeshFaces) && !LiftLimit(parser, count, 0, kFaceBytes, "face count")) {
     FailHere(parser, Phrase("face count %s is out of range; a mesh holds 0 to 99999 faces",
                             NumberAsRead(parser.token, count).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the face count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
   mesh->numFaces = 0;
+  int32_t capacity = count;
+  parser.splitMesh = mesh;
+  parser.faceFirstTriangle.clear();
+  std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
-  const auto isTriangle = [](int32_t corners) { return corners == 3; };
+  const auto isTriangle = [](int32_t n) { return n == 3; };
   const auto isVertex = [numVertices](int32_t index) { return index >= 0 && index < numVertices; };
   for (int32_t f = 0; f < count; ++f) {
-    int32_t corners;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle)) {
-      corners = ExpectInteger(parser, "the index count of face %d (a number)", f);
-      if (corners != 3) {
-        FailHere(parser, Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
-                                "when exporting it)",
-                                f, NumberAsRead(parser.token, corners).c_str()));
+    int32_t cornerCount;
+    SourcePosition facePosition;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
+      cornerCount = ExpectInteger(parser, "the index count of face %d (a number)", f);
+      facePosition = parser.token.position;
+      if (cornerCount != 3) {
+        if (!parser.options.extended) {
+          FailHere(parser,
+                   Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
+                          "when exporting it)",
+                          f, NumberAsRead(parser.token, cornerCount).c_str()));
+        }
+        if (cornerCount < 3) {
+          FailHere(parser, Phrase("face %d has %s indices; a face has at least 3", f,
+                                  NumberAsRead(parser.token, cornerCount).c_str()));
+        }
+        RequireCountFits(parser, cornerCount, kCornerBytes, "index count");
       }
-      Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face %d", f);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face %d", f);
     }
-    stXFace& face = mesh->faces[f];
-    for (int corner = 0; corner < 3; ++corner) {
-      if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, face.vertexIndex[corner],
-                          isVertex)) {
-        continue;
+    if (cornerCount == 3) {
+      if (mesh->numFaces == capacity) {
+        // Only after a polygon has taken more room than the count gave.
+        capacity = std::max(capacity * 2, mesh->numFaces + 1);
+        auto grown = std::make_unique<stXFace[]>(static_cast<size_t>(capacity));
+        std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
+        mesh->faces = std::move(grown);
       }
-      const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
-      if (index < 0 || index >= mesh->numVertices) {
-        FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner, f,
-                                NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
+      stXFace& face = mesh->faces[mesh->numFaces];
+      for (int corner = 0; corner < 3; ++corner) {
+        if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, face.vertexIndex[corner],
+                            isVertex)) {
+          continue;
+        }
+        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
+        if (index < 0 || index >= mesh->numVertices) {
+          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
+        }
+        face.vertexIndex[corner] = index;
+        if (corner < 2) {
+          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
+        } else {
+          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third vertex index of face %d", f);
+        }
       }
-      face.vertexIndex[corner] = index;
-      if (corner < 2) {
-        Expect(parser, TOKEN_COMMA, "',' after vertex index %d of face %d", corner, f);
-      } else {
-        Expect(parser, TOKEN_SEMICOLON, "';' after the third vertex index of face %d", f);
+      if (!parser.faceFirstTriangle.empty()) {
+        parser.faceFirstTriangle.push_back(mesh->numFaces + 1);
       }
+      mesh->numFaces += 1;
+    } else {
+      corners.resize(static_cast<size_t>(cornerCount));
+      for (int32_t corner = 0; corner < cornerCount; ++corner) {
+        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
+        if (index < 0 || index >= mesh->numVertices) {
+          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
+        }
+        corners[static_cast<size_t>(corner)] = index;
+        if (corner + 1 < cornerCount) {
+          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
+        } else {
+          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last vertex index of face %d", f);
+        }
+      }
+      const int32_t triangles = cornerCount - 2;
+      if (parser.faceFirstTriangle.empty()) {
+        // Every face before this one was a triangle.
+        parser.faceFirstTriangle.resize(static_cast<size_t>(f) + 1);
+        for (int32_t k = 0; k <= f; ++k) {
+          parser.faceFirstTriangle[static_cast<size_t>(k)] = k;
+        }
+      }
+      if (mesh->numFaces + triangles > capacity) {
+        capacity = std::max(capacity * 2, mesh->numFaces + triangles);
+        auto grown = std::make_unique<stXFace[]>(static_cast<size_t>(capacity));
+        std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
+        mesh->faces = std::move(grown);
+      }
+      for (int32_t t = 0; t < triangles; ++t) {
+        stXFace& face = mesh->faces[mesh->numFaces + t];
+        face.vertexIndex[0] = corners[0];
+        face.vertexIndex[1] = corners[static_cast<size_t>(t) + 1];
+        face.vertexIndex[2] = corners[static_cast<size_t>(t) + 2];
+      }
+      mesh->numFaces += triangles;
+      parser.faceFirstTriangle.push_back(mesh->numFaces);
+      NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
     }
-    mesh->numFaces = f + 1;
     if (f + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after face %d (the mesh declares %d faces)", f, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after face %d (the mesh declares %d faces)", f, count);
     }
   }
   if (count > 0) {
-    Expect(parser, TOKEN_SEMICOLON, "';' to end the face list after face %d (the mesh declares %d faces)",
-           count - 1, count);
+    ExpectMark(parser, TOKEN_SEMICOLON, false,
+               "';' to end the face list after face %d (the mesh declares %d faces)", count - 1, count);
   } else {
-    Expect(parser, TOKEN_SEMICOLON, "';' to end the empty face list");
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty face list");
   }
 }
 
@@ -108,7 +185,7 @@ void ParseMesh(stXParser& parser, stXMesh* mesh) {
   stXParser::RecordSource& source = parser.recordSources[mesh];
   source.position = parser.token.position;
   const stXToken* token = NextToken(parser);
-  if (token != nullptr && token->kind == TOKEN_NAME) {
+  if (IsNameHere(parser, token)) {
     // Meshes carry no name; the one written is only kept to name the mesh in later warnings.
     source.name = token->text;
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the mesh name");

@@ -1,4 +1,7 @@
-// MeshNormals and MeshTextureCoords: corner normals for a mesh's faces, and one (u, v) pair per vertex.
+// MeshNormals and MeshTextureCoords: corner normals for a mesh's faces, and one (u, v) pair per vertex. In
+// the extended reading a face normal entry of a face that was split into triangles is split the same way, and
+// values need only be finite.
+#include <cmath>
 #include <vector>
 
 #include "reader_support.h"
@@ -17,21 +20,35 @@ constexpr float kNormalLowest = -99999.0f;
 constexpr float kNormalHighest = 999999.0f;
 constexpr float kTexCoordLimit = 99999.0f;
 
+constexpr int32_t kNormalBytes = 6;
+constexpr int32_t kEntryBytes = 8;
+constexpr int32_t kTexCoordBytes = 4;
+
+// A value past the exact reading's range: the extended reading takes any finite one.
+bool LiftValueLimit(stXParser& parser, float value) {
+  if (!parser.options.extended || !std::isfinite(value)) {
+    return false;
+  }
+  NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
+  return true;
+}
+
 }  // namespace
 
 void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdMesh, "MeshNormals", "inside a 'Mesh'");
   auto* mesh = static_cast<stXMesh*>(parent);
   const SourcePosition keyword = parser.token.position;
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshNormals' (the template takes no name)");
+  ExpectNamelessOpen(parser, "MeshNormals");
 
   const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
   const SourcePosition countPosition = parser.token.position;
-  if (normalCount < 0 || normalCount > kMaxNormals) {
+  if ((normalCount < 0 || normalCount > kMaxNormals) &&
+      !LiftLimit(parser, normalCount, 0, kNormalBytes, "normal count")) {
     FailHere(parser, Phrase("normal count %s is out of range; 'MeshNormals' holds 0 to 99999 normals",
                             NumberAsRead(parser.token, normalCount).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the normal count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the normal count");
   if (mesh->numFaces <= 0 && normalCount != 0) {
     FailAt(parser, countPosition,
            Phrase("'MeshNormals' gives %d normals to a mesh without faces; it must give 0", normalCount));
@@ -51,74 +68,109 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
         continue;
       }
       const float value = ExpectDecimal(parser, "a number for the %s component of normal %d", kAxes[axis], i);
-      if (!(value > kNormalLowest && value < kNormalHighest)) {
+      if (!(value > kNormalLowest && value < kNormalHighest) && !LiftValueLimit(parser, value)) {
         FailHere(parser, Phrase("the %s component of normal %d is %s; it must lie between -99999 and 999999",
                                 kAxes[axis], i, parser.token.text));
       }
       *components[axis] = value;
-      Expect(parser, TOKEN_SEMICOLON, "';' after the %s component of normal %d", kAxes[axis], i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s component of normal %d", kAxes[axis], i);
     }
     if (i + 1 < normalCount) {
-      Expect(parser, TOKEN_COMMA, "',' after normal %d (the template declares %d normals)", i, normalCount);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after normal %d (the template declares %d normals)", i,
+                 normalCount);
     }
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' to end the normal list (the template declares %d normals)",
-         normalCount);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares %d normals)",
+             normalCount);
 
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
-  if (faceCount < 0 || faceCount > kMaxNormalFaces) {
+  if ((faceCount < 0 || faceCount > kMaxNormalFaces) &&
+      !LiftLimit(parser, faceCount, 0, kEntryBytes, "face normal entry count")) {
     FailHere(parser,
              Phrase("face normal entry count %s is out of range; 'MeshNormals' holds 0 to 99999 entries",
                     NumberAsRead(parser.token, faceCount).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the count of face normal entries");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
   // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
+  // Where the mesh's faces were split into triangles, entry f gives the corners of face f as written and
+  // fills its triangles.
+  const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
+  const int32_t writtenFaces =
+      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
   const auto isNormal = [normalCount](int32_t index) { return index >= 0 && index < normalCount; };
+  std::vector<int32_t> normalIndex(3);
   for (int32_t f = 0; f < faceCount; ++f) {
     int32_t corners;
     SourcePosition entryPosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
       corners = ExpectInteger(parser, "the index count of face normal entry %d (a number)", f);
       entryPosition = parser.token.position;
-      if (corners != 3) {
+      if (corners != 3 && !parser.options.extended) {
         FailHere(parser, Phrase("face normal entry %d has %s indices; only triangles are supported", f,
                                 NumberAsRead(parser.token, corners).c_str()));
       }
-      Expect(parser, TOKEN_SEMICOLON, "';' after the index count of face normal entry %d", f);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face normal entry %d", f);
     }
-    int32_t normalIndex[3];
-    for (int corner = 0; corner < 3; ++corner) {
-      if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, normalIndex[corner],
-                          isNormal)) {
+    if (parser.options.extended) {
+      // An entry gives as many corners as its face; one past the faces is refused before its indexes.
+      if (f >= writtenFaces && corners != 3) {
+        FailAt(parser, entryPosition,
+               Phrase("face normal entry %d has no face: the mesh has %d faces", f, writtenFaces));
+      }
+      const int32_t faceCorners = f < writtenFaces && split
+                                      ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] -
+                                            parser.faceFirstTriangle[static_cast<size_t>(f)] + 2
+                                      : 3;
+      if (corners != faceCorners) {
+        FailAt(parser, entryPosition,
+               Phrase("face normal entry %d has %d indices, but face %d has %d", f, corners, f, faceCorners));
+      }
+    }
+    normalIndex.resize(static_cast<size_t>(corners));
+    for (int corner = 0; corner < corners; ++corner) {
+      if (corners == 3 && TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON,
+                                          normalIndex[static_cast<size_t>(corner)], isNormal)) {
         continue;
       }
-      normalIndex[corner] =
+      const int32_t index =
           ExpectInteger(parser, "a number for normal index %d of face normal entry %d", corner, f);
-      if (normalIndex[corner] < 0 || normalIndex[corner] >= normalCount) {
-        FailHere(parser,
-                 Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given", corner,
-                        f, NumberAsRead(parser.token, normalIndex[corner]).c_str(), normalCount));
+      if (index < 0 || index >= normalCount) {
+        FailHere(parser, Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given",
+                                corner, f, NumberAsRead(parser.token, index).c_str(), normalCount));
       }
-      if (corner < 2) {
-        Expect(parser, TOKEN_COMMA, "',' after normal index %d of face normal entry %d", corner, f);
+      normalIndex[static_cast<size_t>(corner)] = index;
+      if (corner + 1 < corners) {
+        ExpectMark(parser, TOKEN_COMMA, false, "',' after normal index %d of face normal entry %d", corner,
+                   f);
+      } else if (corners == 3) {
+        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third normal index of face normal entry %d",
+                   f);
       } else {
-        Expect(parser, TOKEN_SEMICOLON, "';' after the third normal index of face normal entry %d", f);
+        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last normal index of face normal entry %d",
+                   f);
       }
     }
-    if (f >= mesh->numFaces) {
+    if (f >= writtenFaces) {
       FailAt(parser, entryPosition,
-             Phrase("face normal entry %d has no face: the mesh has %d faces", f, mesh->numFaces));
+             Phrase("face normal entry %d has no face: the mesh has %d faces", f, writtenFaces));
     }
-    for (int corner = 0; corner < 3; ++corner) {
-      mesh->faces[f].normal[corner] = normals[normalIndex[corner]];
+    // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the face.
+    const int32_t firstTriangle = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
+    for (int32_t t = 0; t + 2 < corners; ++t) {
+      stXFace& face = mesh->faces[firstTriangle + t];
+      face.normal[0] = normals[static_cast<size_t>(normalIndex[0])];
+      face.normal[1] = normals[static_cast<size_t>(normalIndex[static_cast<size_t>(t) + 1])];
+      face.normal[2] = normals[static_cast<size_t>(normalIndex[static_cast<size_t>(t) + 2])];
     }
-    mesh->numFaceNormals = f + 1;
+    mesh->numFaceNormals = firstTriangle + corners - 2;
     if (f + 1 < faceCount) {
-      Expect(parser, TOKEN_COMMA, "',' after face normal entry %d (the template declares %d)", f, faceCount);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry %d (the template declares %d)", f,
+                 faceCount);
     }
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' to end the face normal entries (the template declares %d)", faceCount);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares %d)",
+             faceCount);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshNormals'");
 }
 
@@ -126,15 +178,16 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdMesh, "MeshTextureCoords", "inside a 'Mesh'");
   auto* mesh = static_cast<stXMesh*>(parent);
   const SourcePosition keyword = parser.token.position;
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'MeshTextureCoords' (the template takes no name)");
+  ExpectNamelessOpen(parser, "MeshTextureCoords");
   const int32_t count = ExpectInteger(parser, "the texture coordinate count (a number)");
-  if (count <= 0 || count > kMaxTexCoords) {
+  if ((count <= 0 || count > kMaxTexCoords) &&
+      !LiftLimit(parser, count, 1, kTexCoordBytes, "texture coordinate count")) {
     FailHere(parser,
              Phrase("texture coordinate count %s is out of range; 'MeshTextureCoords' holds 1 to 99999 "
                     "pairs",
                     NumberAsRead(parser.token, count).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the texture coordinate count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture coordinate count");
   if (mesh->texCoords != nullptr) {
     FailAt(parser, keyword,
            "a mesh takes one 'MeshTextureCoords', and this mesh has texture coordinates from an earlier one");
@@ -150,18 +203,19 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
         continue;
       }
       const float value = ExpectDecimal(parser, "a number for %s of texture coordinate %d", kNames[c], i);
-      if (!(value > -kTexCoordLimit && value < kTexCoordLimit)) {
+      if (!(value > -kTexCoordLimit && value < kTexCoordLimit) && !LiftValueLimit(parser, value)) {
         FailHere(parser, Phrase("%s of texture coordinate %d is %s; it must lie between -99999 and 99999",
                                 kNames[c], i, parser.token.text));
       }
       *components[c] = value;
-      Expect(parser, TOKEN_SEMICOLON, "';' after %s of texture coordinate %d", kNames[c], i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after %s of texture coordinate %d", kNames[c], i);
     }
     if (i + 1 < count) {
-      Expect(parser, TOKEN_COMMA, "',' after texture coordinate %d (the template declares %d)", i, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate %d (the template declares %d)", i,
+                 count);
     } else {
-      Expect(parser, TOKEN_SEMICOLON,
-             "';' to end the texture coordinates after pair %d (the template declares %d)", i, count);
+      ExpectMark(parser, TOKEN_SEMICOLON, false,
+                 "';' to end the texture coordinates after pair %d (the template declares %d)", i, count);
     }
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshTextureCoords'");

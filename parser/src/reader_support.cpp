@@ -1,6 +1,10 @@
 #include "reader_support.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "scene/stx_base.h"
 #include "scene/stx_file.h"
@@ -117,6 +121,209 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword) {
   }
 }
 
+int32_t IntegerOf(const stXToken& token) {
+  if (!token.exponentForm) {
+    return ParseInteger(token.text, static_cast<size_t>(token.length));
+  }
+  const char* begin = token.text + (token.text[0] == '+' ? 1 : 0);
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(begin, token.text + token.length, value);
+  (void)stop;
+  if (error == std::errc::result_out_of_range) {
+    value = DecimalOf(token);  // an infinity when too large, a zero when too small
+  }
+  // As for the plain integers: the part before the point, saturated at the 32-bit range.
+  if (!(value < 2147483648.0)) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (!(value > -2147483649.0)) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(value);
+}
+
+float DecimalOf(const stXToken& token) {
+  if (token.exponentForm && token.text[0] == '+') {
+    return ParseDecimal(token.text + 1, static_cast<size_t>(token.length - 1));
+  }
+  return ParseDecimal(token.text, static_cast<size_t>(token.length));
+}
+
+void NoteExtension(stXParser& parser, Extension kind, SourcePosition position, int64_t count, int64_t extra,
+                   int32_t size) {
+  ExtensionUse& use = parser.extensions[static_cast<int>(kind)];
+  if (use.count == 0) {
+    use.first = position;
+    use.least = size;
+    use.most = size;
+  }
+  use.count += count;
+  use.extra += extra;
+  use.least = std::min(use.least, size);
+  use.most = std::max(use.most, size);
+}
+
+namespace {
+
+const char* ExtensionKindName(Extension kind) {
+  static const char* const kNames[kExtensionCount] = {
+      "polygons",           "number-forms",  "wide-text",       "hash-comments",
+      "numbers-as-names",   "separators",    "template-names",  "animation-tracks",
+      "one-material-index", "lifted-limits", "ticks-per-second"};
+  return kNames[static_cast<int>(kind)];
+}
+
+std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
+  const long long count = use.count;
+  const long long extra = use.extra;
+  switch (kind) {
+    case Extension::Polygons:
+      if (use.least == use.most) {
+        return Phrase("%lld faces of %d corners were split into %lld triangles", count, use.least, extra);
+      }
+      return Phrase("%lld faces of %d to %d corners were split into %lld triangles", count, use.least,
+                    use.most, extra);
+    case Extension::NumberForms:
+      return Phrase("%lld numbers in exponent notation or with a leading '+' were read", count);
+    case Extension::WideText:
+      return Phrase(
+          "%lld comments, strings or names held bytes outside the format's character set; names "
+          "keep them byte for byte",
+          count);
+    case Extension::HashComments:
+      return Phrase("%lld comments starting with '#' were skipped", count);
+    case Extension::NumbersAsNames:
+      return Phrase("%lld names written as numbers were read as names", count);
+    case Extension::Separators:
+      return Phrase("%lld separators stood in place of others (';' for ',', ',' for ';', or doubled)", count);
+    case Extension::TemplateNames:
+      return Phrase("%lld names on templates that take none were dropped", count);
+    case Extension::AnimationTracks:
+      return Phrase(
+          "%lld animations of rotation, scale or position keys, or of several keys, were made into "
+          "matrix tracks of %lld keys in all",
+          count, extra);
+    case Extension::OneMaterialIndex:
+      return Phrase("%lld material lists gave one material number for all their faces", count);
+    case Extension::LiftedLimits:
+      return Phrase("%lld counts, indexes or values lay beyond the format's fixed limits and were read",
+                    count);
+    case Extension::TicksPerSecond:
+      return Phrase("'AnimTicksPerSecond' was read: %lld ticks a second", extra);
+  }
+  return "";
+}
+
+}  // namespace
+
+void ReportExtensions(stXParser& parser) {
+  int order[kExtensionCount];
+  for (int k = 0; k < kExtensionCount; ++k) {
+    order[k] = k;
+  }
+  std::stable_sort(order, order + kExtensionCount, [&](int a, int b) {
+    const SourcePosition& pa = parser.extensions[a].first;
+    const SourcePosition& pb = parser.extensions[b].first;
+    return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
+  });
+  for (const int k : order) {
+    const ExtensionUse& use = parser.extensions[k];
+    if (use.count > 0) {
+      parser.report->Add(Severity::Note, use.first,
+                         ExtensionMessage(static_cast<Extension>(k), use) + " (extended reading)");
+      parser.report->noteKinds.emplace_back(ExtensionKindName(static_cast<Extension>(k)));
+    }
+  }
+}
+
+std::string DescribeRefusedCharacter(unsigned char c) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", c);
+  if (c >= 0x21 && c < 0x7F) {
+    std::string message = std::string("character '") + static_cast<char>(c) + "' (" + hex +
+                          ") is not allowed in a text .x file";
+    if (c == '+') {
+      message += " (numbers in exponent notation such as 1.0e+003 are not supported)";
+    } else if (c == '#') {
+      message += " (comments start with '//')";
+    }
+    return message;
+  }
+  return std::string("byte ") + hex +
+         " is not allowed in a text .x file (only ASCII letters, digits, white space and the format's "
+         "punctuation may appear, inside strings and comments too)";
+}
+
+bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between) {
+  if (token.kind != TOKEN_COMMA && token.kind != TOKEN_SEMICOLON) {
+    return false;
+  }
+  if (token.kind != expected) {
+    NoteExtension(parser, Extension::Separators, token.position);
+  }
+  if (between) {
+    const char next = PeekMark(parser);
+    if (next == ';' || next == ',') {
+      NextToken(parser);
+      NoteExtension(parser, Extension::Separators, parser.token.position);
+    }
+  }
+  return true;
+}
+
+bool SeparatorLeftOut(stXParser& parser) {
+  const char next = PeekMark(parser);
+  if (next == '\0' || std::strchr("+-.0123456789", next) == nullptr) {
+    return false;
+  }
+  NoteExtension(parser, Extension::Separators, CurrentPosition(parser));
+  return true;
+}
+
+bool IsNameHere(stXParser& parser, const stXToken* token) {
+  if (token == nullptr) {
+    return false;
+  }
+  if (token->kind == TOKEN_NAME) {
+    return true;
+  }
+  if (token->kind == TOKEN_NUMBER && parser.options.extended) {
+    NoteExtension(parser, Extension::NumbersAsNames, token->position);
+    return true;
+  }
+  return false;
+}
+
+void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
+  const stXToken* token = NextToken(parser);
+  if (parser.options.extended && token != nullptr &&
+      (token->kind == TOKEN_NAME || token->kind == TOKEN_NUMBER)) {
+    NoteExtension(parser, Extension::TemplateNames, token->position);
+    token = NextToken(parser);
+  }
+  if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
+    FailExpected(parser, token, Phrase("'{' after '%s' (the template takes no name)", keyword));
+  }
+}
+
+void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
+  const int64_t rest = static_cast<int64_t>(parser.size) - parser.pos;
+  if (count < 0 || count > rest / minimumBytes) {
+    FailHere(parser, Phrase("%s %s does not fit in the rest of the file (%lld bytes, at least %d for each)",
+                            what, NumberAsRead(parser.token, static_cast<int32_t>(count)).c_str(),
+                            static_cast<long long>(rest), minimumBytes));
+  }
+}
+
+bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimumBytes, const char* what) {
+  if (!parser.options.extended || count < lowest) {
+    return false;
+  }
+  RequireCountFits(parser, count, minimumBytes, what);
+  NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
+  return true;
+}
+
 char MarkOf(TokenKind mark) {
   switch (mark) {
     case TOKEN_OPEN_BRACE:
@@ -153,8 +360,14 @@ const stXToken& ExpectListNumber(stXParser& parser, const char* item, int32_t i)
 
 void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t count) {
   const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+  if (parser.options.extended && i + 1 < count && SeparatorLeftOut(parser)) {
+    return;
+  }
   const stXToken* mark = NextToken(parser);
-  if (mark == nullptr || mark->kind != expected) {
+  const bool accepted =
+      mark != nullptr && (parser.options.extended ? AcceptSeparator(parser, *mark, expected, i + 1 < count)
+                                                  : mark->kind == expected);
+  if (!accepted) {
     FailExpected(parser, mark,
                  expected == TOKEN_COMMA
                      ? "',' after " + Phrase(item, i) + Phrase(" (the list holds %d)", count)

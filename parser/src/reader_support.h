@@ -50,6 +50,48 @@ std::string Phrase(const char* format, Args... args) {
   }
 }
 
+// Records a use of an extension of the extended reading, for its note.
+void NoteExtension(stXParser& parser, Extension kind, SourcePosition position, int64_t count = 1,
+                   int64_t extra = 0, int32_t size = 0);
+
+// Adds one note for each kind of extension used, in the order of their first use.
+void ReportExtensions(stXParser& parser);
+
+// How a refused character is named in its error, the same in both readings.
+std::string DescribeRefusedCharacter(unsigned char c);
+
+// Extended reading: whether `token`, read where the mark `expected` belongs, is taken for it. A ';' stands
+// for a ',' and the other way round, and between two items of a list (`between`) a second ';' or ',' after
+// the first is read too ("u;v;;," or "3;0;1;2;;,"). The lists are counted, so this cannot change which
+// numbers are read. Each departure counts for the note.
+bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between);
+
+// Extended reading: true when the mark between two items of a list is left out, the next item's number
+// following at once ("u;v;" pairs without a ','), counted for the note; the parser is left as it is.
+bool SeparatorLeftOut(stXParser& parser);
+
+// Reads the mark `mark` with Expect's message, or in the extended reading what AcceptSeparator takes.
+template <typename... Args>
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what, Args... args);
+
+// Whether the current token is a name: in the extended reading a number stands for a name too where the
+// grammar has a name and no number ("Frame 294 {"); its text is the name.
+bool IsNameHere(stXParser& parser, const stXToken* token);
+
+// Reads the '{' that opens a template which takes no name, with Expect's message "'{' after '<keyword>' (the
+// template takes no name)". The extended reading reads a name written there and drops it.
+void ExpectNamelessOpen(stXParser& parser, const char* keyword);
+
+// Extended reading: ends the load unless `count` items of at least `minimumBytes` characters each fit in
+// the rest of the text, so that no count allocates more than the file could fill. `what` names the count.
+void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what);
+
+// For a count or an index past the exact reading's fixed limit: true in the extended reading when it is at
+// least `lowest` and `count` items of `minimumBytes` characters fit in the rest of the text (a count that
+// does not fit ends the load there), counted for the note; false in the exact reading, whose caller then
+// refuses the count with its own message.
+bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimumBytes, const char* what);
+
 // Ends the load with "expected <what>, found <token>".
 [[noreturn]] void FailExpected(stXParser& parser, const stXToken* found, const std::string& what);
 
@@ -63,6 +105,11 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what, Args
   }
   return *token;
 }
+
+// The value of a number token as an integer (counts, indices) or a decimal (coordinates, weights). A number
+// in exponent form (extended reading only) is converted by its value: "1e+003" gives 1000 and "+2" gives 2.
+int32_t IntegerOf(const stXToken& token);
+float DecimalOf(const stXToken& token);
 
 // Reads a number token and gives its integer value (counts and indices).
 template <typename... Args>
@@ -156,7 +203,7 @@ void ReadDecimalList(stXParser& parser, int32_t count, const char* item, Store s
       continue;
     }
     // Stored before the mark is checked, so a list that fails at a mark keeps the numbers before it.
-    store(i, ParseDecimal(ExpectListNumber(parser, item, i).text));
+    store(i, DecimalOf(ExpectListNumber(parser, item, i)));
     ExpectListMark(parser, item, i, count);
   }
 }
@@ -176,7 +223,7 @@ void ReadIntegerList(stXParser& parser, int32_t count, const char* item, Accept 
       continue;
     }
     const stXToken& token = ExpectListNumber(parser, item, i);
-    value = ParseInteger(token.text);
+    value = IntegerOf(token);
     if (!accept(value)) {
       refuse(i, value);
     }
@@ -195,14 +242,27 @@ namespace quelvar {
 
 template <typename... Args>
 int32_t ExpectInteger(stXParser& parser, const char* what, Args... args) {
-  const stXToken& token = Expect(parser, TOKEN_NUMBER, what, args...);
-  return ParseInteger(token.text, static_cast<size_t>(token.length));
+  return IntegerOf(Expect(parser, TOKEN_NUMBER, what, args...));
 }
 
 template <typename... Args>
 float ExpectDecimal(stXParser& parser, const char* what, Args... args) {
-  const stXToken& token = Expect(parser, TOKEN_NUMBER, what, args...);
-  return ParseDecimal(token.text, static_cast<size_t>(token.length));
+  return DecimalOf(Expect(parser, TOKEN_NUMBER, what, args...));
+}
+
+template <typename... Args>
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what, Args... args) {
+  if (!parser.options.extended) {
+    Expect(parser, mark, what, args...);
+    return;
+  }
+  if (between && SeparatorLeftOut(parser)) {
+    return;
+  }
+  const stXToken* token = NextToken(parser);
+  if (token == nullptr || !AcceptSeparator(parser, *token, mark, between)) {
+    FailExpected(parser, token, Phrase(what, args...));
+  }
 }
 
 }  // namespace quelvar

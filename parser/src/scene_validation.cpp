@@ -134,11 +134,12 @@ class Validation {
       return "its material list gives " + std::to_string(list.numFaceIndexes) +
              " face material numbers for " + std::to_string(numFaces) + " faces";
     }
+    const int32_t maxMaterialNumber = MaxDrawnMaterialNumber(file_.extendedReading, file_.MaterialCount());
     for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
       const int32_t m = list.faceIndexes[k];
-      if (m < 0 || m > kMaxDrawnMaterialNumber) {
+      if (m < 0 || m > maxMaterialNumber) {
         return "face " + std::to_string(k) + " uses material " + std::to_string(m) + "; at most " +
-               std::to_string(kMaxDrawnMaterialNumber) + " can be drawn";
+               std::to_string(maxMaterialNumber) + " can be drawn";
       }
       if (static_cast<size_t>(m) >= materialByIndex_.size() ||
           materialByIndex_[static_cast<size_t>(m)] == nullptr) {

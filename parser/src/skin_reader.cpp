@@ -1,5 +1,10 @@
 // SkinWeights, XSkinMeshHeader and VertexDuplicationIndices: the skin of a mesh. Only the weights are kept;
-// the other two templates are checked and set aside.
+// the other two templates are checked and set aside. In the extended reading a weight that names a vertex
+// outside the mesh is dropped with a warning, and duplication indices that do not match their counts are
+// skipped whole with a warning (nothing reads them).
+#include <vector>
+
+#include "parser/template_dispatch.h"
 #include "reader_support.h"
 #include "scene/stx_mesh.h"
 #include "template_readers.h"
@@ -12,6 +17,45 @@ constexpr int32_t kMaxWeights = 99999;
 // mesh.
 constexpr int32_t kSkinVertexIndexLimit = 10000;
 constexpr int32_t kMaxDuplicationIndices = 4999;
+constexpr int32_t kWeightBytes = 4;  // "0," and "1,"
+
+// Extended reading: the template's numbers are counted up to its closing brace; when they are not the
+// declared count and the vertex count before duplication, plus that many indices, or the count is past its
+// limit, the template is skipped whole with a warning. Nothing reads the indices, so either way nothing is
+// kept.
+void SkipMismatchedDuplicationIndices(stXParser& parser) {
+  const SourcePosition keyword = parser.token.position;
+  ExpectNamelessOpen(parser, "VertexDuplicationIndices");
+  int64_t numbers = 0;
+  int64_t declared = -1;
+  int32_t depth = 0;
+  for (;;) {
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr) {
+      FailAt(parser, parser.endPosition, "the file ends inside 'VertexDuplicationIndices'; expected '}'");
+    }
+    if (token->kind == TOKEN_CLOSE_BRACE) {
+      if (depth == 0) {
+        break;
+      }
+      --depth;
+    } else if (token->kind == TOKEN_OPEN_BRACE) {
+      ++depth;
+    } else if (token->kind == TOKEN_NUMBER) {
+      if (numbers == 0) {
+        declared = IntegerOf(*token);
+      }
+      ++numbers;
+    }
+  }
+  if (declared <= 0 || declared > kMaxDuplicationIndices || numbers != declared + 2) {
+    WarnAt(
+        parser, keyword,
+        Phrase(
+            "'VertexDuplicationIndices' declares %lld indices but holds %lld; skipped (nothing reads them)",
+            static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));
+  }
+}
 
 }  // namespace
 
@@ -22,51 +66,93 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   mesh->AddSkinWeights(record);
   parser.recordSources[record].position = parser.token.position;
 
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'SkinWeights' (the template takes no name)");
+  ExpectNamelessOpen(parser, "SkinWeights");
   Expect(parser, TOKEN_NAME, "the name of the bone's frame (a quoted string)");
   CopyName(parser, record->boneName, sizeof record->boneName, kBoneNameLength - 1, "bone name");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the bone name '%s'", record->boneName);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the bone name '%s'", record->boneName);
   const int32_t count = ExpectInteger(parser, "the weight count (a number)");
-  if (count <= 0 || count > kMaxWeights) {
+  if ((count <= 0 || count > kMaxWeights) && !LiftLimit(parser, count, 0, kWeightBytes, "weight count")) {
     FailHere(parser, Phrase("weight count %s is out of range; 'SkinWeights' holds 1 to 99999 weights",
                             NumberAsRead(parser.token, count).c_str()));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the weight count");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the weight count");
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
   record->numWeights = count;
+  const bool extended = parser.options.extended;
+  const int32_t numVertices = mesh->numVertices;
+  // Extended reading: which weights name a vertex of the mesh; the others are dropped after the weights.
+  std::vector<bool> kept(extended ? static_cast<size_t>(count) : 0);
   ReadIntegerList(
       parser, count, "vertex index %d of the skin weights",
       [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
       [&](int32_t k, int32_t index) {
-        FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999",
-                                k, NumberAsRead(parser.token, index).c_str()));
+        if (!extended) {
+          FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999",
+                                  k, NumberAsRead(parser.token, index).c_str()));
+        }
       },
-      [&](int32_t k, int32_t index, SourcePosition) { record->vertexIndices[k] = index; });
+      [&](int32_t k, int32_t index, SourcePosition position) {
+        record->vertexIndices[k] = index;
+        if (!extended) {
+          return;
+        }
+        kept[static_cast<size_t>(k)] = index >= 0 && index < numVertices;
+        if (!kept[static_cast<size_t>(k)]) {
+          WarnAt(
+              parser, position,
+              Phrase("vertex index %d of the skin weights of bone '%s' names vertex %d, outside the mesh's "
+                     "%d vertices; the weight is dropped",
+                     k, record->boneName, index, numVertices));
+        } else if (index >= kSkinVertexIndexLimit) {
+          NoteExtension(parser, Extension::LiftedLimits, position);
+        }
+      });
+  if (count == 0) {
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of vertex indices");
+  }
   ReadDecimalList(parser, count, "weight %d of the skin weights",
                   [&](int32_t k, float weight) { record->weights[k] = weight; });
+  if (count == 0) {
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of weights");
+  }
   Matrix offset;
   ReadDecimalList(parser, 16, "value %d of the offset matrix",
                   [&](int32_t k, float value) { offset.At(k) = value; });
   record->offsetMatrix = offset;
-  Expect(parser, TOKEN_SEMICOLON, "';' to close the offset matrix (its values end with ';;')");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the offset matrix (its values end with ';;')");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'SkinWeights'");
+  if (extended) {
+    int32_t keep = 0;
+    for (int32_t k = 0; k < count; ++k) {
+      if (kept[static_cast<size_t>(k)]) {
+        record->vertexIndices[keep] = record->vertexIndices[k];
+        record->weights[keep] = record->weights[k];
+        ++keep;
+      }
+    }
+    record->numWeights = keep;
+  }
 }
 
 void ParseXSkinMeshHeader(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdMesh, "XSkinMeshHeader", "inside a 'Mesh'");
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'XSkinMeshHeader' (the template takes no name)");
+  ExpectNamelessOpen(parser, "XSkinMeshHeader");
   static const char* const kFields[3] = {"the most weights a vertex has", "the most weights a face has",
                                          "the bone count"};
   for (const char* field : kFields) {
     Expect(parser, TOKEN_NUMBER, "a number for %s in 'XSkinMeshHeader'", field);
-    Expect(parser, TOKEN_SEMICOLON, "';' after %s in 'XSkinMeshHeader'", field);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after %s in 'XSkinMeshHeader'", field);
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'XSkinMeshHeader'");
 }
 
 void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdMesh, "VertexDuplicationIndices", "inside a 'Mesh'");
+  if (parser.options.extended) {
+    SkipMismatchedDuplicationIndices(parser);
+    return;
+  }
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
   const int32_t count = ExpectInteger(parser, "the index count (a number)");
   if (count <= 0 || count > kMaxDuplicationIndices) {

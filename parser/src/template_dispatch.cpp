@@ -130,8 +130,28 @@ void ReadAnimationSet(stXParser& parser, stXBase* parent) {
   ParseAnimationSet(parser, set.release());
 }
 
+// AnimTicksPerSecond { ticks; }, at the top level: the speed of the animations' key times.
+void ParseAnimTicksPerSecond(stXParser& parser, stXBase* parent) {
+  if (parent->GetTypeId() != kTypeIdFile) {
+    FailMisplaced(parser, parser.token.position, "AnimTicksPerSecond", parent,
+                  "at the top level of the file");
+  }
+  ExpectNamelessOpen(parser, "AnimTicksPerSecond");
+  const int32_t ticks = ExpectInteger(parser, "the ticks per second (a number)");
+  const SourcePosition position = parser.token.position;
+  if (ticks <= 0) {
+    FailHere(parser, Phrase("the ticks per second are %s; they must be above 0",
+                            NumberAsRead(parser.token, ticks).c_str()));
+  }
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the ticks per second");
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'AnimTicksPerSecond'");
+  parser.file->ticksPerSecond = ticks;
+  NoteExtension(parser, Extension::TicksPerSecond, position, 1, ticks);
+}
+
 void SkipUnreadTemplate(stXParser& parser, TemplateId id) {
   const std::string keyword = parser.token.text;
+
   if (id == TemplateId::Unknown) {
     WarnAt(parser, parser.token.position, "unknown template '" + keyword + "'; skipped");
   } else {
@@ -141,6 +161,11 @@ void SkipUnreadTemplate(stXParser& parser, TemplateId id) {
 }
 
 void DispatchTemplate(stXParser& parser, stXBase* parent, TemplateId id) {
+  if (id == TemplateId::Unknown && parser.options.extended && parent->GetTypeId() == kTypeIdFile &&
+      EqualIgnoringAsciiCase(parser.token.text, "AnimTicksPerSecond")) {
+    ParseAnimTicksPerSecond(parser, parent);
+    return;
+  }
   switch (id) {
     case TemplateId::Template:
       ParseTemplateDefinition(parser, parent);
@@ -244,9 +269,14 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   if (parser.token.kind == TOKEN_CLOSE_BRACE) {
     return;
   }
-  if (parser.depth >= kMaxNestingDepth) {
-    FailHere(parser, "templates are nested more than 512 levels deep: " + DescribeToken(&parser.token) +
-                         " stands at level 513; the file is refused");
+  const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
+  if (parser.depth >= limit) {
+    FailHere(parser, Phrase("templates are nested more than %d levels deep: ", limit) +
+                         DescribeToken(&parser.token) +
+                         Phrase(" stands at level %d; the file is refused", limit + 1));
+  }
+  if (parser.depth == kMaxNestingDepth) {
+    NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
   }
   ++parser.depth;
   for (;;) {
@@ -281,7 +311,8 @@ void SkipTemplate(stXParser& parser) {
   if (parser.token.kind == TOKEN_NAME) {
     keyword = parser.token.text;
     const stXToken* opening = NextToken(parser);
-    if (opening != nullptr && opening->kind == TOKEN_NAME) {
+    if (opening != nullptr &&
+        (opening->kind == TOKEN_NAME || (opening->kind == TOKEN_NUMBER && parser.options.extended))) {
       opening = NextToken(parser);  // the template's name
     }
     if (opening == nullptr) {
@@ -322,11 +353,11 @@ void ParseHeader(stXParser& parser, stXBase* parent) {
   if (parent->GetTypeId() != kTypeIdFile) {
     FailMisplaced(parser, parser.token.position, "Header", parent, "at the top level of the file");
   }
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'Header' (the template takes no name)");
+  ExpectNamelessOpen(parser, "Header");
   static const char* const kFields[3] = {"major version", "minor version", "flags"};
   for (const char* field : kFields) {
     Expect(parser, TOKEN_NUMBER, "a number for the %s of 'Header'", field);
-    Expect(parser, TOKEN_SEMICOLON, "';' after the %s of 'Header'", field);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s of 'Header'", field);
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Header'");
 }

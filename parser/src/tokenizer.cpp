@@ -10,6 +10,76 @@ namespace {
 constexpr CharacterSet kDelimiterSet(kDelimiters);
 constexpr CharacterSet kNumberSet(kNumberCharacters);
 constexpr CharacterSet kMarkSet("{},;:");
+constexpr CharacterSet kFileSet(kFileCharacters);
+// The extended reading ends words at a '#' too: it starts a comment.
+constexpr CharacterSet kExtendedDelimiterSet("{},;: \r\n\t#");
+
+// Bytes the extended reading takes inside comments and quoted strings.
+bool IsTextByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsWideByte(char c) {
+  return static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A number as exporters write it: an optional sign, digits with an optional fraction (or a fraction alone),
+// and an optional exponent of 'e' or 'E', an optional sign and digits.
+bool IsExponentFormNumber(const char* text, int32_t length) {
+  int32_t i = 0;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  int32_t digits = 0;
+  for (; i < length && IsDigit(text[i]); ++i) {
+    ++digits;
+  }
+  if (i < length && text[i] == '.') {
+    for (++i; i < length && IsDigit(text[i]); ++i) {
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    int32_t exponentDigits = 0;
+    for (; i < length && IsDigit(text[i]); ++i) {
+      ++exponentDigits;
+    }
+    if (exponentDigits == 0) {
+      return false;
+    }
+  }
+  return i == length;
+}
+
+[[noreturn]] void RefuseByte(stXParser& parser, int32_t at) {
+  FailAt(parser, SourcePosition{parser.line, at - parser.lineStart + 1},
+         DescribeRefusedCharacter(static_cast<unsigned char>(parser.text[at])) + parser.encodingHint);
+}
+
+// Extended reading: a comment's or string's bytes from `pos` to `end` must be text bytes; returns whether any
+// lies outside the format's character set.
+bool CheckTextBytes(stXParser& parser, int32_t pos, int32_t end) {
+  bool wide = false;
+  for (int32_t at = pos; at < end; ++at) {
+    const char c = parser.text[at];
+    if (!IsTextByte(c)) {
+      RefuseByte(parser, at);
+    }
+    wide = wide || !kFileSet.Contains(c);
+  }
+  return wide;
+}
 
 TokenKind KindOfMark(char mark) {
   switch (mark) {
@@ -69,6 +139,7 @@ const stXToken* Punctuation(stXParser& parser, TokenKind kind, SourcePosition po
   token.length = 0;
   token.quoted = false;
   token.position = position;
+  token.exponentForm = false;
   return &token;
 }
 
@@ -82,7 +153,49 @@ const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position,
   token.length = length;
   token.quoted = quoted;
   token.position = position;
+  token.exponentForm = false;
   return &token;
+}
+
+// A word of the extended reading from `at`: it may hold bytes from 0x80 up, and a '+' in a number.
+const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at) {
+  const char* text = parser.text;
+  int32_t pos = at;
+  int32_t length = 0;
+  bool isNumber = true;
+  bool wide = false;
+  int32_t plusAt = -1;
+  while (!kExtendedDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
+    const char c = text[pos];
+    if (c == '+') {
+      plusAt = plusAt < 0 ? pos : plusAt;
+    } else if (IsWideByte(c)) {
+      wide = true;
+    } else if (!kFileSet.Contains(c)) {
+      RefuseByte(parser, pos);
+    }
+    if (length == kMaxTokenLength) {
+      FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+    }
+    isNumber = isNumber && kNumberSet.Contains(c);
+    parser.wordBuffer[length++] = c;
+    ++pos;
+  }
+  bool exponentForm = false;
+  if (!isNumber && IsExponentFormNumber(parser.wordBuffer, length)) {
+    isNumber = true;
+    exponentForm = true;
+    NoteExtension(parser, Extension::NumberForms, start);
+  } else if (plusAt >= 0) {
+    FailAt(parser, SourcePosition{start.line, start.column + (plusAt - at)},
+           "character '+' (0x2B) may stand only at the start of a number or of its exponent");
+  }
+  if (wide) {
+    NoteExtension(parser, Extension::WideText, start);
+  }
+  const stXToken* token = Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
+  parser.token.exponentForm = exponentForm;
+  return token;
 }
 
 }  // namespace
@@ -119,6 +232,25 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   ahead.line = line;
   ahead.lineStart = lineStart;
   return true;
+}
+
+char PeekMark(const stXParser& parser) {
+  const char* text = parser.text;
+  int32_t line = parser.line;
+  int32_t lineStart = parser.lineStart;
+  int32_t at = parser.pos;
+  for (;;) {
+    at = SkipWhiteSpace(text, at, line, lineStart);
+    const bool comment =
+        (text[at] == '/' && text[at + 1] == '/') || (text[at] == '#' && parser.options.extended);
+    if (!comment) {
+      break;
+    }
+    while (text[at] != '\r' && text[at] != '\n' && text[at] != '\0') {
+      ++at;
+    }
+  }
+  return at < parser.size ? text[at] : '\0';
 }
 
 void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead) {
@@ -159,7 +291,14 @@ const stXToken* NextToken(stXParser& parser) {
       case '"': {
         // No escapes: the string ends at the next double quote, or runs to the end of the input.
         int32_t length = 0;
+        bool wide = false;
         while (text[pos] != '"' && text[pos] != '\0') {
+          if (parser.options.extended) {
+            if (!IsTextByte(text[pos])) {
+              RefuseByte(parser, pos);
+            }
+            wide = wide || !kFileSet.Contains(text[pos]);
+          }
           if (length == kMaxTokenLength) {
             FailAt(parser, start,
                    "a quoted string may hold at most 126 characters; this one is longer (is its closing '\"' "
@@ -172,17 +311,44 @@ const stXToken* NextToken(stXParser& parser) {
         if (text[pos] == '"') {
           ++pos;
         }
+        if (wide) {
+          NoteExtension(parser, Extension::WideText, start);
+        }
         return Text(parser, TOKEN_NAME, start, pos, length, true);
       }
       case '/':
         if (text[pos] != '/') {
           FailAt(parser, start, "expected '//' to start a comment, found a single '/'");
         }
-        while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
-          ++pos;
+        {
+          const int32_t from = pos;
+          while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
+            ++pos;
+          }
+          if (parser.options.extended && CheckTextBytes(parser, from, pos)) {
+            NoteExtension(parser, Extension::WideText, start);
+          }
         }
         continue;
+      case '#':
+        if (!parser.options.extended) {
+          RefuseByte(parser, pos - 1);  // the exact reading checked every character before: not reached
+        }
+        {
+          const int32_t from = pos;
+          while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
+            ++pos;
+          }
+          if (CheckTextBytes(parser, from, pos)) {
+            NoteExtension(parser, Extension::WideText, start);
+          }
+        }
+        NoteExtension(parser, Extension::HashComments, start);
+        continue;
       default: {
+        if (parser.options.extended) {
+          return ExtendedWord(parser, start, pos - 1);
+        }
         // A word: a name, or a number when it is made only of number characters. The delimiter that ends it
         // is left for the next call.
         int32_t length = 0;

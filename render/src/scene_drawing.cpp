@@ -287,11 +287,12 @@ bool DrawMeshWithBones(Device* device, const stXFile& scene, const stXFrame& fra
   device->SetTextureStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   // One draw per run of faces with the same material number. A run is drawn with the material and texture set
   // when it opened; the next run's are set after it has been drawn.
+  const int32_t maxMaterialNumber = MaxDrawnMaterialNumber(scene.extendedReading, scene.MaterialCount());
   int32_t current = -1;
   int32_t first = 0;
   for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
     const int32_t m = list.faceIndexes[k];
-    if (m < 0 || m > kMaxDrawnMaterialNumber) {
+    if (m < 0 || m > maxMaterialNumber) {
       return false;
     }
     if (m == current) {

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -155,7 +156,9 @@ class ViewerWindowTest : public QObject {
       texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
     QCOMPARE(texts,
-             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "", "&Quit=Ctrl+Q"}));
+             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading", "",
+                          "&Quit=Ctrl+Q"}));
+    QVERIFY(items[4]->isCheckable());
     QStringList view;
     for (QAction* item : menus[1]->menu()->actions()) {
       view << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
@@ -319,6 +322,37 @@ class ViewerWindowTest : public QObject {
     QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
     AnimationItem(QStringLiteral("Timed Playback"))->trigger();
     QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
+  // A file of a polygon: refused by the exact reading, with the offer to open it with the extended one, which
+  // lists its note; the File menu's choice is remembered in the (test's own) settings.
+  void offersTheExtendedReadingForARefusedFile() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quad.x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("xof 0303txt 0032\nMesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n");
+    file.close();
+    QVERIFY(!window_->ExtendedReadingAction()->isChecked());
+    window_->OpenModelPath(path);
+    QVERIFY2(
+        window_->StatusSummary()->text().contains(QStringLiteral("the extended reading opens this file")),
+        qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(window_->ReopenExtendedButton()->isVisible());
+    QTest::mouseClick(window_->ReopenExtendedButton(), Qt::LeftButton);
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(window_->StatusSummary()->text().contains(
+                 QStringLiteral("loaded with the extended reading (1 note)")),
+             qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(!window_->ReopenExtendedButton()->isVisible());
+    QCOMPARE(window_->DiagnosticsList()->count(), 1);
+    QVERIFY(
+        window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
+    QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
+
+    window_->ExtendedReadingAction()->setChecked(true);
+    QCOMPARE(QSettings().value(QString::fromLatin1(quelvar::kExtendedReadingSetting)).toBool(), true);
+    ViewerWindow again;
+    QVERIFY(again.ExtendedReadingAction()->isChecked());
+    window_->ExtendedReadingAction()->setChecked(false);
   }
 
   void escapeEndsTheRun() {
@@ -538,6 +572,11 @@ int main(int argc, char** argv) {
   quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();
+  // The tests' settings live in a folder of their own, never in the user's.
+  QTemporaryDir settings;
+  QSettings::setDefaultFormat(QSettings::IniFormat);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+  QCoreApplication::setOrganizationName(QStringLiteral("quelvar-tests"));
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

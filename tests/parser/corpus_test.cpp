@@ -10,6 +10,7 @@
 
 #include "parser/loader.h"
 #include "platform/recording_device.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
@@ -171,6 +172,137 @@ TEST(Corpus, EveryFileGivesItsKnownResult) {
     EXPECT_EQ(0u, firstError->message.find(c.fragment)) << c.file << ": " << firstError->message;
   }
   EXPECT_EQ(22, clean);
+}
+
+// The extended reading of every corpus file: its meshes, triangles (the faces after polygons are split, which
+// agree with what another importer counts after its own triangulation) and animated frames (frames driven by
+// a key of the first animation set), or its first error.
+TEST(Corpus, ExtendedReadingGivesItsKnownResult) {
+  if (!HasCorpus()) {
+    GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
+  }
+  const struct {
+    const char* file;
+    int meshes;
+    int triangles;
+    int animatedFrames;
+    int line;  // 0: loads without an error
+    int column;
+    const char* fragment;
+  } cases[] = {
+      {"assimp/BCN_Epileptic.X", 3, 5126, 57, 0, 0, ""},
+      {"assimp/Testwuson.X", 1, 3732, 39, 0, 0, ""},
+      {"assimp/anim_test.x", 1, 840, 4, 0, 0, ""},
+      {"assimp/dwarf.x", 1, 1896, 45, 0, 0, ""},
+      {"assimp/kwxport_test_cubewithvcolors.x", 1, 12, 0, 0, 0, ""},
+      {"assimp/malformed_skinweights_oob.x", 1, 12, 0, 0, 0, ""},
+      {"assimp/test.x", 1, 12, 0, 0, 0, ""},
+      {"assimp/test_cube_text.x", 1, 12, 0, 0, 0, ""},
+      {"css552/3x3Mesh.x", 1, 8, 0, 0, 0, ""},
+      {"css552/LampBase.x", 1, 3742, 0, 0, 0, ""},
+      {"css552/boxman.x", 1, 388, 31, 0, 0, ""},
+      {"css552/shusui.x", 8, 678, 0, 0, 0, ""},
+      {"dx11x/jiji.x", 1, 236, 0, 0, 0, ""},
+      {"dxsdk/ChessQueen.x", 1, 31997, 0, 0, 0, ""},
+      {"dxsdk/Cube.x", 1, 12, 0, 0, 0, ""},
+      {"dxsdk/DwarfWithEffectInstance.x", 6, 5270, 0, 0, 0, ""},
+      {"dxsdk/acropolis_ground.x", 1, 16, 0, 0, 0, ""},
+      {"dxsdk/airplane 2.x", 8, 596, 0, 0, 0, ""},
+      {"dxsdk/alley_skybox.x", 1, 12, 0, 0, 0, ""},
+      {"dxsdk/heli.x", 9, 793, 0, 0, 0, ""},
+      {"dxsdk/lobby_skybox.x", 6, 12, 0, 0, 0, ""},
+      {"dxsdk/rock.x", 1, 445, 0, 0, 0, ""},
+      {"dxsdk/room.x", 1, 24, 0, 0, 0, ""},
+      {"dxsdk/scene.x", 0, 0, 0, 0, 0, ""},
+      {"dxsdk/seafloor.x", 1, 2830, 0, 0, 0, ""},
+      {"dxsdk/shapes1.x", 1, 4136, 0, 0, 0, ""},
+      {"dxsdk/skybox01.x", 1, 12, 0, 0, 0, ""},
+      {"dxsdk/sphere.x", 1, 4512, 1, 0, 0, ""},
+      {"dxsdk/sphereband.x", 1, 4512, 0, 0, 0, ""},
+      {"dxsdk/tiger.x", 1, 602, 0, 0, 0, ""},
+      {"dxsdk/tiny.x", 1, 6841, 47, 0, 0, ""},
+      {"dxsdk/tiny_4anim.x", 2, 6849, 46, 0, 0, ""},
+      {"gecchi/AnimatedSkelton2.x", 23, 384, 1, 0, 0, ""},
+      {"gecchi/AnimatedTriplane.x", 7, 436, 1, 0, 0, ""},
+      {"gecchi/AnimationModel.x", 2, 812, 1, 0, 0, ""},
+      {"gecchi/Captain.x", 1, 312, 25, 0, 0, ""},
+      {"gecchi/CubeAndSphere1_MEMO.x", 1, 0, 0, 182, 29, "expected the vertex count (a number), found 'CUB"},
+      {"gecchi/anibox.x", 1, 12, 1, 0, 0, ""},
+      {"gecchi/laserchip6.X", 1, 12, 0, 0, 0, ""},
+      {"gecchi/space.x", 1, 12252, 0, 0, 0, ""},
+      {"irrlicht/dwarf.x", 1, 1896, 45, 0, 0, ""},
+      {"irrlicht/earth.x", 1, 4512, 1, 0, 0, ""},
+      {"minigame/House_bed.x", 1, 824, 0, 0, 0, ""},
+      {"minigame/hyosiki.x", 1, 36, 0, 0, 0, ""},
+      {"minigame/wasizu.x", 1, 40643, 0, 0, 0, ""},
+      {"minigame/木_type1.x", 1, 932, 0, 0, 0, ""},
+      {"ne/chassis_2a.x", 11, 568, 11, 0, 0, ""},
+      {"ne/hero.x", 0, 0, 0, 0, 0, ""},
+      {"ne/wall_1.x", 1, 10, 0, 0, 0, ""},
+      {"rcdeskpilot/P-51_fixed.x", 1, 3312, 0, 0, 0, ""},
+      {"rcdeskpilot/contender_fixed.x", 1, 766, 0, 0, 0, ""},
+      {"rcdeskpilot/corn.x", 1, 2, 0, 0, 0, ""},
+      {"scpcb/294.x", 87, 1840, 1, 0, 0, ""},
+      {"scpcb/513.x", 1, 544, 0, 0, 0, ""},
+      {"scpcb/Door01.x", 1, 529, 0, 0, 0, ""},
+      {"scpcb/DoorColl.x", 3, 36, 0, 0, 0, ""},
+      {"scpcb/cam.x", 15, 348, 0, 0, 0, ""},
+      {"scpcb/cup.x", 1, 248, 1, 0, 0, ""},
+      {"scpcb/tree2.x", 1, 240, 0, 0, 0, ""},
+      {"scpcb/vest.x", 1, 200, 0, 0, 0, ""},
+  };
+  RecordingDevice device;
+  int clean = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    stXFile scene;
+    const LoadReport report =
+        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
+    ASSERT_TRUE(report.fileOpened);
+    const Diagnostic* firstError = nullptr;
+    for (const Diagnostic& diagnostic : report.diagnostics) {
+      if (diagnostic.severity == Severity::Error) {
+        firstError = &diagnostic;
+        break;
+      }
+    }
+    int meshes = 0;
+    int triangles = 0;
+    int animatedFrames = 0;
+    const stXAnimSet* set = scene.firstAnimSet;
+    std::vector<const stXFrame*> pending{&scene.rootFrame};
+    while (!pending.empty()) {
+      const stXFrame* frame = pending.back();
+      pending.pop_back();
+      for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
+        ++meshes;
+        triangles += mesh->numFaces;
+      }
+      bool animated = false;
+      for (const stXAnimation* a = set != nullptr ? set->firstAnimation : nullptr; a != nullptr;
+           a = a->next) {
+        animated = animated ||
+                   (a->key != nullptr && a->key->keyCount > 0 && std::string(a->frameName) == frame->name);
+      }
+      animatedFrames += animated ? 1 : 0;
+      for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+        pending.push_back(child);
+      }
+    }
+    EXPECT_EQ(c.meshes, meshes);
+    EXPECT_EQ(c.triangles, triangles);
+    EXPECT_EQ(c.animatedFrames, animatedFrames);
+    if (c.line == 0) {
+      EXPECT_EQ(nullptr, firstError) << firstError->message;
+      clean += firstError == nullptr ? 1 : 0;
+      continue;
+    }
+    ASSERT_NE(nullptr, firstError);
+    EXPECT_EQ(c.line, firstError->line);
+    EXPECT_EQ(c.column, firstError->column);
+    EXPECT_EQ(0u, firstError->message.find(c.fragment)) << firstError->message;
+  }
+  EXPECT_EQ(59, clean);
 }
 
 TEST(Corpus, TinyHasItsSkinnedMesh) {

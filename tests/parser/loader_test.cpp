@@ -83,27 +83,32 @@ TEST(LoadXFile, ReportsFilesThatCannotBeOpened) {
   }
 }
 
-TEST(LoadXFile, AcceptsPathsUpTo127Characters) {
+// Absolute paths easily pass the 127 characters of the scene's name: a path of any length is read, and the
+// name keeps what fits.
+TEST(LoadXFile, ReadsPathsOfAnyLength) {
   TemporaryFolder folder;
   const std::string prefix = folder.path() + "/";
   const std::string longest = prefix + std::string(127 - prefix.size() - 2, 'p') + ".x";
   ASSERT_EQ(127u, longest.size());
-  const std::string tooLong = prefix + std::string(128 - prefix.size() - 2, 'q') + ".x";
+  const std::string nested = std::string(100, 'a') + "/" + std::string(100, 'b') + "/";
+  std::filesystem::create_directories(prefix + nested);
+  const std::string longer = prefix + nested + std::string(90, 'q') + ".x";
   const std::string body = std::string(testing::kHeader) + kTriangle;
   folder.Write(longest.substr(prefix.size()), body);
-  folder.Write(tooLong.substr(prefix.size()), body);
+  folder.Write(longer.substr(prefix.size()), body);
   RecordingDevice device;
 
-  stXFile accepted;
-  EXPECT_FALSE(LoadXFile(&device, &accepted, longest.c_str()).HasErrors());
-  EXPECT_EQ(longest, accepted.name);
+  stXFile whole;
+  EXPECT_FALSE(LoadXFile(&device, &whole, longest.c_str()).HasErrors());
+  EXPECT_EQ(longest, whole.name);
 
-  stXFile refused;
-  const LoadReport report = LoadXFile(&device, &refused, tooLong.c_str());
-  ASSERT_TRUE(report.HasErrors());
-  EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("128 characters; at most 127"));
-  EXPECT_STREQ("NOFILENAMESET", refused.name);
-  EXPECT_EQ(nullptr, refused.rootFrame.firstChild);
+  for (const ReadOptions options : {ReadOptions{}, ReadOptions{.extended = true}}) {
+    stXFile cut;
+    const LoadReport report = LoadXFile(&device, &cut, longer.c_str(), options);
+    EXPECT_FALSE(report.HasErrors()) << report.diagnostics[0].message;
+    EXPECT_EQ(longer.substr(0, 127), cut.name);
+    ASSERT_NE(nullptr, cut.rootFrame.firstChild);
+  }
 }
 
 TEST(LoadXFile, NeedsADevice) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parser/diagnostic.h"
+#include "parser/read_options.h"
 #include "platform/recording_device.h"
 #include "scene/stx_file.h"
 
@@ -32,7 +33,12 @@ struct LoadedText {
 
 // Loads `body` as a complete file. With `withHeader`, the text "xof 0303txt 0032\n" is put before it, so line
 // 2 of the loaded text is the first line of `body`.
-LoadedText LoadText(std::string_view body, bool withHeader = true);
+LoadedText LoadText(std::string_view body, bool withHeader = true, ReadOptions options = {});
+
+// The same with the extended reading.
+inline LoadedText LoadExtended(std::string_view body) {
+  return LoadText(body, true, ReadOptions{.extended = true});
+}
 
 // The standard file header line.
 inline constexpr const char* kHeader = "xof 0303txt 0032\n";

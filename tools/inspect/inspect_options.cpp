@@ -9,7 +9,7 @@ namespace quelvar {
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
     "                       [--ticks N] [--toggles LETTERS] [--animation-set NAME|N] [--timed [--speed X]]\n"
-    "                       FILE...\n"
+    "                       [--extended] FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -25,6 +25,8 @@ const char* const kInspectUsage =
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
     "  --timed             timed playback: the keys at their times, 1/60 s a tick or frame, interpolated\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
+    "  --extended          the extended reading: also polygons, every animation key type, text outside the\n"
+    "                      format's characters, lifted limits; each kind used is reported as a note\n"
     "  --help              this text\n"
     "\n"
     "Exit status: 0 when no file had an error, 1 when one had, 2 for bad usage, a file that cannot be "
@@ -64,6 +66,8 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
       optionsEnded = true;
     } else if (argument == "--help" || argument == "-h") {
       options.showHelp = true;
+    } else if (argument == "--extended") {
+      options.extended = true;
     } else if (argument == "--json" || argument == "--summary" || argument == "--trace") {
       const InspectOutput chosen = argument == "--json"      ? InspectOutput::Json
                                    : argument == "--summary" ? InspectOutput::Summary

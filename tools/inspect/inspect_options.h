@@ -19,6 +19,7 @@ struct InspectOptions {
   bool traceVertices = false;  // the vertices of every draw, with --trace
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
   PlaybackOptions playback;    // the set to play, timed playback and its speed
+  bool extended = false;       // read with the extended reading
 };
 
 // Parses the arguments after the program name. On bad usage returns false with `problem` set.

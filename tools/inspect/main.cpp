@@ -32,6 +32,15 @@ void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   }
 }
 
+// "; notes: polygons, separators" for the kinds of the extended reading's notes, or nothing without notes.
+std::string NoteKinds(const LoadReport& report) {
+  std::string kinds;
+  for (const std::string& kind : report.noteKinds) {
+    kinds += (kinds.empty() ? "; notes: " : ", ") + kind;
+  }
+  return kinds;
+}
+
 void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -92,7 +101,7 @@ int main(int argc, char** argv) {
       PrintDiagnostics(path, report);
       Write(trace);
     } else {
-      report = LoadXFile(&device, scene.get(), path.c_str());
+      report = LoadXFile(&device, scene.get(), path.c_str(), ReadOptions{.extended = options.extended});
       PrintDiagnostics(path, report);
       if (StartNamedAnimationSet(*scene, options.playback.animationSet, playbackProblem)) {
         PlayTicks(*scene, options);
@@ -112,7 +121,7 @@ int main(int argc, char** argv) {
         WriteLoadJson(json, path.c_str(), report, *scene, AnimationTime());
         break;
       case InspectOutput::Summary:
-        Write(path + ": " + SceneSummary(*scene) + "\n");
+        Write(path + ": " + SceneSummary(*scene) + NoteKinds(report) + "\n");
         break;
       case InspectOutput::Tree:
         Write(SceneTree(*scene));

@@ -20,7 +20,7 @@ using namespace quelvar;
 
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
-    "                      [--timed [--speed X]] --out FILE.png MODEL.x\n"
+    "                      [--timed [--speed X]] [--extended] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -37,6 +37,8 @@ const char* const kUsage =
     "  --timed             timed playback: the keys at their times, interpolated between them\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
     "  --out FILE.png      where to write the picture\n"
+    "  --extended          the extended reading (polygons, every animation key type, ...; see "
+    "quelvar-inspect)\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
     "read),\n"
@@ -52,6 +54,7 @@ struct RenderOptions {
   std::string out;
   std::string model;
   PlaybackOptions playback;
+  bool extended = false;
 };
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -85,6 +88,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
         problem = "--toggles takes the letters W P S N B T";
         return false;
       }
+    } else if (argument == "--extended") {
+      options.extended = true;
     } else if (argument == "--size") {
       if (!value(text)) {
         return false;
@@ -177,7 +182,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
-    const LoadReport report = OpenModel(app, options.model.c_str());
+    const LoadReport report =
+        OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
     PrintDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;

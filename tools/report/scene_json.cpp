@@ -213,6 +213,16 @@ void WriteAnimSet(JsonWriter& json, const stXAnimSet& set) {
         WriteMatrix(json, animation->key->matrixKeys[k]);
       }
       json.EndArray();
+      json.Key("keyTimes");
+      if (animation->key->keyTimes == nullptr) {
+        json.Null();
+      } else {
+        json.BeginArray();
+        for (int32_t k = 0; k < animation->key->keyCount; ++k) {
+          json.Int(animation->key->keyTimes[k]);
+        }
+        json.EndArray();
+      }
       json.EndObject();
     }
     json.EndObject();
@@ -243,6 +253,8 @@ void WriteSceneJson(JsonWriter& json, const stXFile& scene) {
     WriteAnimSet(json, *set);
   }
   json.EndArray();
+  json.Key("ticksPerSecond");
+  json.Int(scene.ticksPerSecond);
   json.EndObject();
 }
 

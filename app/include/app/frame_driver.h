@@ -4,6 +4,8 @@
 // state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
 #pragma once
 
+#include "parser/read_options.h"
+
 #include <string>
 
 #include "app/app_state.h"
@@ -38,7 +40,12 @@ std::string FormatTitle(float framesPerSecond, float timeStep);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
 // load gives. Returns the load's report for the shell to show.
-LoadReport OpenModel(AppState& app, const char* path);
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
+
+// Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a
+// recording device, so nothing of the application's state changes. For the offer to open a refused file
+// again with the extended reading.
+bool ExtendedReadingAccepts(const char* path);
 
 // Makes `set`, a set of the scene, the one played, from its first key (the timed playback's time back to
 // 0 too). Choosing the set already playing changes nothing.

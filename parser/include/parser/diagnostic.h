@@ -1,7 +1,9 @@
 // What a load tells its caller: every failed format check as one diagnostic with its severity, the line and
 // column of the token at fault (or of the end of the input), and a message that says what was expected and
 // what was found. Warnings are checks after which the load goes on (an unread template skipped, a stray token
-// skipped); an error ends the load, keeping what was read before it.
+// skipped); an error ends the load, keeping what was read before it. Notes come only from the extended
+// reading: one for each kind of departure from the strict form that it accepted, at its first use, with a
+// count. A load with notes and warnings but no error is clean.
 //
 // Lines and columns count from 1; a column counts bytes, a TAB as one. Line 0 marks a diagnostic about the
 // file as a whole (it cannot be opened, its path is too long), which has no position inside the text.
@@ -13,7 +15,7 @@
 
 namespace quelvar {
 
-enum class Severity { Error, Warning };
+enum class Severity { Error, Warning, Note };
 
 struct SourcePosition {
   int32_t line = 0;
@@ -35,10 +37,13 @@ struct Diagnostic {
 struct LoadReport {
   std::vector<Diagnostic> diagnostics;
   bool fileOpened = true;  // false when the file could not be opened or read at all
+  // The short names of the kinds of the notes ("polygons", "separators"), in the order of the notes.
+  std::vector<std::string> noteKinds;
 
   bool HasErrors() const;
-  // Records a diagnostic. Past kMaxWarnings warnings, further warnings are counted, and the count is reported
-  // by Finish() as one last warning, so a file of a million unread templates cannot exhaust memory.
+  // Records a diagnostic. Notes are few (one per kind) and never counted as warnings. Past kMaxWarnings
+  // warnings, further warnings are counted, and the count is reported by Finish() as one last warning, so a
+  // file of a million unread templates cannot exhaust memory.
   void Add(Severity severity, SourcePosition position, std::string message,
            DiagnosticTopic topic = DiagnosticTopic::Format);
   void Finish();

@@ -11,19 +11,23 @@
 #include <string_view>
 
 #include "parser/diagnostic.h"
+#include "parser/read_options.h"
 
 namespace quelvar {
 
 class Device;
 class stXFile;
 
-// The longest path the file's name can hold, in characters.
+// The longest path the scene's name holds whole, in characters. Longer paths are read too; the name keeps
+// their first 127 characters.
 inline constexpr size_t kMaxPathLength = 127;
 
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path);
+// `options` chooses the exact reading (the default) or the extended one; see read_options.h.
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {});
 
 // The same load from bytes in memory; `path` names the file (for its name and its texture directory).
-LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes);
+LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
+                           ReadOptions options = {});
 
 // The directory textures are looked up in: the path up to and including its last '/' or '\', or empty for a
 // bare file name (textures are then looked up in the working directory).

@@ -66,8 +66,10 @@ struct TemplateEntry {
 inline constexpr int kTemplateCount = 38;
 extern const TemplateEntry kTemplateTable[kTemplateCount];
 
-// Templates nested deeper than this end the load with an error instead of exhausting the stack.
+// Templates nested deeper than this end the load with an error instead of exhausting the stack; the extended
+// reading allows the deeper nesting of real exporters' bone hierarchies, still far from the stack's end.
 inline constexpr int32_t kMaxNestingDepth = 512;
+inline constexpr int32_t kMaxExtendedNestingDepth = 4096;
 
 // The id of the first table keyword equal to `keyword` ignoring ASCII case, or Unknown.
 TemplateId LookupTemplateId(const char* keyword);

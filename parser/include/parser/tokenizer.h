@@ -2,6 +2,11 @@
 // per call of NextToken. White space and "//" comments separate tokens and are dropped; a NUL byte ends the
 // input.
 //
+// In the extended reading the tokenizer also checks the characters (the exact reading checks the whole file
+// before the first token): comments and quoted strings may hold any byte from 0x20 up and TAB, CR and LF,
+// words may hold bytes from 0x80 up, a '#' starts a comment to the end of its line, and a word written as a
+// number in exponent notation or with a leading '+' is a number.
+//
 // A token's text lives in the parser's word buffer and stays valid only until the next call: readers copy
 // what they keep. No token costs an allocation. A word or string longer than 126 characters, or a lone '/',
 // is a format error: the tokenizer records it in the load's report and abandons the load by throwing
@@ -11,8 +16,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "parser/diagnostic.h"
+#include "parser/read_options.h"
 
 namespace quelvar {
 
@@ -62,6 +69,35 @@ struct stXToken {
   int32_t length = 0;          // characters of text
   bool quoted = false;         // the text came from a quoted string
   SourcePosition position;     // where the token starts
+  // Extended reading only: a number with an exponent or a leading '+', which the exact number rules (digits,
+  // '-' and '.') do not read.
+  bool exponentForm = false;
+};
+
+// The kinds of departure from the strict form that the extended reading accepts; each used in a file is
+// reported once, as a note, with its first position and its count.
+enum class Extension : int32_t {
+  Polygons,
+  NumberForms,
+  WideText,
+  HashComments,
+  NumbersAsNames,
+  Separators,
+  TemplateNames,
+  AnimationTracks,
+  OneMaterialIndex,
+  LiftedLimits,
+  TicksPerSecond,
+};
+inline constexpr int kExtensionCount = 11;
+
+// How often one kind of extension was used in a file, and where first.
+struct ExtensionUse {
+  int64_t count = 0;
+  int64_t extra = 0;  // a second figure the note gives (triangles made, keys made)
+  int32_t least = 0;  // the smallest and largest size seen (the corners of split faces)
+  int32_t most = 0;
+  SourcePosition first;  // of the first use
 };
 
 // The parser context of one load.
@@ -77,6 +113,17 @@ struct stXParser {
   int32_t lineStart = 0;
   bool atEnd = false;          // NextToken has found no further token
   SourcePosition endPosition;  // where the input ended, once atEnd
+
+  ReadOptions options;
+  ExtensionUse extensions[kExtensionCount];
+  // For the extended reading's messages about bytes it refuses: what the header says the encoding is.
+  std::string encodingHint;
+
+  // Extended reading: how the faces of the mesh being read were split into triangles, for its normals and
+  // material list, which give one entry per face as written. faceFirstTriangle[f] is the first triangle of
+  // face f, and its last entry the triangle count; empty when no face of that mesh was split.
+  const void* splitMesh = nullptr;
+  std::vector<int32_t> faceFirstTriangle;
 
   int32_t depth = 0;  // templates nested inside each other at the current point of the parse
   bool warnedMaterialCounter = false;
@@ -122,6 +169,10 @@ struct NumberAndMark {
 // `ahead`. For anything else it returns false. Either way the parser is left as it is. The readers use it to
 // read well-formed data quickly, and read token by token, with their diagnostics, where it does not apply.
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead);
+
+// The first character of the next token, or NUL at the end of the input; white space and comments are looked
+// past. The parser is left as it is.
+char PeekMark(const stXParser& parser);
 
 // Leaves the parser as the two calls of NextToken that read `ahead` would: the mark is the current token.
 void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead);

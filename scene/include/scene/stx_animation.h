@@ -26,9 +26,10 @@ class stXAnimationKey : public stXBase {
 
   int32_t keyCount = 0;
   std::unique_ptr<Matrix[]> matrixKeys;  // keyCount matrices, key k at position k
-  // Time of each key in the file's ticks, keyCount entries in file order; null when the file's times did
-  // not all convert to integers, and playback then spaces the keys evenly.
-  std::unique_ptr<uint32_t[]> keyTimes;
+  // The time of each key, in the file's ticks (see stXFile::ticksPerSecond): keyCount times, key k at
+  // position k. Null when a time of the file was not a whole number the exact reading could take as written.
+  // Timed playback spaces the keys evenly when they have no times.
+  std::unique_ptr<int32_t[]> keyTimes;
 };
 
 struct stXAnimation {

@@ -34,9 +34,12 @@ class stXFile : public stXBase {
   stXAnimSet* currentAnimSet = nullptr;
   Device* device = nullptr;
   char name[kNameLength];
-  // Ticks per second from the file's AnimTicksPerSecond template; 0 when the file gives none (playback
-  // then uses the format's usual 4800).
-  uint32_t ticksPerSecond = 0;
+  // The speed of the animation keys' times from the file's AnimTicksPerSecond, read by the extended reading
+  // only; 0 when not given (timed playback then uses the format's usual 4800).
+  int32_t ticksPerSecond = 0;
+  // Whether the file was read with the extended reading, whose counts and indexes are bounded by the data
+  // rather than by the format's fixed limits; the drawing takes its bounds from here.
+  bool extendedReading = false;
 
  private:
   stXMaterial* lastMaterial_ = nullptr;

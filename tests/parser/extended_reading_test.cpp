@@ -1,0 +1,384 @@
+// The extended reading: one row per extension with the scene it must give and the note that reports it, the
+// inputs it still refuses with their line and column, and what it makes of animation keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "parser/template_dispatch.h"
+#include "scene/stx_animation.h"
+#include "scene/stx_file.h"
+#include "scene/stx_material.h"
+#include "scene/stx_mesh.h"
+#include "support/load_text.h"
+
+namespace quelvar {
+namespace {
+
+using testing::LoadedText;
+using testing::LoadExtended;
+using testing::LoadText;
+
+const stXMesh* FirstMesh(const stXFile& scene) {
+  std::vector<const stXFrame*> pending{&scene.rootFrame};
+  while (!pending.empty()) {
+    const stXFrame* frame = pending.back();
+    pending.pop_back();
+    if (frame->firstMesh != nullptr) {
+      return frame->firstMesh;
+    }
+    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+      pending.push_back(child);
+    }
+  }
+  return nullptr;
+}
+
+bool HasNote(const LoadedText& loaded, const std::string& kind) {
+  const auto& kinds = loaded.report.noteKinds;
+  return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+}
+
+const stXAnimationKey* FirstKey(const stXFile& scene) {
+  if (scene.firstAnimSet == nullptr || scene.firstAnimSet->firstAnimation == nullptr) {
+    return nullptr;
+  }
+  return scene.firstAnimSet->firstAnimation->key;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) {
+    out += text;
+  }
+  return out;
+}
+
+constexpr const char* kBone = "Frame B { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n";
+constexpr const char* kSquare = "4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;\n";
+constexpr const char* kMaterial = "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
+
+// A mesh of `vertices` vertices at the origin and one triangle, written compactly.
+std::string BigMesh(int vertices) {
+  return "Mesh {\n" + std::to_string(vertices) + ";\n" + Repeat("0;0;0;,", vertices - 1) +
+         "0;0;0;;\n1;3;0,1,2;;\n}\n";
+}
+
+struct ExtensionCase {
+  const char* name;
+  std::string body;
+  const char* note;  // the note's kind, or "" for an extension reported by a warning
+  int warnings;      // warnings the extended reading gives
+  bool exactRefuses = true;
+  std::function<void(const LoadedText&)> check;
+};
+
+TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
+  const std::string pentagonMesh =
+      "Mesh {\n 5; 0;0;0;, 1;0;0;, 2;1;0;, 1;2;0;, 0;1;0;;\n"
+      " 2; 3;0,1,2;, 5;0,1,2,3,4;;\n"
+      " MeshNormals { 5; 1;0;0;, 0;1;0;, 0;0;1;, -1;0;0;, 0;-1;0;;\n"
+      "  2; 3;0,0,0;, 5;0,1,2,3,4;; }\n"
+      " MeshMaterialList { 2; 2; 0, 1;; Material A { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\n"
+      "  Material B { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; } }\n"
+      "}\n";
+  const ExtensionCase cases[] = {
+      {"a pentagon is a fan of triangles with its corners' normals and its material", pentagonMesh,
+       "polygons", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(4, mesh->numFaces);
+         ASSERT_EQ(4, mesh->numFaceNormals);
+         const int32_t expected[4][3] = {{0, 1, 2}, {0, 1, 2}, {0, 2, 3}, {0, 3, 4}};
+         for (int f = 0; f < 4; ++f) {
+           for (int c = 0; c < 3; ++c) {
+             EXPECT_EQ(expected[f][c], mesh->faces[f].vertexIndex[c]) << f;
+           }
+         }
+         // Face sorting keeps this order: material 0 (A) first, then the pentagon's triangles of B.
+         EXPECT_EQ(0, mesh->faces[0].materialIndex);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[2].x);
+         for (int f = 1; f < 4; ++f) {
+           EXPECT_EQ(1, mesh->faces[f].materialIndex) << f;
+           EXPECT_EQ(1.0f, mesh->faces[f].normal[0].x) << f;  // corner 0: normal 0
+         }
+         EXPECT_EQ(1.0f, mesh->faces[2].normal[1].z);  // corner 2: normal 2
+         EXPECT_EQ(-1.0f, mesh->faces[3].normal[1].x);
+         EXPECT_EQ(-1.0f, mesh->faces[3].normal[2].y);
+         EXPECT_EQ(4, mesh->materialList->numFaceIndexes);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("1 faces of 5 corners were split into 3 triangles"));
+       }},
+      {"numbers in exponent notation and with '+'",
+       "Mesh { 3; 1.5e-005;+2;2E+03;, 1;0;0;, 0;1;0;; 1e0; 3;0,1,2;; }\n", "number-forms", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         EXPECT_EQ(1.5e-5f, mesh->vertices[0].x);
+         EXPECT_EQ(2.0f, mesh->vertices[0].y);
+         EXPECT_EQ(2000.0f, mesh->vertices[0].z);
+         EXPECT_EQ(1, mesh->numFaces);
+       }},
+      {"UTF-8 and Shift-JIS names, '#' comments and strings are kept byte for byte",
+       "# a comment \xE2\x80\x94 to the end of the line\n"
+       "Frame \xE9\xAA\xA8 { Frame \x8D\x9C_2 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } "
+       "}\n"
+       "// \x82\xa0\x82\xa2\n"
+       "Material \xC3\xA9t\xC3\xA9 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"b\xFCro.bmp\"; } }\n"
+       "AnimationSet { Animation { { \x8D\x9C_2 } AnimationKey { 4; 1; "
+       "0;16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;; } } }\n",
+       "wide-text", 0, true,
+       [](const LoadedText& loaded) {
+         const stXFrame* outer = loaded.scene->rootFrame.firstChild;
+         ASSERT_NE(nullptr, outer);
+         EXPECT_STREQ("\xE9\xAA\xA8", outer->name);
+         ASSERT_NE(nullptr, outer->firstChild);
+         EXPECT_STREQ("\x8D\x9C_2", outer->firstChild->name);
+         EXPECT_STREQ("\xC3\xA9t\xC3\xA9", loaded.scene->firstMaterial->name);
+         EXPECT_STREQ("b\xFCro.bmp", loaded.scene->firstMaterial->textureFileName);
+         EXPECT_STREQ("\x8D\x9C_2", loaded.scene->firstAnimSet->firstAnimation->frameName);
+         EXPECT_TRUE(HasNote(loaded, "hash-comments"));
+       }},
+      {"a name written as a number",
+       "Frame 294 { Frame 294_screen { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n",
+       "numbers-as-names", 0, true,
+       [](const LoadedText& loaded) {
+         ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
+         EXPECT_STREQ("294", loaded.scene->rootFrame.firstChild->name);
+       }},
+      {"separators written one for another, doubled or left out",
+       "Mesh { 3; 0;0;0;; 1;0;0;, 0,1,0;; 1; 3;0;1;2;;\n"
+       " MeshTextureCoords { 3; 0;0;; 1;0; 0;1;; } }\n",
+       "separators", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         EXPECT_EQ(1.0f, mesh->vertices[2].y);
+         EXPECT_EQ(2, mesh->faces[0].vertexIndex[2]);
+         ASSERT_EQ(3, mesh->numTexCoords);
+         EXPECT_EQ(1.0f, mesh->texCoords[2].v);
+       }},
+      {"names on templates that take none",
+       "Frame F { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,5,6,7,1;; } }\n", "template-names",
+       0, true,
+       [](const LoadedText& loaded) {
+         ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
+         EXPECT_EQ(6.0f, loaded.scene->rootFrame.firstChild->localMatrix.m[3][1]);
+       }},
+      {"one material number for every face",
+       std::string("Mesh { ") + kSquare + " 2; 3;0,1,2;, 3;0,2,3;;\n MeshMaterialList { 1; 1; 0;; " +
+           kMaterial + "} }\n",
+       "one-material-index", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(2, mesh->materialList->numFaceIndexes);
+         EXPECT_EQ(0, mesh->materialList->faceIndexes[1]);
+       }},
+      {"a shorter material list repeats its last number, with a warning",
+       std::string("Mesh { ") + kSquare +
+           " 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n MeshMaterialList { 2; 2; 0, 1;; " + kMaterial + kMaterial +
+           "} }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(3, mesh->materialList->numFaceIndexes);
+         EXPECT_EQ(1, mesh->faces[2].materialIndex);
+       }},
+      {"an empty texture file name, with a warning",
+       "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"\"; } }\n", "", 1, true,
+       [](const LoadedText& loaded) { EXPECT_FALSE(loaded.scene->firstMaterial->hasTexture); }},
+      {"duplication indices that miss their count are skipped, with a warning",
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n VertexDuplicationIndices { 4; 4; 0, 1, 2; } }\n",
+       "", 1, true, [](const LoadedText& loaded) { EXPECT_NE(nullptr, FirstMesh(*loaded.scene)); }},
+      {"a skin weight of a vertex outside the mesh is dropped, with a warning",
+       std::string("Frame Bone { Mesh { ") + kSquare +
+           " 1; 3;0,1,2;;\n SkinWeights { \"Bone\"; 3; 0, 12000, 2; 0.5, 0.25, 1.0; "
+           "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_NE(nullptr, mesh->skinWeights);
+         ASSERT_EQ(2, mesh->skinWeights->numWeights);
+         EXPECT_EQ(2, mesh->skinWeights->vertexIndices[1]);
+         EXPECT_EQ(1.0f, mesh->skinWeights->weights[1]);
+         EXPECT_NE(std::string::npos, loaded.Listing().find("names vertex 12000"));
+       }},
+      {"a key list that ends before its count, with a warning",
+       std::string(kBone) +
+           "AnimationSet { Animation { { B } AnimationKey { 2; 3; 0;3;0,0,0;;, 10;3;1,2,3;;; } } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXAnimationKey* key = FirstKey(*loaded.scene);
+         ASSERT_NE(nullptr, key);
+         ASSERT_EQ(2, key->keyCount);
+         EXPECT_EQ(2.0f, key->matrixKeys[1].m[3][1]);
+       }},
+      {"the animation's ticks per second (the exact reading skips the template)",
+       "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
+       [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},
+      {"counts past the fixed limits: 100000 vertices, material number 120, normal and key values",
+       BigMesh(100000) + "Mesh { " + kSquare +
+           " 1; 3;0,1,2;;\n MeshNormals { 1; 1e6;0;0;; 1; 3;0,0,0;; }\n"
+           " MeshMaterialList { 150; 1; 120;; " +
+           Repeat(kMaterial, 150) + "} }\n" + kBone +
+           "AnimationSet { Animation { { B } AnimationKey { 4; 1; 0;16;1,0,0,0,0,1,0,0,0,0,1,0,"
+           "2e7,0,0,1;;; } } }\n",
+       "lifted-limits", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* big = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, big);
+         EXPECT_EQ(100000, big->numVertices);
+         ASSERT_NE(nullptr, big->next);
+         EXPECT_EQ(120, big->next->faces[0].materialIndex);
+         EXPECT_EQ(1e6f, big->next->faces[0].normal[0].x);
+         EXPECT_EQ(2e7f, FirstKey(*loaded.scene)->matrixKeys[0].m[3][0]);
+       }},
+      {"nesting past 512 levels",
+       Repeat("Frame {\n", 1000) + "FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n" +
+           Repeat("}\n", 1000),
+       "lifted-limits", 0, true,
+       [](const LoadedText& loaded) { EXPECT_NE(nullptr, loaded.scene->rootFrame.firstChild); }},
+  };
+  for (const ExtensionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LoadedText exact = LoadText(c.body);
+    EXPECT_EQ(c.exactRefuses, exact.report.HasErrors()) << "the exact reading\n" << exact.Listing();
+    const LoadedText loaded = LoadExtended(c.body);
+    EXPECT_FALSE(loaded.report.HasErrors()) << loaded.Listing();
+    EXPECT_EQ(c.warnings, loaded.WarningCount()) << loaded.Listing();
+    if (c.note[0] != '\0') {
+      EXPECT_TRUE(HasNote(loaded, c.note)) << loaded.Listing();
+    }
+    for (const Diagnostic& d : loaded.report.diagnostics) {
+      if (d.severity == Severity::Note) {
+        EXPECT_NE(std::string::npos, d.message.find("(extended reading)"));
+        EXPECT_GE(d.line, 2) << d.message;
+      }
+    }
+    c.check(loaded);
+  }
+}
+
+TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
+  const struct {
+    const char* name;
+    std::string body;
+    int line;
+    int column;
+    const char* fragment;
+  } cases[] = {
+      {"a face of two corners", std::string("Mesh { ") + kSquare + " 1;\n 2;0,1;; }", 4, 2,
+       "face 0 has 2 indices; a face has at least 3"},
+      {"a normal entry of other corners than its face",
+       std::string("Mesh { ") + kSquare + " 1; 4;0,1,2,3;;\n MeshNormals { 1; 0;0;1;; 1;\n 3;0,0,0;; } }", 5,
+       2, "face normal entry 0 has 3 indices, but face 0 has 4"},
+      {"a count the rest of the file cannot hold", "Mesh {\n 1000000; 0;0;0;; }", 3, 2,
+       "vertex count 1000000 does not fit in the rest of the file"},
+      {"a polygon's corner count the file cannot hold",
+       std::string("Mesh { ") + kSquare + " 1;\n 99999999;0,1,2;; }", 4, 2,
+       "index count 99999999 does not fit"},
+      {"a '+' inside a number", "Mesh { 1; 1+2;0;0;; 0;; }", 2, 12,
+       "character '+' (0x2B) may stand only at the start of a number"},
+      {"a control byte in a comment", "// a \x01 b\n", 2, 6, "byte 0x01 is not allowed"},
+      {"a character outside the set outside comments", "Frame F(1) { }", 2, 8, "character '(' (0x28)"},
+      {"a name longer than its record holds", "Frame " + std::string(127, 'n') + " { }", 2, 7,
+       "a word may hold at most 126 characters"},
+      {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2,
+       43, "key type 3 is not read; rotation (0), scale (1), position (2) and matrix keys (4) are"},
+      {"a key of the wrong size for its type",
+       "AnimationSet { Animation { AnimationKey { 0; 1; 0;3;0,0,0;;; } } }", 2, 51,
+       "key 0 has 3 values; a rotation key has 4"},
+      {"an infinite value",
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }", 4,
+       19, "the x component of normal 0 is 1e39"},
+      {"nesting past its limit", Repeat("Frame {\n", kMaxExtendedNestingDepth + 1),
+       kMaxExtendedNestingDepth + 2, 1, "templates are nested more than 4096 levels deep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LoadedText loaded = LoadExtended(c.body);
+    const Diagnostic error = loaded.FirstError();
+    EXPECT_EQ(c.line, error.line) << loaded.Listing();
+    EXPECT_EQ(c.column, error.column) << loaded.Listing();
+    EXPECT_NE(std::string::npos, error.message.find(c.fragment)) << loaded.Listing();
+  }
+}
+
+// A rotation key of 90 degrees about each axis, the quaternion written w, x, y, z: the matrix of its
+// conjugate for row vectors, as the files whose first key is the bind pose show.
+TEST(ExtendedReading, RotationKeysOfNinetyDegrees) {
+  const struct {
+    const char* axis;
+    const char* quaternion;
+    int row;
+    int column;  // m[row][column] is -1 and m[column][row] is 1
+  } cases[] = {{"x", "0.70710678,0.70710678,0,0", 1, 2},
+               {"y", "0.70710678,0,0.70710678,0", 2, 0},
+               {"z", "0.70710678,0,0,0.70710678", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.axis);
+    const LoadedText loaded =
+        LoadExtended(std::string(std::string(kBone) + "AnimationSet { Animation { { B }\n") +
+                     "AnimationKey { 0; 1; 0;4;" + c.quaternion + ";;; } } }\n");
+    const stXAnimationKey* key = FirstKey(*loaded.scene);
+    ASSERT_NE(nullptr, key) << loaded.Listing();
+    ASSERT_EQ(1, key->keyCount);
+    const Matrix& m = key->matrixKeys[0];
+    EXPECT_NEAR(-1.0f, m.m[c.row][c.column], 1e-6f);
+    EXPECT_NEAR(1.0f, m.m[c.column][c.row], 1e-6f);
+    EXPECT_NEAR(0.0f, m.m[c.row][c.row], 1e-6f);
+    EXPECT_NEAR(1.0f, m.m[3][3], 1e-6f);
+    EXPECT_TRUE(HasNote(loaded, "animation-tracks"));
+  }
+}
+
+// Rotation, scale and position keys at different times become one track at the union of their times.
+TEST(ExtendedReading, KeysOfThreeTypesMakeOneTrack) {
+  const LoadedText loaded =
+      LoadExtended(std::string(kBone) +
+                   "AnimationSet { Animation { { B }\n"
+                   " AnimationKey rot { 0; 2; 0;4;1,0,0,0;;, 100;4;0.70710678,0,0,0.70710678;;; }\n"
+                   " AnimationKey { 1; 1; 50;3;2,2,2;;; }\n"
+                   " AnimationKey { 2; 2; 0;3;0,0,0;;, 200;3;10,0,0;;; } } }\n");
+  const stXAnimationKey* key = FirstKey(*loaded.scene);
+  ASSERT_NE(nullptr, key) << loaded.Listing();
+  ASSERT_EQ(4, key->keyCount);
+  ASSERT_NE(nullptr, key->keyTimes);
+  const int32_t times[4] = {0, 50, 100, 200};
+  const float x[4] = {0.0f, 2.5f, 5.0f, 10.0f};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(times[k], key->keyTimes[k]);
+    EXPECT_NEAR(x[k], key->matrixKeys[k].m[3][0], 1e-5f) << k;  // position: linear between its keys
+  }
+  EXPECT_NEAR(2.0f, key->matrixKeys[0].m[0][0], 1e-6f);                    // the scale before its only key
+  EXPECT_NEAR(2.0f * std::sqrt(0.5f), key->matrixKeys[1].m[0][0], 1e-5f);  // half way: 45 degrees, scaled
+  EXPECT_NEAR(-2.0f, key->matrixKeys[2].m[0][1], 1e-5f);                   // 90 degrees about z, scaled
+  EXPECT_NEAR(-2.0f, key->matrixKeys[3].m[0][1], 1e-5f);                   // after the last rotation key
+}
+
+// The exact reading keeps the key times too, when every time is a whole number.
+TEST(ExtendedReading, TheExactReadingKeepsWholeKeyTimes) {
+  const std::string identity = "16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;";
+  const auto keys = [&](const char* first, const char* second) {
+    return std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 4; 2; " +
+           std::string(first) + ";" + identity + ", " + second + ";" + identity + "; } } }\n";
+  };
+  const LoadedText whole = LoadText(keys("0", "-10"));
+  ASSERT_FALSE(whole.report.HasErrors()) << whole.Listing();
+  ASSERT_NE(nullptr, FirstKey(*whole.scene)->keyTimes);
+  EXPECT_EQ(-10, FirstKey(*whole.scene)->keyTimes[1]);
+  EXPECT_TRUE(whole.report.noteKinds.empty());
+  const LoadedText fraction = LoadText(keys("0", "1.5"));
+  ASSERT_FALSE(fraction.report.HasErrors()) << fraction.Listing();
+  EXPECT_EQ(nullptr, FirstKey(*fraction.scene)->keyTimes);
+}
+
+}  // namespace
+}  // namespace quelvar
