@@ -143,7 +143,7 @@ double KeyTime(const stXAnimationKey& key, bool timed, int32_t k, double cycle) 
 }  // namespace
 
 uint32_t TicksPerSecondOf(const stXFile& file) {
-  return file.ticksPerSecond != 0 ? file.ticksPerSecond : kDefaultTicksPerSecond;
+  return file.ticksPerSecond > 0 ? static_cast<uint32_t>(file.ticksPerSecond) : kDefaultTicksPerSecond;
 }
 
 bool HasUsableKeyTimes(const stXAnimationKey& key) {

@@ -135,7 +135,7 @@ TEST_F(FrameDriver, TimedPlaybackRunsByTheMeasuredStepTimesTheSpeed) {
   animation->key = new stXAnimationKey;
   animation->key->keyCount = 2;
   animation->key->matrixKeys = std::make_unique<Matrix[]>(2);
-  animation->key->keyTimes = std::make_unique<uint32_t[]>(2);
+  animation->key->keyTimes = std::make_unique<int32_t[]>(2);
   animation->key->keyTimes[1] = 48000;  // ten seconds at 4800 ticks a second
   app_.scene->firstAnimSet->AddAnimation(animation);
   app_.timedPlayback = true;

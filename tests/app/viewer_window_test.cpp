@@ -322,6 +322,8 @@ class ViewerWindowTest : public QObject {
     QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
     AnimationItem(QStringLiteral("Timed Playback"))->trigger();
     QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
+  }
+
   // A file of a polygon: refused by the exact reading, with the offer to open it with the extended one, which
   // lists its note; the File menu's choice is remembered in the (test's own) settings.
   void offersTheExtendedReadingForARefusedFile() {
@@ -567,16 +569,12 @@ int main(int argc, char** argv) {
   // Settings of a test organisation, in a folder of their own: the tests never touch the user's.
   QTemporaryDir settings;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
   QCoreApplication::setOrganizationName(QStringLiteral("QuelvarTest"));
   QCoreApplication::setApplicationName(QStringLiteral("viewer_tests"));
   quelvar::SetViewerSurfaceFormat();
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();
-  // The tests' settings live in a folder of their own, never in the user's.
-  QTemporaryDir settings;
-  QSettings::setDefaultFormat(QSettings::IniFormat);
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-  QCoreApplication::setOrganizationName(QStringLiteral("quelvar-tests"));
   ViewerWindowTest test;
   return QTest::qExec(&test, argc, argv);
 }

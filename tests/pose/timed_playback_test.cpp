@@ -22,7 +22,7 @@ using testing::Scale;
 using testing::Translation;
 
 struct TimedKey {
-  uint32_t time;
+  int32_t time;
   Matrix matrix;
 };
 
@@ -35,7 +35,7 @@ stXAnimation* AddAnimation(stXAnimSet& set, const char* frameName, std::initiali
   animation->key->keyCount = static_cast<int32_t>(keys.size());
   animation->key->matrixKeys = std::make_unique<Matrix[]>(keys.size());
   if (timed) {
-    animation->key->keyTimes = std::make_unique<uint32_t[]>(keys.size());
+    animation->key->keyTimes = std::make_unique<int32_t[]>(keys.size());
   }
   int k = 0;
   for (const TimedKey& key : keys) {
