@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+
 namespace quelvar {
 
 enum class InspectOutput { Tree, Json, Summary, Trace };
@@ -11,14 +13,16 @@ enum class InspectOutput { Tree, Json, Summary, Trace };
 struct InspectOptions {
   InspectOutput output = InspectOutput::Tree;
   std::vector<std::string> files;
-  bool showHelp = false;
   int ticks = 0;               // pose updates after each load
   int frames = 1;              // frames of the frame driver, with --trace
   bool traceVertices = false;  // the vertices of every draw, with --trace
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
+  // --help or --version, which ask for nothing else
+  CommandRequest request = CommandRequest::Run;
 };
 
-// Parses the arguments after the program name. On bad usage returns false with `problem` set.
+// Parses the arguments after the program name. On bad usage returns false with `problem` set, one sentence
+// naming what is wrong.
 bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptions& options,
                          std::string& problem);
 
