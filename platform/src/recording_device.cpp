@@ -20,8 +20,8 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// "(a, b, c)", built by appending: "(" + a temporary string would insert at the temporary's front, which GCC 12
-// at -O3 misreads as an overlapping copy (-Wrestrict).
+// "(a, b, c)", built by appending: "(" + a temporary string would insert at the temporary's front, which GCC
+// 12 at -O3 misreads as an overlapping copy (-Wrestrict).
 std::string Tuple(std::initializer_list<float> values) {
   std::string text = "(";
   for (const float value : values) {

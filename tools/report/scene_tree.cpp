@@ -84,8 +84,8 @@ class TreePrinter {
                     std::to_string(mesh.numFaces) + " faces, " + std::to_string(mesh.numTexCoords) +
                     " texture coordinates, " + std::to_string(mesh.numFaceNormals) + " faces with normals");
     if (mesh.numVertices > 0) {
-      Line(depth + 1,
-           Cat("vertices ", Shortened(mesh.numVertices, [&](int32_t i) { return Vector(mesh.vertices[i]); })));
+      Line(depth + 1, Cat("vertices ",
+                          Shortened(mesh.numVertices, [&](int32_t i) { return Vector(mesh.vertices[i]); })));
     }
     if (mesh.numFaces > 0) {
       Line(depth + 1, Cat("faces ", Shortened(mesh.numFaces, [&](int32_t f) {
@@ -97,7 +97,8 @@ class TreePrinter {
     }
     if (mesh.numTexCoords > 0) {
       Line(depth + 1, Cat("texture coordinates ", Shortened(mesh.numTexCoords, [&](int32_t i) {
-                            return Cat("(", Number(mesh.texCoords[i].u), ", ", Number(mesh.texCoords[i].v), ")");
+                            return Cat("(", Number(mesh.texCoords[i].u), ", ", Number(mesh.texCoords[i].v),
+                                       ")");
                           })));
     }
     if (mesh.materialList != nullptr) {
