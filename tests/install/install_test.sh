@@ -3,10 +3,11 @@
 # the three programs (and no test or benchmark program) that run from there, the desktop entry (valid, when
 # desktop-file-validate is present), the icon at every size, the file type registered, the manual pages.
 #
-#   install_test.sh BUILD_DIR VERSION
+#   install_test.sh BUILD_DIR VERSION CMAKE
 set -euo pipefail
 build=$1
 version=$2
+cmake=$3
 prefix=$(mktemp -d /tmp/quelvar-install-XXXXXX)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -15,7 +16,7 @@ fail() {
   exit 1
 }
 
-if ! log=$(cmake --install "$build" --prefix "$prefix" 2>&1); then
+if ! log=$("$cmake" --install "$build" --prefix "$prefix" 2>&1); then
   echo "$log" >&2
   fail "cmake --install failed"
 fi
