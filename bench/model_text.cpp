@@ -87,7 +87,9 @@ void WriteMesh(TextWriter& out, int meshNumber, std::mt19937& random) {
   const int n = kLargeMeshVertices;
   std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-  auto face = [n](int k, int corner) { return (k + (corner == 0 ? 0 : corner == 1 ? 1 : 317)) % n; };
+  auto face = [](int k, int corner) {
+    return (k + (corner == 0 ? 0 : corner == 1 ? 1 : 317)) % kLargeMeshVertices;
+  };
 
   out << "Mesh Body" << meshNumber << " {\n " << n << ";\n";
   for (int i = 0; i < n; ++i) {

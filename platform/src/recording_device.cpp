@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "image/image.h"
 #include "platform/float_text.h"
@@ -19,13 +20,26 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+// "(a, b, c)", built by appending: "(" + a temporary string would insert at the temporary's front, which GCC
+// 12 at -O3 misreads as an overlapping copy (-Wrestrict).
+std::string Tuple(std::initializer_list<float> values) {
+  std::string text = "(";
+  for (const float value : values) {
+    if (text.size() > 1) {
+      text += ", ";
+    }
+    text += ShortestFloat(value);
+  }
+  text += ')';
+  return text;
+}
+
 std::string Color(const ColorValue& c) {
-  return "(" + ShortestFloat(c.r) + ", " + ShortestFloat(c.g) + ", " + ShortestFloat(c.b) + ", " +
-         ShortestFloat(c.a) + ")";
+  return Tuple({c.r, c.g, c.b, c.a});
 }
 
 std::string Vector(const Vector3& v) {
-  return "(" + ShortestFloat(v.x) + ", " + ShortestFloat(v.y) + ", " + ShortestFloat(v.z) + ")";
+  return Tuple({v.x, v.y, v.z});
 }
 
 std::string MatrixText(const Matrix& m) {

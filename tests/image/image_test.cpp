@@ -65,7 +65,9 @@ void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
 
 // The magic, the 124-byte header and then `data`. `caps2` carries the cube map and volume bits.
 Bytes Dds(uint32_t width, uint32_t height, const DdsFormat& format, const Bytes& data, uint32_t caps2 = 0) {
-  Bytes bytes(128, 0);
+  // Sized once for header and data: GCC 12 at -O3 misreads an insert at the end of the 128 header bytes as
+  // a write past them (-Warray-bounds).
+  Bytes bytes(128 + data.size(), 0);
   std::copy_n("DDS ", 4, bytes.begin());
   PutU32(bytes, 4, 124);
   PutU32(bytes, 8, 0x1007);  // caps, height, width, pixel format
@@ -80,7 +82,7 @@ Bytes Dds(uint32_t width, uint32_t height, const DdsFormat& format, const Bytes&
   }
   PutU32(bytes, 108, 0x1000);
   PutU32(bytes, 112, caps2);
-  bytes.insert(bytes.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), bytes.begin() + 128);
   return bytes;
 }
 
@@ -388,7 +390,8 @@ struct PsdHeader {
 Bytes Psd(const PsdHeader& header, uint16_t compression, const Bytes& data) {
   Bytes bytes = Text("8BPS");
   PutBig(bytes, 2, header.version);
-  bytes.insert(bytes.end(), 6, 0);
+  PutBig(bytes, 4, 0);  // six reserved bytes
+  PutBig(bytes, 2, 0);
   PutBig(bytes, 2, header.channels);
   PutBig(bytes, 4, header.height);
   PutBig(bytes, 4, header.width);

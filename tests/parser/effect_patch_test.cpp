@@ -69,7 +69,10 @@ TEST(EffectInstance, IsReadAndLeavesTheMaterialAsItWas) {
 TEST(Patches, AreReadWhereverTheyStandAndAddNothing) {
   std::string indices;
   for (int i = 0; i < 999; ++i) {
-    indices += (i == 0 ? "" : ",") + std::to_string(i);
+    if (i > 0) {
+      indices += ',';
+    }
+    indices += std::to_string(i);
   }
   const auto loaded = LoadText(
       "PatchMesh Cloth { 2; 0,0,0;, 1,0,0;; 1; Patch { 2; 0,1; } }\n"

@@ -164,9 +164,12 @@ TEST(CharacterCheck, StopsAtTheFirstNul) {
 }
 
 TEST(LoadXFile, ReadsCrLfLineEndsAsLf) {
-  std::string crlf = std::string(testing::kHeader) + kTriangle;
-  for (size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
-    crlf.insert(at, "\r");
+  std::string crlf;
+  for (const char c : std::string(testing::kHeader) + kTriangle) {
+    if (c == '\n') {
+      crlf += '\r';
+    }
+    crlf += c;
   }
   const auto unix = LoadText(kTriangle);
   const auto windows = LoadText(crlf, false);

@@ -90,7 +90,10 @@ TEST(SkinWeights, AnErrorKeepsTheRecordWithWhatWasRead) {
 TEST(VertexDuplicationIndices, Accept4999Indices) {
   std::string indices;
   for (int i = 0; i < 4999; ++i) {
-    indices += (i == 0 ? "" : ",") + std::to_string(i % 3);
+    if (i > 0) {
+      indices += ',';
+    }
+    indices += std::to_string(i % 3);
   }
   const auto loaded =
       LoadText(std::string(kOpenTriangle) + "VertexDuplicationIndices { 4999; 3; " + indices + "; }\n}\n");

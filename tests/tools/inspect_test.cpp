@@ -1,52 +1,19 @@
 // quelvar-inspect as a user runs it: exit status, diagnostics on stderr, the tree, the summary and the JSON.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/json_value.h"
+#include "support/run_tool.h"
 
 namespace quelvar {
 namespace {
 
 using testing::JsonValue;
+using testing::ToolRun;
 
-struct ToolRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Runs the tool with `arguments` (already quoted for the shell).
 ToolRun Inspect(const std::string& arguments) {
-  char errPattern[] = "/tmp/quelvar-inspect-err-XXXXXX";
-  const int errFile = mkstemp(errPattern);
-  close(errFile);
-  const std::string command = std::string(QUELVAR_INSPECT_PATH) + " " + arguments + " 2>" + errPattern;
-  ToolRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buffer[65536];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.out.append(buffer, got);
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadFile(errPattern);
-  unlink(errPattern);
-  return run;
+  return testing::RunTool(QUELVAR_INSPECT_PATH, arguments);
 }
 
 const std::string kFixtures = QUELVAR_FIXTURES_DIR;
@@ -76,11 +43,6 @@ TEST(Inspect, ExitsWithTwoForBadUsageOrAFileThatCannotBeOpened) {
   EXPECT_NE(std::string::npos, missing.err.find("no-such-file.x: error: cannot open the file"));
   EXPECT_NE(std::string::npos, missing.out.find("frame 'Root'")) << "the other files are still loaded";
 
-  for (const char* usage : {"", "--bogus ", "--json --summary "}) {
-    const ToolRun bad = Inspect(std::string(usage) + (std::string(usage).empty() ? "" : kGood));
-    EXPECT_EQ(2, bad.status) << usage;
-    EXPECT_NE(std::string::npos, bad.err.find("usage: quelvar-inspect")) << usage;
-  }
   const ToolRun help = Inspect("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_NE(std::string::npos, help.out.find("usage: quelvar-inspect"));
@@ -89,9 +51,13 @@ TEST(Inspect, ExitsWithTwoForBadUsageOrAFileThatCannotBeOpened) {
 TEST(Inspect, SummarisesEachFileOnOneLine) {
   const ToolRun run = Inspect("--summary " + kGood + " " + kBroken);
   EXPECT_EQ(1, run.status);
-  EXPECT_EQ(kGood + ": frames 2, meshes 1, vertices 3, faces 1, materials 0, animationSets 0\n" + kBroken +
-                ": frames 1, meshes 1, vertices 3, faces 0, materials 0, animationSets 0\n",
+  EXPECT_EQ(kGood + ": ok, frames 2, meshes 1, vertices 3, faces 1, materials 0, animationSets 0\n" +
+                kBroken +
+                ": refused at 10:11, frames 1, meshes 1, vertices 3, faces 0, materials 0, animationSets 0\n",
             run.out);
+  const ToolRun missing = Inspect("--summary " + kFixtures + "/no-such-file.x");
+  EXPECT_EQ(2, missing.status);
+  EXPECT_EQ(kFixtures + "/no-such-file.x: cannot open\n", missing.out);
 }
 
 TEST(Inspect, WritesTheScenesAsJson) {

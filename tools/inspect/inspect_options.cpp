@@ -1,9 +1,5 @@
 #include "inspect/inspect_options.h"
 
-#include <charconv>
-
-#include "app/frame_driver.h"
-
 namespace quelvar {
 
 const char* const kInspectUsage =
@@ -15,7 +11,8 @@ const char* const kInspectUsage =
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
     "\n"
     "  --json              the scene as JSON\n"
-    "  --summary           one line of counts per file\n"
+    "  --summary           one line per file: its outcome (ok, refused at LINE:COLUMN, cannot open)\n"
+    "                      and the scene's counts\n"
     "  --ticks N           after loading, N updates of the pose (animation time, current key, matrices)\n"
     "  --trace             run frames of the viewer against a recording device and print every device call\n"
     "  --frames N          frames to trace (default 1)\n"
@@ -28,107 +25,59 @@ const char* const kInspectUsage =
     "  --extended          the extended reading: also polygons, every animation key type, text outside the\n"
     "                      format's characters, lifted limits; each kind used is reported as a note\n"
     "  --help              this text\n"
+    "  --version           the program's version\n"
+    "\n"
+    "An option's value may follow it (--ticks 5) or be joined to it (--ticks=5).\n"
     "\n"
     "Exit status: 0 when no file had an error, 1 when one had, 2 for bad usage, a file that cannot be "
     "opened\n"
     "or one without the animation set asked for.\n";
 
-namespace {
-
-bool ParseCount(const std::string& text, int& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= 0;
-}
-
-}  // namespace
-
 bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptions& options,
                          std::string& problem) {
-  bool optionsEnded = false;
   bool outputChosen = false;
   bool framesGiven = false;
   bool speedGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      options.files.push_back(argument);
-      continue;
-    }
-    auto value = [&](std::string& out) {
-      if (i + 1 >= arguments.size()) {
-        problem = argument + " needs a value";
-        return false;
-      }
-      out = arguments[++i];
-      return true;
-    };
-    if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--help" || argument == "-h") {
-      options.showHelp = true;
-    } else if (argument == "--extended") {
-      options.extended = true;
-    } else if (argument == "--json" || argument == "--summary" || argument == "--trace") {
-      const InspectOutput chosen = argument == "--json"      ? InspectOutput::Json
-                                   : argument == "--summary" ? InspectOutput::Summary
-                                                             : InspectOutput::Trace;
-      if (outputChosen && options.output != chosen) {
-        problem = "--json, --summary and --trace cannot be combined";
-        return false;
-      }
-      options.output = chosen;
-      outputChosen = true;
-    } else if (argument == "--ticks" || argument == "--frames") {
-      std::string text;
-      if (!value(text)) {
-        return false;
-      }
-      int& target = argument == "--ticks" ? options.ticks : options.frames;
-      if (!ParseCount(text, target)) {
-        problem = argument + " needs a count of 0 or more, not '" + text + "'";
-        return false;
-      }
-      framesGiven = framesGiven || argument == "--frames";
-    } else if (argument == "--trace-vertices") {
-      options.traceVertices = true;
-    } else if (argument == "--toggles") {
-      if (!value(options.toggles)) {
-        return false;
-      }
-      for (const char letter : options.toggles) {
-        if (!IsToggleLetter(letter)) {
-          problem = std::string("--toggles takes the letters W P S N B T, not '") + letter + "'";
-          return false;
-        }
-      }
-    } else if (argument == "--animation-set") {
-      if (!value(options.playback.animationSet)) {
-        return false;
-      }
-    } else if (argument == "--timed") {
-      options.playback.timed = true;
-    } else if (argument == "--speed") {
-      std::string text;
-      if (!value(text) || !ParseSpeed(text, options.playback.speed)) {
-        problem =
-            problem.empty() ? "--speed needs a number above 0 and at most 1000, not '" + text + "'" : problem;
-        return false;
-      }
-      speedGiven = true;
-    } else {
-      problem = "unknown option '" + argument + "'";
-      return false;
-    }
-  }
-  if (speedGiven && !options.playback.timed) {
-    problem = "--speed goes with --timed";
+  // --json, --summary and --trace each choose the output; one of them may be given, and more than once.
+  auto output = [&](const char* name, InspectOutput chosen) {
+    return CommandOption{name, "", [&, chosen](const std::string&, std::string& outputProblem) {
+                           if (outputChosen && options.output != chosen) {
+                             outputProblem = "--json, --summary and --trace cannot be combined";
+                             return false;
+                           }
+                           options.output = chosen;
+                           outputChosen = true;
+                           return true;
+                         }};
+  };
+  const std::vector<CommandOption> table = {
+      output("--json", InspectOutput::Json),
+      output("--summary", InspectOutput::Summary),
+      output("--trace", InspectOutput::Trace),
+      CountOption("--ticks", options.ticks, 0),
+      NoteGiven(CountOption("--frames", options.frames, 0), framesGiven),
+      FlagOption("--trace-vertices", options.traceVertices),
+      TogglesOption(options.toggles),
+      TextOption("--animation-set", "NAME|N", options.playback.animationSet),
+      FlagOption("--timed", options.playback.timed),
+      NoteGiven(SpeedOption(options.playback.speed), speedGiven),
+      FlagOption("--extended", options.extended),
+  };
+  if (!ParseCommandLine(arguments, table, options.files, options.request, problem)) {
     return false;
+  }
+  if (options.request != CommandRequest::Run) {
+    return true;
   }
   if ((framesGiven || options.traceVertices) && options.output != InspectOutput::Trace) {
     problem = "--frames and --trace-vertices go with --trace";
     return false;
   }
-  if (options.files.empty() && !options.showHelp) {
+  if (speedGiven && !options.playback.timed) {
+    problem = "--speed goes with --timed";
+    return false;
+  }
+  if (options.files.empty()) {
     problem = "no file given";
     return false;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/playback_options.h"
+#include "cli/command_line.h"
 
 namespace quelvar {
 
@@ -13,16 +14,18 @@ enum class InspectOutput { Tree, Json, Summary, Trace };
 struct InspectOptions {
   InspectOutput output = InspectOutput::Tree;
   std::vector<std::string> files;
-  bool showHelp = false;
   int ticks = 0;               // pose updates after each load
   int frames = 1;              // frames of the frame driver, with --trace
   bool traceVertices = false;  // the vertices of every draw, with --trace
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
   PlaybackOptions playback;    // the set to play, timed playback and its speed
   bool extended = false;       // read with the extended reading
+  // --help or --version, which ask for nothing else
+  CommandRequest request = CommandRequest::Run;
 };
 
-// Parses the arguments after the program name. On bad usage returns false with `problem` set.
+// Parses the arguments after the program name. On bad usage returns false with `problem` set, one sentence
+// naming what is wrong.
 bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptions& options,
                          std::string& problem);
 

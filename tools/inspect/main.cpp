@@ -67,6 +67,25 @@ void PlayTicks(stXFile& scene, const InspectOptions& options) {
   }
 }
 
+// The load's outcome, then the scene's counts: "ok, frames 2, ...", "refused at 10:11, frames 1, ..." (the
+// position of the error that ended the load), or "cannot open" alone, since nothing was read.
+std::string SummaryLine(const LoadReport& report, const stXFile& scene) {
+  if (!report.fileOpened) {
+    return "cannot open";
+  }
+  std::string outcome = "ok";
+  for (const Diagnostic& diagnostic : report.diagnostics) {
+    if (diagnostic.severity == Severity::Error) {
+      outcome = "refused";
+      if (diagnostic.line > 0) {
+        outcome += " at " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+      }
+      break;
+    }
+  }
+  return outcome + ", " + SceneSummary(scene);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,11 +93,14 @@ int main(int argc, char** argv) {
   InspectOptions options;
   std::string problem;
   if (!ParseInspectOptions(arguments, options, problem)) {
-    std::fprintf(stderr, "quelvar-inspect: %s\n\n%s", problem.c_str(), kInspectUsage);
-    return 2;
+    return UsageError("quelvar-inspect", problem);
   }
-  if (options.showHelp) {
+  if (options.request == CommandRequest::Help) {
     std::fputs(kInspectUsage, stdout);
+    return 0;
+  }
+  if (options.request == CommandRequest::Version) {
+    PrintVersion("quelvar-inspect");
     return 0;
   }
 
@@ -121,7 +143,7 @@ int main(int argc, char** argv) {
         WriteLoadJson(json, path.c_str(), report, *scene, AnimationTime());
         break;
       case InspectOutput::Summary:
-        Write(path + ": " + SceneSummary(*scene) + NoteKinds(report) + "\n");
+        Write(path + ": " + SummaryLine(report, *scene) + NoteKinds(report) + "\n");
         break;
       case InspectOutput::Tree:
         Write(SceneTree(*scene));

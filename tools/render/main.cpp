@@ -1,7 +1,6 @@
 // quelvar-render: loads a model, runs frames of the viewer's frame driver on a headless OpenGL context (no X
 // server needed; Mesa's software rasteriser does on machines without a GPU) and writes the last frame to a
 // PNG.
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -10,8 +9,9 @@
 #include "app/frame_driver.h"
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
-#include "image/png_writer.h"
+#include "cli/command_line.h"
 #include "platform/egl_context.h"
+#include "image/png_writer.h"
 #include "platform/gl_direct3d.h"
 
 namespace {
@@ -36,14 +36,19 @@ const char* const kUsage =
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
     "  --timed             timed playback: the keys at their times, interpolated between them\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
-    "  --out FILE.png      where to write the picture\n"
     "  --extended          the extended reading (polygons, every animation key type, ...; see "
     "quelvar-inspect)\n"
+    "  --out FILE.png      where to write the picture (a PNG; the name must end in .png)\n"
+    "  --help              this text\n"
+    "  --version           the program's version\n"
+    "\n"
+    "An option's value may follow it (--size 640x480) or be joined to it (--size=640x480).\n"
     "\n"
     "Exit status: 0 when the model loaded without an error, 1 when it had one (the picture shows what was "
     "read),\n"
-    "2 for bad usage, a model that cannot be opened or has no animation set of the name asked for, or no "
-    "OpenGL.\n";
+    "2 for bad usage, a model that cannot be opened or has no animation set of the name asked for, no "
+    "OpenGL,\n"
+    "or a picture that cannot be written.\n";
 
 struct RenderOptions {
   int frames = 1;
@@ -51,93 +56,74 @@ struct RenderOptions {
   int width = 800;
   int height = 600;
   bool fit = false;
-  std::string out;
-  std::string model;
   PlaybackOptions playback;
   bool extended = false;
+  std::string out;
+  std::string model;
+  CommandRequest request = CommandRequest::Run;
 };
 
-bool ParseNumber(const std::string& text, int& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) {
+    return false;
+  }
+  const char* end = text.data() + text.size();
+  const auto w = std::from_chars(text.data(), text.data() + x, width);
+  const auto h = std::from_chars(text.data() + x + 1, end, height);
+  return w.ec == std::errc() && w.ptr == text.data() + x && h.ec == std::errc() && h.ptr == end &&
+         width >= 1 && height >= 1 && width <= 8192 && height <= 8192;
 }
 
 bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& options, std::string& problem) {
   bool speedGiven = false;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= arguments.size()) {
-        problem = argument + " needs a value";
-        return false;
-      }
-      out = arguments[++i];
-      return true;
-    };
-    std::string text;
-    if (argument == "--frames") {
-      if (!value(text) || !ParseNumber(text, options.frames) || options.frames < 1) {
-        problem = problem.empty() ? "--frames needs a count of 1 or more" : problem;
-        return false;
-      }
-    } else if (argument == "--toggles") {
-      if (!value(options.toggles)) {
-        return false;
-      }
-      if (!std::all_of(options.toggles.begin(), options.toggles.end(), IsToggleLetter)) {
-        problem = "--toggles takes the letters W P S N B T";
-        return false;
-      }
-    } else if (argument == "--extended") {
-      options.extended = true;
-    } else if (argument == "--size") {
-      if (!value(text)) {
-        return false;
-      }
-      const size_t x = text.find('x');
-      if (x == std::string::npos || !ParseNumber(text.substr(0, x), options.width) ||
-          !ParseNumber(text.substr(x + 1), options.height) || options.width < 1 || options.height < 1 ||
-          options.width > 8192 || options.height > 8192) {
-        problem = "--size needs WIDTHxHEIGHT between 1x1 and 8192x8192, not '" + text + "'";
-        return false;
-      }
-    } else if (argument == "--fit") {
-      options.fit = true;
-    } else if (argument == "--animation-set") {
-      if (!value(options.playback.animationSet)) {
-        return false;
-      }
-    } else if (argument == "--timed") {
-      options.playback.timed = true;
-    } else if (argument == "--speed") {
-      if (!value(text) || !ParseSpeed(text, options.playback.speed)) {
-        problem =
-            problem.empty() ? "--speed needs a number above 0 and at most 1000, not '" + text + "'" : problem;
-        return false;
-      }
-      speedGiven = true;
-    } else if (argument == "--out") {
-      if (!value(options.out)) {
-        return false;
-      }
-    } else if (!argument.empty() && argument[0] == '-') {
-      problem = "unknown option '" + argument + "'";
-      return false;
-    } else if (options.model.empty()) {
-      options.model = argument;
-    } else {
-      problem = "one model at a time";
-      return false;
-    }
+  const std::vector<CommandOption> table = {
+      CountOption("--frames", options.frames, 1),
+      TogglesOption(options.toggles),
+      {"--size", "WxH",
+       [&](const std::string& value, std::string& sizeProblem) {
+         if (!ParseSize(value, options.width, options.height)) {
+           sizeProblem = "--size needs WIDTHxHEIGHT between 1x1 and 8192x8192, not '" + value + "'";
+           return false;
+         }
+         return true;
+       }},
+      {"--out", "FILE.png",
+       [&](const std::string& value, std::string& outProblem) {
+         // The picture is always PNG data, so a name that promises another format is refused.
+         if (!HasExtension(value, "png")) {
+           outProblem = "--out needs a file name ending in .png, not '" + value + "'";
+           return false;
+         }
+         options.out = value;
+         return true;
+       }},
+      FlagOption("--fit", options.fit),
+      TextOption("--animation-set", "NAME|N", options.playback.animationSet),
+      FlagOption("--timed", options.playback.timed),
+      NoteGiven(SpeedOption(options.playback.speed), speedGiven),
+      FlagOption("--extended", options.extended),
+  };
+  std::vector<std::string> operands;
+  if (!ParseCommandLine(arguments, table, operands, options.request, problem)) {
+    return false;
+  }
+  if (options.request != CommandRequest::Run) {
+    return true;
   }
   if (speedGiven && !options.playback.timed) {
     problem = "--speed goes with --timed";
     return false;
   }
-  if (options.model.empty() || options.out.empty()) {
-    problem = options.model.empty() ? "no model given" : "no --out file given";
+  if (operands.size() > 1) {
+    problem = "one model at a time";
     return false;
   }
+  if (operands.empty() || options.out.empty()) {
+    problem = operands.empty() ? "no model given" : "no --out file given";
+    return false;
+  }
+  options.model = operands[0];
   return true;
 }
 
@@ -158,13 +144,16 @@ int main(int argc, char** argv) {
   RenderOptions options;
   std::string problem;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+  if (!ParseOptions(arguments, options, problem)) {
+    return UsageError("quelvar-render", problem);
+  }
+  if (options.request == CommandRequest::Help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (!ParseOptions(arguments, options, problem)) {
-    std::fprintf(stderr, "quelvar-render: %s\n\n%s", problem.c_str(), kUsage);
-    return 2;
+  if (options.request == CommandRequest::Version) {
+    PrintVersion("quelvar-render");
+    return 0;
   }
   auto context = EglContext::Create(options.width, options.height, problem);
   if (context == nullptr) {

@@ -33,8 +33,17 @@ class TreePrinter {
     return text;
   }
 
+  // Appends its pieces in order. Text built as "literal" + a temporary string inserts at the temporary's
+  // front, which GCC 12 at -O3 misreads as an overlapping copy (-Wrestrict); appending says the same.
+  template <typename... Pieces>
+  static std::string Cat(const Pieces&... pieces) {
+    std::string text;
+    (text += ... += pieces);
+    return text;
+  }
+
   static std::string Vector(const Vector3& v) {
-    return "(" + Number(v.x) + ", " + Number(v.y) + ", " + Number(v.z) + ")";
+    return Cat("(", Number(v.x), ", ", Number(v.y), ", ", Number(v.z), ")");
   }
 
   static std::string MatrixText(const Matrix& matrix) {
@@ -59,7 +68,10 @@ class TreePrinter {
     std::string text;
     const int32_t shown = count < kShownEntries ? count : kShownEntries;
     for (int32_t i = 0; i < shown; ++i) {
-      text += (i > 0 ? " " : "") + item(i);
+      if (i > 0) {
+        text += ' ';
+      }
+      text += item(i);
     }
     if (count > shown) {
       text += " ... (" + std::to_string(count - shown) + " more)";
@@ -72,27 +84,28 @@ class TreePrinter {
                     std::to_string(mesh.numFaces) + " faces, " + std::to_string(mesh.numTexCoords) +
                     " texture coordinates, " + std::to_string(mesh.numFaceNormals) + " faces with normals");
     if (mesh.numVertices > 0) {
-      Line(depth + 1,
-           "vertices " + Shortened(mesh.numVertices, [&](int32_t i) { return Vector(mesh.vertices[i]); }));
+      Line(depth + 1, Cat("vertices ",
+                          Shortened(mesh.numVertices, [&](int32_t i) { return Vector(mesh.vertices[i]); })));
     }
     if (mesh.numFaces > 0) {
-      Line(depth + 1, "faces " + Shortened(mesh.numFaces, [&](int32_t f) {
-                        const stXFace& face = mesh.faces[f];
-                        return "[" + std::to_string(face.vertexIndex[0]) + " " +
-                               std::to_string(face.vertexIndex[1]) + " " +
-                               std::to_string(face.vertexIndex[2]) + "]";
-                      }));
+      Line(depth + 1, Cat("faces ", Shortened(mesh.numFaces, [&](int32_t f) {
+                            const stXFace& face = mesh.faces[f];
+                            return Cat("[", std::to_string(face.vertexIndex[0]), " ",
+                                       std::to_string(face.vertexIndex[1]), " ",
+                                       std::to_string(face.vertexIndex[2]), "]");
+                          })));
     }
     if (mesh.numTexCoords > 0) {
-      Line(depth + 1, "texture coordinates " + Shortened(mesh.numTexCoords, [&](int32_t i) {
-                        return "(" + Number(mesh.texCoords[i].u) + ", " + Number(mesh.texCoords[i].v) + ")";
-                      }));
+      Line(depth + 1, Cat("texture coordinates ", Shortened(mesh.numTexCoords, [&](int32_t i) {
+                            return Cat("(", Number(mesh.texCoords[i].u), ", ", Number(mesh.texCoords[i].v),
+                                       ")");
+                          })));
     }
     if (mesh.materialList != nullptr) {
       const stXMaterialList& list = *mesh.materialList;
-      Line(depth + 1, "material list: " + std::to_string(list.numMaterials) + " materials, face materials " +
+      Line(depth + 1, Cat("material list: ", std::to_string(list.numMaterials), " materials, face materials ",
                           Shortened(list.numFaceIndexes,
-                                    [&](int32_t k) { return std::to_string(list.faceIndexes[k]); }));
+                                    [&](int32_t k) { return std::to_string(list.faceIndexes[k]); })));
     }
     for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
       Line(depth + 1, "skin weights for bone " + Quoted(record->boneName) + ": " +
