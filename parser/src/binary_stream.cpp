@@ -16,8 +16,8 @@ constexpr size_t kGuidSize = 16;
 constexpr size_t kQuotedLength = 40;
 
 uint16_t LoadU16(const char* bytes) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) |
-                               static_cast<unsigned char>(bytes[1]) << 8);
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1])
+                                                                          << 8);
 }
 
 uint32_t LoadU32(const char* bytes) {
@@ -71,38 +71,70 @@ std::string Plural(uint64_t count, const char* one, const char* many) {
 
 const char* BinaryTokenName(BinaryTokenKind kind) {
   switch (kind) {
-    case BinaryTokenKind::None: return nullptr;
-    case BinaryTokenKind::Name: return "NAME";
-    case BinaryTokenKind::String: return "STRING";
-    case BinaryTokenKind::Integer: return "INTEGER";
-    case BinaryTokenKind::Guid: return "GUID";
-    case BinaryTokenKind::IntegerList: return "INTEGER_LIST";
-    case BinaryTokenKind::FloatList: return "FLOAT_LIST";
-    case BinaryTokenKind::OpenBrace: return "'{'";
-    case BinaryTokenKind::CloseBrace: return "'}'";
-    case BinaryTokenKind::OpenParenthesis: return "'('";
-    case BinaryTokenKind::CloseParenthesis: return "')'";
-    case BinaryTokenKind::OpenBracket: return "'['";
-    case BinaryTokenKind::CloseBracket: return "']'";
-    case BinaryTokenKind::OpenAngle: return "'<'";
-    case BinaryTokenKind::CloseAngle: return "'>'";
-    case BinaryTokenKind::Dot: return "'.'";
-    case BinaryTokenKind::Comma: return "','";
-    case BinaryTokenKind::Semicolon: return "';'";
-    case BinaryTokenKind::Template: return "template";
-    case BinaryTokenKind::Word: return "WORD";
-    case BinaryTokenKind::Dword: return "DWORD";
-    case BinaryTokenKind::Float: return "FLOAT";
-    case BinaryTokenKind::Double: return "DOUBLE";
-    case BinaryTokenKind::Char: return "CHAR";
-    case BinaryTokenKind::Uchar: return "UCHAR";
-    case BinaryTokenKind::Sword: return "SWORD";
-    case BinaryTokenKind::Sdword: return "SDWORD";
-    case BinaryTokenKind::Void: return "VOID";
-    case BinaryTokenKind::Lpstr: return "LPSTR";
-    case BinaryTokenKind::Unicode: return "UNICODE";
-    case BinaryTokenKind::Cstring: return "CSTRING";
-    case BinaryTokenKind::Array: return "ARRAY";
+    case BinaryTokenKind::None:
+      return nullptr;
+    case BinaryTokenKind::Name:
+      return "NAME";
+    case BinaryTokenKind::String:
+      return "STRING";
+    case BinaryTokenKind::Integer:
+      return "INTEGER";
+    case BinaryTokenKind::Guid:
+      return "GUID";
+    case BinaryTokenKind::IntegerList:
+      return "INTEGER_LIST";
+    case BinaryTokenKind::FloatList:
+      return "FLOAT_LIST";
+    case BinaryTokenKind::OpenBrace:
+      return "'{'";
+    case BinaryTokenKind::CloseBrace:
+      return "'}'";
+    case BinaryTokenKind::OpenParenthesis:
+      return "'('";
+    case BinaryTokenKind::CloseParenthesis:
+      return "')'";
+    case BinaryTokenKind::OpenBracket:
+      return "'['";
+    case BinaryTokenKind::CloseBracket:
+      return "']'";
+    case BinaryTokenKind::OpenAngle:
+      return "'<'";
+    case BinaryTokenKind::CloseAngle:
+      return "'>'";
+    case BinaryTokenKind::Dot:
+      return "'.'";
+    case BinaryTokenKind::Comma:
+      return "','";
+    case BinaryTokenKind::Semicolon:
+      return "';'";
+    case BinaryTokenKind::Template:
+      return "template";
+    case BinaryTokenKind::Word:
+      return "WORD";
+    case BinaryTokenKind::Dword:
+      return "DWORD";
+    case BinaryTokenKind::Float:
+      return "FLOAT";
+    case BinaryTokenKind::Double:
+      return "DOUBLE";
+    case BinaryTokenKind::Char:
+      return "CHAR";
+    case BinaryTokenKind::Uchar:
+      return "UCHAR";
+    case BinaryTokenKind::Sword:
+      return "SWORD";
+    case BinaryTokenKind::Sdword:
+      return "SDWORD";
+    case BinaryTokenKind::Void:
+      return "VOID";
+    case BinaryTokenKind::Lpstr:
+      return "LPSTR";
+    case BinaryTokenKind::Unicode:
+      return "UNICODE";
+    case BinaryTokenKind::Cstring:
+      return "CSTRING";
+    case BinaryTokenKind::Array:
+      return "ARRAY";
   }
   return nullptr;
 }
@@ -124,8 +156,8 @@ bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& 
     return false;
   };
   if (file.size() < kBinaryHeaderSize) {
-    return fail(file.size(), "the file ends inside its 16-byte header, after " +
-                                 Plural(file.size(), "byte", "bytes"));
+    return fail(file.size(),
+                "the file ends inside its 16-byte header, after " + Plural(file.size(), "byte", "bytes"));
   }
   if (file.substr(0, 4) != "xof ") {
     return fail(0, "the file starts with '" + Printable(file.substr(0, 4)) + "', not with 'xof '");
@@ -169,7 +201,8 @@ bool BinaryTokenReader::Fail(uint64_t offset, std::string message) {
 // the message.
 bool BinaryTokenReader::ReadU32(uint64_t tokenOffset, const char* what, const char* field, uint32_t& value) {
   if (bytesLeft() < kCountSize) {
-    return Fail(tokenOffset, std::string("the file ends inside a ") + what + " token, before its " + field);
+    return Fail(tokenOffset,
+                std::string("the file ends before the ") + field + " of this " + what + " token");
   }
   value = LoadU32(tokens_.data() + pos_);
   pos_ += kCountSize;
@@ -202,8 +235,9 @@ bool BinaryTokenReader::Next(BinaryToken& token) {
         return false;
       }
       if (length > bytesLeft()) {
-        return Fail(token.offset, std::string(name) + " of " + Plural(length, "byte", "bytes") + ", but only " +
-                                      Plural(bytesLeft(), "byte remains", "bytes remain") + " in the file");
+        return Fail(token.offset, std::string(name) + " of " + Plural(length, "byte", "bytes") +
+                                      ", but only " + Plural(bytesLeft(), "byte remains", "bytes remain") +
+                                      " in the file");
       }
       token.text = tokens_.substr(pos_, length);
       pos_ += length;
@@ -228,7 +262,7 @@ bool BinaryTokenReader::Next(BinaryToken& token) {
       return ReadU32(token.offset, name, "value", token.integer);
     case BinaryTokenKind::Guid:
       if (bytesLeft() < kGuidSize) {
-        return Fail(token.offset, "the file ends inside a GUID token: it takes 16 bytes, " +
+        return Fail(token.offset, "the file ends inside this GUID token: it takes 16 bytes, " +
                                       Plural(bytesLeft(), "byte remains", "bytes remain"));
       }
       token.data = tokens_.data() + pos_;
@@ -272,7 +306,8 @@ BinaryValue BinaryCursor::Take() {
 size_t BinaryCursor::bytesLeft() const {
   size_t left = reader_.bytesLeft();
   if (list_.kind != BinaryTokenKind::None) {
-    const size_t size = list_.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<size_t>(floatSize());
+    const size_t size =
+        list_.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<size_t>(floatSize());
     left += static_cast<size_t>(list_.count - listIndex_) * size;
   }
   return left;

@@ -31,8 +31,8 @@ constexpr size_t kWindowSize = 32768;
 constexpr size_t kBlockHeaderSize = 6;  // inflated size, compressed size, "CK"
 
 uint16_t ReadU16(const char* bytes) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) |
-                               static_cast<unsigned char>(bytes[1]) << 8);
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1])
+                                                                          << 8);
 }
 
 uint32_t ReadU32(const char* bytes) {
@@ -72,7 +72,8 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
   const auto fileOffset = [](size_t pos) { return static_cast<uint64_t>(kBinaryHeaderSize + pos); };
 
   if (compressed.size() < 4) {
-    return fail(fileOffset(0), "the compressed file ends before its declared size (4 bytes after the header)");
+    return fail(fileOffset(0),
+                "the compressed file ends before its declared size (4 bytes after the header)");
   }
   const uint32_t declared = ReadU32(compressed.data());
   if (declared < kBinaryHeaderSize) {
@@ -122,8 +123,8 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
                                    std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
     }
     if (out.size() + inflatedSize > limit) {
-      return fail(blockOffset, block + " would inflate past the declared size of " + std::to_string(declared) +
-                                   " bytes");
+      return fail(blockOffset,
+                  block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
     }
 
     if (inflateReset(&z) != Z_OK) {
@@ -158,8 +159,8 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
       return fail(blockOffset, block + " ends before its deflate data do");
     }
     if (produced != inflatedSize) {
-      return fail(blockOffset, block + " inflates to " + std::to_string(produced) + " bytes; its header declares " +
-                                   std::to_string(inflatedSize));
+      return fail(blockOffset, block + " inflates to " + std::to_string(produced) +
+                                   " bytes; its header declares " + std::to_string(inflatedSize));
     }
     pos += kBlockHeaderSize + deflateSize;
   }

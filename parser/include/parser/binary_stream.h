@@ -51,8 +51,8 @@
 // Failures: every check of the stream gives one BinaryError, a byte offset and a message in the words of the
 // format. Offsets count bytes of the uncompressed file (the 16 header bytes, then the tokens), so a token
 // of a compressed file has the offset it would have in the same file written uncompressed; an error of the
-// compressed form itself (a block that does not inflate) gives the offset of its block in the compressed file.
-// Nothing is allocated from a count before the count is checked against the bytes that remain.
+// compressed form itself (a block that does not inflate) gives the offset of its block in the compressed
+// file. Nothing is allocated from a count before the count is checked against the bytes that remain.
 #pragma once
 
 #include <cstddef>
@@ -142,12 +142,12 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
 // One token as the stream writes it.
 struct BinaryToken {
   BinaryTokenKind kind = BinaryTokenKind::None;
-  uint64_t offset = 0;        // of its token number, counted as BinaryError offsets are
-  std::string_view text;      // NAME and STRING: the bytes, without terminator
+  uint64_t offset = 0;    // of its token number, counted as BinaryError offsets are
+  std::string_view text;  // NAME and STRING: the bytes, without terminator
   BinaryTokenKind terminator = BinaryTokenKind::None;  // STRING: ';' or ','
-  uint32_t integer = 0;       // INTEGER
-  uint32_t count = 0;         // INTEGER_LIST and FLOAT_LIST: the number of values
-  const char* data = nullptr;  // GUID: its 16 bytes; lists: the first value
+  uint32_t integer = 0;                                // INTEGER
+  uint32_t count = 0;                                  // INTEGER_LIST and FLOAT_LIST: the number of values
+  const char* data = nullptr;                          // GUID: its 16 bytes; lists: the first value
 };
 
 // Walks a stream token by token with every bound checked. After an error, Next gives false for good and
@@ -193,7 +193,7 @@ enum class BinaryValueKind {
 struct BinaryValue {
   BinaryValueKind kind = BinaryValueKind::End;
   BinaryTokenKind token = BinaryTokenKind::None;  // the token the value comes from (the list, for an element)
-  uint64_t offset = 0;                             // of the value itself: a list element's own offset
+  uint64_t offset = 0;                            // of the value itself: a list element's own offset
   std::string_view text;
   uint32_t integer = 0;
   float decimal = 0.0f;
@@ -226,7 +226,7 @@ class BinaryCursor {
   void Advance();
 
   BinaryTokenReader reader_;
-  BinaryToken list_;       // the list being flattened
+  BinaryToken list_;        // the list being flattened
   uint32_t listIndex_ = 0;  // its next element
   BinaryValue next_;
 };
