@@ -3,12 +3,12 @@
 // deflate stream ending in a final block. A block's deflate stream refers back into the output of the blocks
 // before it, as its dictionary: a block after the first does not inflate without it.
 //
-// What the nine compressed files seen showed: the declared size is the size of the token stream plus 16, the
+// What the seven compressed files seen showed: the declared size is the size of the token stream plus 16, the
 // size the file would have uncompressed; every block but the last inflates to 32768 bytes; every block has
 // the signature, a deflate stream that ends in its final block exactly at the end of the block's compressed
 // bytes, and the blocks run to the last byte of the file. The second block of each multi-block file fails
-// to inflate on its own ("invalid distance too far back"). Whole files inflate to 2.5 to 13 times their
-// size, single blocks up to 536 times (24120 bytes from 45).
+// to inflate on its own ("invalid distance too far back"). Whole files inflate to 2.4 to 13 times their
+// size, single blocks up to 536 times (24120 bytes from 45 compressed bytes).
 #include <zlib.h>
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 // A template instance is its keyword as a NAME, an optional object name as a NAME, '{', its data, its nested
 // templates and '}'; a reference is '{' NAME '}'. The data carry no separators.
 //
-// What the real files showed (fourteen files of three exporters, nine of them compressed):
+// What the real files showed (fourteen files, seven of them compressed):
 // - Consecutive integer members form one INTEGER_LIST across member, array-element and nested-structure
 //   boundaries, and consecutive float members one FLOAT_LIST; a list ends only where the kind of value
 //   changes or a nested template, a reference or '}' follows. A mesh writes its vertex count as a list of
@@ -31,10 +31,10 @@
 //   inside integer lists, like DWORDs. No file has a list of zero values.
 // - Every STRING ends with the ';' token (20); none with ','.
 // - The INTEGER token appears only in template definitions, as an array's fixed size ("[16]").
-// - Template definitions appear in ten of the files, before the data, as `template` NAME '{' GUID, then each
-//   member as a type keyword or a template's NAME, the member's NAME and ';'; an array as ARRAY, the type,
-//   the NAME, '[', the size as a NAME or an INTEGER, ']' and ';'; an open template's "[...]" as '[' '.' '.'
-//   '.' ']'; a restricted one's as '[' NAME GUID ']'; then '}'. The GUID stands without its '<' '>'.
+// - Template definitions appear in eleven of the files, all before the data: `template` NAME '{' GUID, then
+//   each member as a type keyword or a template's NAME, the member's NAME and ';'; an array as ARRAY, the
+//   type, the NAME, '[', the size as a NAME or an INTEGER, ']' and ';'; an open template's "[...]" as '['
+//   '.' '.' '.' ']'; a restricted one's as '[' NAME GUID ']'; then '}'. The GUID stands without '<' '>'.
 // - Every file's floats are 32-bit (`0032`); the token stream runs to the last byte of the file (or of the
 //   inflated data), ending at the last '}'.
 //
