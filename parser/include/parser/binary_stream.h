@@ -1,0 +1,234 @@
+// The token source of binary .x files: the header's `bin ` and `bzip` formats, the second inflated from its
+// MSZip blocks first. OpenBinaryStream checks the header and gives the token stream; BinaryTokenReader walks
+// it one token at a time as the file writes it; BinaryCursor, on top of it, gives one value at a time, with
+// the integer and float lists flattened into single numbers, which is what a template reader pulls.
+//
+// The stream holds tokens, each a little-endian 16-bit number, some followed by data:
+//   1 NAME          a 32-bit length, then that many bytes
+//   2 STRING        a 32-bit length, the bytes, then the token ';' (20) or ',' (19) that ends it
+//   3 INTEGER       one 32-bit value
+//   5 GUID          16 bytes
+//   6 INTEGER_LIST  a 32-bit count, then that many 32-bit values
+//   7 FLOAT_LIST    a 32-bit count, then that many floats of the header's size (4 or 8 bytes)
+//   10 '{'  11 '}'  12 '('  13 ')'  14 '['  15 ']'  16 '<'  17 '>'  18 '.'  19 ','  20 ';'  31 template
+//   40 WORD  41 DWORD  42 FLOAT  43 DOUBLE  44 CHAR  45 UCHAR  46 SWORD  47 SDWORD  48 VOID  49 LPSTR
+//   50 UNICODE  51 CSTRING  52 ARRAY  (the type keywords of template definitions)
+// A template instance is its keyword as a NAME, an optional object name as a NAME, '{', its data, its nested
+// templates and '}'; a reference is '{' NAME '}'. The data carry no separators.
+//
+// What the real files showed (fourteen files, seven of them compressed):
+// - Consecutive integer members form one INTEGER_LIST across member, array-element and nested-structure
+//   boundaries, and consecutive float members one FLOAT_LIST; a list ends only where the kind of value
+//   changes or a nested template, a reference or '}' follows. A mesh writes its vertex count as a list of
+//   one, the vertices as one float list, then the face count with every face's count and indices as one
+//   integer list; MeshNormals the same; MeshTextureCoords a list of one and one float list; a material its
+//   colours and power as one float list of 11; a material list its counts and indices as one list; an
+//   animation key the key type, the key count, the first key's time and value count as a list of 4, then
+//   each key's floats and the next key's time and value count as a list of 2; SkinWeights its bone name as a
+//   STRING, the count and indices as one integer list, then the weights and the offset matrix as one float
+//   list; EffectParamFloats a STRING, the count as a list of one, and the floats.
+// - WORD members (the Header's version and flags, the XSkinMeshHeader's counts) are written as 32-bit values
+//   inside integer lists, like DWORDs. No file has a list of zero values.
+// - Every STRING ends with the ';' token (20); none with ','.
+// - The INTEGER token appears only in template definitions, as an array's fixed size ("[16]").
+// - Template definitions appear in eleven of the files, all before the data: `template` NAME '{' GUID, then
+//   each member as a type keyword or a template's NAME, the member's NAME and ';'; an array as ARRAY, the
+//   type, the NAME, '[', the size as a NAME or an INTEGER, ']' and ';'; an open template's "[...]" as '['
+//   '.' '.' '.' ']'; a restricted one's as '[' NAME GUID ']'; then '}'. The GUID stands without '<' '>'.
+// - Every file's floats are 32-bit (`0032`); the token stream runs to the last byte of the file (or of the
+//   inflated data), ending at the last '}'.
+//
+// How the readers will use it: the readers pull values and marks through one interface whatever the
+// encoding. For text it is the tokenizer with its separators; for a binary file it is a BinaryCursor, where
+// a NAME or a STRING is a name token, each list element a number that the reader takes as the integer or the
+// float it expects (the value already converted, so there is no text to parse), and the marks the same
+// marks. A binary stream simply has no separators: where a text reader checks the ';' or ',' after a value,
+// the binary reading has nothing to check and goes on (a STRING's own terminator stands for the ';' after a
+// string). Template definitions are skipped as in text, from `template` to the '}' that closes it. Numbers
+// are converted as the text reading converts them: doubles rounded to float as a decimal text is, integers
+// past the 32-bit signed range saturated as a text integer is.
+//
+// Failures: every check of the stream gives one BinaryError, a byte offset and a message in the words of the
+// format. Offsets count bytes of the uncompressed file (the 16 header bytes, then the tokens), so a token
+// of a compressed file has the offset it would have in the same file written uncompressed; an error of the
+// compressed form itself (a block that does not inflate) gives the offset of its block in the compressed
+// file. Nothing is allocated from a count before the count is checked against the bytes that remain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelvar {
+
+enum class BinaryTokenKind : uint16_t {
+  None = 0,  // no token: the end of the stream, or a stream that failed its checks
+  Name = 1,
+  String = 2,
+  Integer = 3,
+  Guid = 5,
+  IntegerList = 6,
+  FloatList = 7,
+  OpenBrace = 10,
+  CloseBrace = 11,
+  OpenParenthesis = 12,
+  CloseParenthesis = 13,
+  OpenBracket = 14,
+  CloseBracket = 15,
+  OpenAngle = 16,
+  CloseAngle = 17,
+  Dot = 18,
+  Comma = 19,
+  Semicolon = 20,
+  Template = 31,
+  Word = 40,
+  Dword = 41,
+  Float = 42,
+  Double = 43,
+  Char = 44,
+  Uchar = 45,
+  Sword = 46,
+  Sdword = 47,
+  Void = 48,
+  Lpstr = 49,
+  Unicode = 50,
+  Cstring = 51,
+  Array = 52,
+};
+
+// How a token is named in messages: "NAME", "FLOAT_LIST", "'{'", "template", "DWORD"; null for a number
+// outside the table.
+const char* BinaryTokenName(BinaryTokenKind kind);
+
+// The bytes of the header, and the size of the uncompressed header that offsets count.
+inline constexpr size_t kBinaryHeaderSize = 16;
+
+struct BinaryError {
+  uint64_t offset = 0;
+  std::string message;
+};
+
+// True when the header's bytes 8 to 11 name the binary or the compressed binary format, whatever else it
+// holds; OpenBinaryStream then checks the rest.
+bool IsBinaryHeader(std::string_view file);
+
+// The token stream of one binary file. Not copyable: `tokens` may point into `inflated`.
+struct BinaryStream {
+  BinaryStream() = default;
+  BinaryStream(const BinaryStream&) = delete;
+  BinaryStream& operator=(const BinaryStream&) = delete;
+
+  std::string_view tokens;     // the token stream: into the file's bytes, or into `inflated`
+  std::vector<char> inflated;  // the inflated blocks of a compressed file; empty otherwise
+  int floatSize = 4;           // bytes of each float of a FLOAT_LIST: 4 (`0032`) or 8 (`0064`)
+  bool compressed = false;
+};
+
+// Checks the header of `file` (`xof `, a version, `bin ` or `bzip`, `0032` or `0064`) and gives its token
+// stream, inflating a compressed file's blocks first. The stream of an uncompressed file points into `file`,
+// which must outlive it. Returns false with `error` filled when the header or the compressed data fail their
+// checks; the tokens themselves are checked as they are read.
+bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& error);
+
+// Inflates the MSZip data of a compressed file: `compressed` is what follows its 16-byte header, the
+// declared size and then the blocks. Appends the token stream to `out`, which it empties first. The output
+// is bounded by the declared size, and the declared size by what deflate can make of the compressed bytes,
+// so a small file can take neither much memory nor much time. Offsets in `error` count bytes of the whole
+// file. Called by OpenBinaryStream; exposed for the tests of the compressed form.
+bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryError& error);
+
+// One token as the stream writes it.
+struct BinaryToken {
+  BinaryTokenKind kind = BinaryTokenKind::None;
+  uint64_t offset = 0;    // of its token number, counted as BinaryError offsets are
+  std::string_view text;  // NAME and STRING: the bytes, without terminator
+  BinaryTokenKind terminator = BinaryTokenKind::None;  // STRING: ';' or ','
+  uint32_t integer = 0;                                // INTEGER
+  uint32_t count = 0;                                  // INTEGER_LIST and FLOAT_LIST: the number of values
+  const char* data = nullptr;                          // GUID: its 16 bytes; lists: the first value
+};
+
+// Walks a stream token by token with every bound checked. After an error, Next gives false for good and
+// error() says what failed.
+class BinaryTokenReader {
+ public:
+  explicit BinaryTokenReader(const BinaryStream& stream);
+
+  // Reads the next token; false at the end of the stream or at an error (then failed() is true).
+  bool Next(BinaryToken& token);
+
+  bool failed() const { return failed_; }
+  const BinaryError& error() const { return error_; }
+  // The offset of the next token, or of the end of the stream.
+  uint64_t offset() const { return kBinaryHeaderSize + pos_; }
+  // Bytes of the stream after the last token read: a count of values must fit in them.
+  size_t bytesLeft() const { return tokens_.size() - pos_; }
+  int floatSize() const { return floatSize_; }
+
+ private:
+  bool Fail(uint64_t offset, std::string message);
+  bool ReadU32(uint64_t tokenOffset, const char* what, const char* field, uint32_t& value);
+
+  std::string_view tokens_;
+  size_t pos_ = 0;
+  int floatSize_ = 4;
+  bool failed_ = false;
+  BinaryError error_;
+};
+
+// What a reader pulls from a cursor: one value or mark at a time.
+enum class BinaryValueKind {
+  End,      // the stream has ended
+  Invalid,  // the stream failed a check: the cursor's error() says where and why
+  Name,     // a NAME: text
+  String,   // a STRING: text, with its terminator checked
+  Integer,  // one value of an INTEGER_LIST, or an INTEGER token: integer
+  Float,    // one value of a FLOAT_LIST, rounded to float: decimal
+  Guid,     // 16 bytes at guid
+  Mark,     // a punctuation mark, `template` or a type keyword: token says which
+};
+
+struct BinaryValue {
+  BinaryValueKind kind = BinaryValueKind::End;
+  BinaryTokenKind token = BinaryTokenKind::None;  // the token the value comes from (the list, for an element)
+  uint64_t offset = 0;                            // of the value itself: a list element's own offset
+  std::string_view text;
+  uint32_t integer = 0;
+  float decimal = 0.0f;
+  const char* guid = nullptr;
+};
+
+// Gives a stream one value at a time: the elements of a list one by one, each with its own offset, so a
+// reader never sees where the exporter split its lists. Peek looks at the next value without taking it.
+class BinaryCursor {
+ public:
+  explicit BinaryCursor(const BinaryStream& stream);
+
+  const BinaryValue& Peek() const { return next_; }
+  // Takes the next value and gives it; at the end or after an error the same End or Invalid value each time.
+  BinaryValue Take();
+
+  bool NextIsInteger() const { return next_.kind == BinaryValueKind::Integer; }
+  bool NextIsFloat() const { return next_.kind == BinaryValueKind::Float; }
+  bool NextIsMark(BinaryTokenKind mark) const {
+    return next_.kind == BinaryValueKind::Mark && next_.token == mark;
+  }
+
+  const BinaryError& error() const { return reader_.error(); }
+  // Bytes after the next value: what a count read from the stream is checked against before anything is
+  // sized from it (a count of n floats needs at least n times the float size in what is left).
+  size_t bytesLeft() const;
+  int floatSize() const { return reader_.floatSize(); }
+
+ private:
+  void Advance();
+
+  BinaryTokenReader reader_;
+  BinaryToken list_;        // the list being flattened
+  uint32_t listIndex_ = 0;  // its next element
+  BinaryValue next_;
+};
+
+}  // namespace quelvar

@@ -1,0 +1,175 @@
+// The MSZip form of a compressed binary file. After the 16-byte header comes a 32-bit size, then blocks, each
+// a 16-bit inflated size, a 16-bit compressed size that counts the signature, the signature "CK", and a raw
+// deflate stream ending in a final block. A block's deflate stream refers back into the output of the blocks
+// before it, as its dictionary: a block after the first does not inflate without it.
+//
+// What the seven compressed files seen showed: the declared size is the size of the token stream plus 16, the
+// size the file would have uncompressed; every block but the last inflates to 32768 bytes; every block has
+// the signature, a deflate stream that ends in its final block exactly at the end of the block's compressed
+// bytes, and the blocks run to the last byte of the file. The second block of each multi-block file fails
+// to inflate on its own ("invalid distance too far back"). Whole files inflate to 2.4 to 13 times their
+// size, single blocks up to 536 times (24120 bytes from 45 compressed bytes).
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/binary_stream.h"
+
+namespace quelvar {
+namespace {
+
+// Deflate writes a match of at most 258 bytes in no fewer than 2 bits, so no deflate stream inflates to more
+// than 1032 times its size: a declared size beyond that cannot be true of the bytes that follow.
+constexpr uint64_t kMaxInflationRatio = 1032;
+// The window deflate refers back into, and so the part of the output a block needs as its dictionary.
+constexpr size_t kWindowSize = 32768;
+constexpr size_t kBlockHeaderSize = 6;  // inflated size, compressed size, "CK"
+
+uint16_t ReadU16(const char* bytes) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[0]) | static_cast<unsigned char>(bytes[1])
+                                                                          << 8);
+}
+
+uint32_t ReadU32(const char* bytes) {
+  return static_cast<uint32_t>(ReadU16(bytes)) | static_cast<uint32_t>(ReadU16(bytes + 2)) << 16;
+}
+
+// One raw inflate state for all the blocks, reset before each; freed however the inflation ends.
+class Inflater {
+ public:
+  Inflater() { ready_ = inflateInit2(&stream_, -MAX_WBITS) == Z_OK; }
+  ~Inflater() {
+    if (ready_) {
+      inflateEnd(&stream_);
+    }
+  }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  bool ready() const { return ready_; }
+  z_stream& stream() { return stream_; }
+
+ private:
+  z_stream stream_ = {};
+  bool ready_ = false;
+};
+
+}  // namespace
+
+bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryError& error) {
+  out.clear();
+  const auto fail = [&error](uint64_t offset, std::string message) {
+    error.offset = offset;
+    error.message = std::move(message);
+    return false;
+  };
+  // Offsets in messages count bytes of the whole file, header included.
+  const auto fileOffset = [](size_t pos) { return static_cast<uint64_t>(kBinaryHeaderSize + pos); };
+
+  if (compressed.size() < 4) {
+    return fail(fileOffset(0),
+                "the compressed file ends before its declared size (4 bytes after the header)");
+  }
+  const uint32_t declared = ReadU32(compressed.data());
+  if (declared < kBinaryHeaderSize) {
+    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+                                   " bytes uncompressed, fewer than its 16-byte header");
+  }
+  // The token stream is the declared size less the header. A size that left the header out of its count
+  // would still be taken: the output may reach the declared size itself, but never fall short of the stream
+  // size, which would mean blocks are missing.
+  const uint64_t streamSize = declared - kBinaryHeaderSize;
+  const uint64_t blockBytes = compressed.size() - 4;
+  if (streamSize > kMaxInflationRatio * blockBytes) {
+    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+                                   " bytes uncompressed, more than its " + std::to_string(blockBytes) +
+                                   " bytes of compressed blocks can hold");
+  }
+  const uint64_t limit = streamSize + kBinaryHeaderSize;
+  out.reserve(static_cast<size_t>(streamSize));
+
+  Inflater inflater;
+  if (!inflater.ready()) {
+    return fail(fileOffset(0), "the compressed data cannot be inflated: out of memory");
+  }
+  z_stream& z = inflater.stream();
+  size_t pos = 4;
+  int blockNumber = 0;
+  while (pos < compressed.size()) {
+    ++blockNumber;
+    const std::string block = "compressed block " + std::to_string(blockNumber);
+    const uint64_t blockOffset = fileOffset(pos);
+    if (compressed.size() - pos < kBlockHeaderSize) {
+      return fail(blockOffset, "the file ends inside the header of " + block);
+    }
+    const uint16_t inflatedSize = ReadU16(compressed.data() + pos);
+    const uint16_t compressedSize = ReadU16(compressed.data() + pos + 2);
+    if (compressed[pos + 4] != 'C' || compressed[pos + 5] != 'K') {
+      return fail(fileOffset(pos + 4), block + " lacks its signature 'CK'");
+    }
+    if (compressedSize < 2) {
+      return fail(fileOffset(pos + 2), block + " has a compressed size of " + std::to_string(compressedSize) +
+                                           ", less than its 2-byte signature");
+    }
+    const size_t deflateSize = compressedSize - 2u;
+    if (compressed.size() - pos - kBlockHeaderSize < deflateSize) {
+      return fail(blockOffset, "the file ends inside " + block + ": it needs " + std::to_string(deflateSize) +
+                                   " bytes of compressed data, " +
+                                   std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
+    }
+    if (out.size() + inflatedSize > limit) {
+      return fail(blockOffset,
+                  block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
+    }
+
+    if (inflateReset(&z) != Z_OK) {
+      return fail(blockOffset, block + " cannot be inflated");
+    }
+    if (!out.empty()) {
+      const size_t dictionarySize = std::min(out.size(), kWindowSize);
+      if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(out.data() + out.size() - dictionarySize),
+                               static_cast<uInt>(dictionarySize)) != Z_OK) {
+        return fail(blockOffset, block + " cannot be inflated");
+      }
+    }
+    const size_t start = out.size();
+    out.resize(start + inflatedSize);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + pos + kBlockHeaderSize));
+    z.avail_in = static_cast<uInt>(deflateSize);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
+    z.avail_out = inflatedSize;
+    // With all its input and room for its declared output, one call either ends the block's stream or
+    // stops for want of input or of room: each of those is a fault of the block.
+    const int status = inflate(&z, Z_FINISH);
+    const size_t produced = inflatedSize - z.avail_out;
+    if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
+      const char* reason = z.msg != nullptr ? z.msg : "its data are not deflate data";
+      return fail(blockOffset, block + " does not inflate: " + reason);
+    }
+    if (status != Z_STREAM_END) {
+      if (z.avail_out == 0) {
+        return fail(blockOffset, block + " inflates to more than the " + std::to_string(inflatedSize) +
+                                     " bytes its header declares");
+      }
+      return fail(blockOffset, block + " ends before its deflate data do");
+    }
+    if (produced != inflatedSize) {
+      return fail(blockOffset, block + " inflates to " + std::to_string(produced) +
+                                   " bytes; its header declares " + std::to_string(inflatedSize));
+    }
+    pos += kBlockHeaderSize + deflateSize;
+  }
+  if (out.size() < streamSize) {
+    return fail(fileOffset(pos), "the compressed data end after " + std::to_string(out.size()) +
+                                     " bytes of tokens; the file declares " + std::to_string(declared) +
+                                     " bytes uncompressed, " + std::to_string(streamSize) + " of tokens");
+  }
+  return true;
+}
+
+}  // namespace quelvar
