@@ -39,22 +39,15 @@ stXAnimation* FindAnimation(const stXAnimSet* set, const char* frameName) {
 
 namespace {
 
-// The animations of the set being played by frame name, each name's first in list order: what FindAnimation
-// gives, without a walk of the list for every frame. Kept from one update to the next for its memory.
-const NameTable<stXAnimation>* AnimationsOfCurrentSet(const stXFile& file, bool skipAnimationKeys) {
-  if (file.currentAnimSet == nullptr || skipAnimationKeys) {
-    return nullptr;  // no frame takes a key
-  }
-  thread_local NameTable<stXAnimation> table;
+void FillAnimationTable(const stXAnimSet& set, NameTable<stXAnimation>& table) {
   size_t count = 0;
-  for (const stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next) {
+  for (const stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
     ++count;
   }
   table.Reset(count);
-  for (stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next) {
+  for (stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
     table.Insert(a->frameName, a);
   }
-  return &table;
 }
 
 void UpdateChain(stXFile* file, const stXFrame* parent, stXFrame* first,
@@ -81,7 +74,16 @@ void UpdateChain(stXFile* file, const stXFrame* parent, stXFrame* first,
 
 }  // namespace
 
-void UpdatePose(stXFile* file, bool skipAnimationKeys) {
+void BuildPoseTables(const stXFile& file, PoseTables& tables) {
+  tables.animationSet = file.firstAnimSet;
+  if (file.firstAnimSet != nullptr) {
+    FillAnimationTable(*file.firstAnimSet, tables.animations);
+  } else {
+    tables.animations.Reset(0);
+  }
+}
+
+void UpdatePose(stXFile* file, bool skipAnimationKeys, const PoseTables& tables) {
   if (file == nullptr) {
     return;
   }
@@ -98,14 +100,32 @@ void UpdatePose(stXFile* file, bool skipAnimationKeys) {
       }
     }
   }
-  UpdateFrameMatrices(file, nullptr, &file->rootFrame, skipAnimationKeys);
+  if (file->currentAnimSet == nullptr || skipAnimationKeys) {
+    UpdateChain(file, nullptr, &file->rootFrame, nullptr);  // no frame takes a key
+  } else if (tables.animationSet == file->currentAnimSet) {
+    UpdateChain(file, nullptr, &file->rootFrame, &tables.animations);
+  } else {
+    NameTable<stXAnimation> animations;
+    FillAnimationTable(*file->currentAnimSet, animations);
+    UpdateChain(file, nullptr, &file->rootFrame, &animations);
+  }
+}
+
+void UpdatePose(stXFile* file, bool skipAnimationKeys) {
+  UpdatePose(file, skipAnimationKeys, PoseTables{});
 }
 
 void UpdateFrameMatrices(stXFile* file, const stXFrame* parent, stXFrame* first, bool skipAnimationKeys) {
   if (file == nullptr || first == nullptr) {
     return;
   }
-  UpdateChain(file, parent, first, AnimationsOfCurrentSet(*file, skipAnimationKeys));
+  if (file->currentAnimSet == nullptr || skipAnimationKeys) {
+    UpdateChain(file, parent, first, nullptr);
+    return;
+  }
+  NameTable<stXAnimation> animations;
+  FillAnimationTable(*file->currentAnimSet, animations);
+  UpdateChain(file, parent, first, &animations);
 }
 
 }  // namespace quelvar

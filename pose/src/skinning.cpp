@@ -1,94 +1,47 @@
 #include "pose/skinning.h"
 
-#include <cstring>
+#include <type_traits>
 
 #include "platform/matrix_math.h"
-#include "scene/stx_file.h"
+#include "scene/stx_frame.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
+namespace {
 
-const stXFrame* FindFrameByName(const stXFrame* frame, const char* name) {
-  for (const stXFrame* f = frame; f != nullptr; f = f->next) {
-    if (f->firstChild != nullptr) {
-      if (const stXFrame* found = FindFrameByName(f->firstChild, name)) {
-        return found;
-      }
-    }
-    if (std::strcmp(f->name, name) == 0) {
-      return f;
-    }
-  }
-  return nullptr;
+template <typename Field>
+Field& FieldOf(Field* first, size_t stride, int32_t vertex) {
+  using Byte = std::conditional_t<std::is_const_v<Field>, const unsigned char, unsigned char>;
+  return *reinterpret_cast<Field*>(reinterpret_cast<Byte*>(first) + static_cast<size_t>(vertex) * stride);
 }
 
-SkinResult ApplySkinWeights(const stXFile& scene, const stXMesh& mesh, DrawVertex* vertices,
-                            const stXSkinWeights& record, const stXFrame** bone) {
-  const stXFrame* found = FindFrameByName(&scene.rootFrame, record.boneName);
-  if (bone != nullptr) {
-    *bone = found;
-  }
-  if (found == nullptr) {
-    return SkinResult::NoBone;
-  }
-  // The mesh-space vertex goes into the bone's space by the offset matrix, then moves with the bone's pose.
-  const Matrix combined = MatrixMultiply(record.offsetMatrix, found->poseMatrix);
-  for (int32_t k = 0; k < record.numWeights; ++k) {
-    const int32_t v = record.vertexIndices[k];
-    if (v < 0 || v >= mesh.numVertices) {
-      return SkinResult::BadVertices;
-    }
-    DrawVertex& vertex = vertices[v];
-    const int32_t slot = vertex.influenceCount;
-    if (slot < 0 || slot >= kMaxInfluences) {
-      return SkinResult::BadVertices;
-    }
-    vertex.influenceWeights[slot] = record.weights[k];
-    vertex.influencePositions[slot] = Vec3TransformCoord(vertex.position, combined);
-    vertex.influenceCount = slot + 1;
-  }
-  return SkinResult::Applied;
-}
+}  // namespace
 
-SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, SkinVertex* vertices,
+SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, const SkinTargets& targets,
                                  const stXSkinWeights& record) {
+  // The mesh-space vertex goes into the bone's space by the offset matrix, then moves with the bone's pose.
   const Matrix combined = MatrixMultiply(record.offsetMatrix, bone.poseMatrix);
   for (int32_t k = 0; k < record.numWeights; ++k) {
     const int32_t v = record.vertexIndices[k];
     if (v < 0 || v >= mesh.numVertices) {
       return SkinResult::BadVertices;
     }
-    SkinVertex& vertex = vertices[v];
-    if (vertex.influenceCount < 0 || vertex.influenceCount >= kMaxInfluences) {
+    int32_t& influenceCount = FieldOf(targets.influenceCount, targets.stride, v);
+    if (influenceCount < 0 || influenceCount >= kMaxInfluences) {
       return SkinResult::BadVertices;
     }
-    // The products and sums of BlendInfluences, rounded to float one by one in the same order.
     const float weight = record.weights[k];
-    const Vector3 p = Vec3TransformCoord(vertex.position, combined);
+    const Vector3 p = Vec3TransformCoord(FieldOf(targets.position, targets.stride, v), combined);
     const float x = weight * p.x;
     const float y = weight * p.y;
     const float z = weight * p.z;
-    vertex.weightedSum.x += x;
-    vertex.weightedSum.y += y;
-    vertex.weightedSum.z += z;
-    ++vertex.influenceCount;
-  }
-  return SkinResult::Applied;
-}
-
-void BlendInfluences(DrawVertex& vertex) {
-  Vector3 sum;
-  for (int32_t j = 0; j < vertex.influenceCount && j < kMaxInfluences; ++j) {
-    const float weight = vertex.influenceWeights[j];
-    const Vector3& p = vertex.influencePositions[j];
-    const float x = weight * p.x;
-    const float y = weight * p.y;
-    const float z = weight * p.z;
+    Vector3& sum = FieldOf(targets.weightedSum, targets.stride, v);
     sum.x += x;
     sum.y += y;
     sum.z += z;
+    ++influenceCount;
   }
-  vertex.position = sum;
+  return SkinResult::Applied;
 }
 
 }  // namespace quelvar

@@ -14,11 +14,13 @@
 #include "pose/skinning.h"
 #include "render/camera.h"
 #include "render/device_setup.h"
+#include "render/draw_vertex.h"
 #include "render/lines_and_light.h"
 #include "render/scene_drawing.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
+#include "support/reference_skinning.h"
 
 namespace quelvar {
 namespace {
@@ -370,13 +372,13 @@ TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
     }
   }
   for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
-    ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
+    testing::ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
   }
   for (DrawVertex& vertex : expected) {
     if (vertex.influenceCount == 0) {
       vertex.position = Vec3TransformCoord(vertex.position, frame->poseMatrix);
     } else {
-      BlendInfluences(vertex);
+      testing::BlendInfluences(vertex);
     }
   }
 
