@@ -33,30 +33,22 @@ void DrawTriangles(Device* device, const MeshArrays& arrays, int32_t numVertices
 
 }  // namespace
 
-bool BuildIndexList(const stXMesh& mesh, uint32_t* indices) {
+bool ReadFaces(const stXMesh& mesh, uint32_t* indices, Vector3* normalSums, int32_t* cornerCounts) {
   const auto numVertices = static_cast<uint32_t>(mesh.numVertices);
+  if (normalSums != nullptr) {
+    std::fill_n(normalSums, numVertices, Vector3{});
+    std::fill_n(cornerCounts, numVertices, 0);
+  }
   bool inside = true;
   for (int32_t k = 0; k < mesh.numFaces; ++k) {
     const stXFace& face = mesh.faces[k];
     for (int j = 0; j < 3; ++j) {
       const auto v = static_cast<uint32_t>(face.vertexIndex[j]);
       indices[3 * static_cast<size_t>(k) + j] = v;
-      inside = inside && v < numVertices;
-    }
-  }
-  return inside;
-}
-
-void AverageCornerNormals(const stXMesh& mesh, Vector3* normals, int32_t* cornerCounts) {
-  const int32_t numVertices = mesh.numVertices;
-  std::fill_n(normals, numVertices, Vector3{});
-  std::fill_n(cornerCounts, numVertices, 0);
-  for (int32_t k = 0; k < mesh.numFaces; ++k) {
-    const stXFace& face = mesh.faces[k];
-    for (int j = 0; j < 3; ++j) {
-      const auto v = static_cast<uint32_t>(face.vertexIndex[j]);
-      if (v < static_cast<uint32_t>(numVertices)) {
-        Vector3& sum = normals[v];
+      if (v >= numVertices) {
+        inside = false;
+      } else if (normalSums != nullptr) {
+        Vector3& sum = normalSums[v];
         sum.x += face.normal[j].x;
         sum.y += face.normal[j].y;
         sum.z += face.normal[j].z;
@@ -64,6 +56,10 @@ void AverageCornerNormals(const stXMesh& mesh, Vector3* normals, int32_t* corner
       }
     }
   }
+  return inside;
+}
+
+void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t numVertices) {
   for (int32_t i = 0; i < numVertices; ++i) {
     if (cornerCounts[i] > 0) {
       const float r = 1.0f / static_cast<float>(cornerCounts[i]);
@@ -82,13 +78,12 @@ void StartSkinning(const stXMesh& mesh, SkinVertex* skin) {
 
 bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh& mesh, SkinVertex* skin,
                          bool showBones) {
-  const SkinTargets targets = SkinTargetsOf(skin);
   for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
     const stXFrame* bone = tables.FindBone(record->boneName);
     if (bone == nullptr) {
       continue;
     }
-    const SkinResult result = AccumulateSkinWeights(*bone, mesh, targets, *record);
+    const SkinResult result = AccumulateSkinWeights(*bone, mesh, skin, *record);
     if (showBones) {
       DrawBoneOverlay(device, *bone);
     }

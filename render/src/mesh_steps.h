@@ -1,4 +1,4 @@
-// The steps of drawing one mesh, in the order the scene drawing takes them: the index list, the averaged
+// The steps of drawing one mesh, in the order the scene drawing takes them: the index list and the averaged
 // corner normals, the skinning with its bone overlay, the vertex stream, the normal overlay, the device
 // states, and the draws of the material runs. Each step does one job on arrays the caller provides (a
 // mesh's MeshArrays) and states which sizes it expects; none of them checks the mesh's records against each
@@ -19,16 +19,17 @@ struct stXMaterialList;
 // The vertex format of the stream: position, normal and one texture coordinate, in DrawVertex's layout.
 inline constexpr uint32_t kMeshVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 
-// Writes the three vertex indices of each of the mesh's numFaces faces into `indices` (3 x numFaces entries),
-// in face order, as they are. Returns true when every index names one of the mesh's numVertices vertices; the
-// list is written in full either way.
-bool BuildIndexList(const stXMesh& mesh, uint32_t* indices);
+// Reads the mesh's numFaces faces once, in face order, for two results: the index list, the three vertex
+// indices of each face as they are, into `indices` (3 x numFaces entries); and, when `normalSums` is not null
+// (the mesh has normals for every face), each vertex's corner normals summed in face order into `normalSums`
+// with their number in `cornerCounts` (numVertices entries each, written in full; corners naming no vertex
+// of the mesh are passed over). The faces are the largest array a draw reads, hence the one pass. Returns
+// true when every index names one of the mesh's numVertices vertices; the list is written in full either way.
+bool ReadFaces(const stXMesh& mesh, uint32_t* indices, Vector3* normalSums, int32_t* cornerCounts);
 
-// Writes into `normals` (numVertices entries) each vertex's corner normals averaged: the normals of the
-// corners that name it summed in face order, then scaled by the reciprocal of their number, not renormalised.
-// A vertex no corner names gets a zero normal; corners naming no vertex of the mesh are passed over.
-// `cornerCounts` (numVertices entries) is working memory. Expects normals for every face.
-void AverageCornerNormals(const stXMesh& mesh, Vector3* normals, int32_t* cornerCounts);
+// Turns the sums of ReadFaces into averages: each of the `numVertices` sums named by at least one corner is
+// scaled by the reciprocal of its count, not renormalised; a vertex no corner names keeps its zero normal.
+void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t numVertices);
 
 // Starts the skinning of a mesh: each of its numVertices records of `skin` takes the mesh's position, no
 // influence and a zero sum.

@@ -40,12 +40,14 @@ bool DrawMesh(Device* device, const DrawTables& tables, const stXFrame& frame, c
   }
   const int32_t numVertices = mesh.numVertices;
   const MeshArrays arrays = scratch.ForMesh(numVertices, mesh.numFaces);
-  const bool indicesInside = BuildIndexList(mesh, arrays.indices);
-  if (mesh.numFaceNormals >= 1) {
+  const bool hasNormals = mesh.numFaceNormals >= 1;
+  const bool indicesInside =
+      ReadFaces(mesh, arrays.indices, hasNormals ? arrays.normals : nullptr, arrays.cornerCounts);
+  if (hasNormals) {
     if (!indicesInside) {
       return false;  // before the skinning, whose bone overlay would reach the device
     }
-    AverageCornerNormals(mesh, arrays.normals, arrays.cornerCounts);
+    AverageCornerNormals(arrays.normals, arrays.cornerCounts, numVertices);
   } else {
     std::fill_n(arrays.normals, numVertices, Vector3{});
   }

@@ -167,8 +167,7 @@ TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
     const stXFrame* bone = FindFrameByName(&scene.rootFrame, record.boneName);
     ASSERT_EQ(SkinResult::Applied,
               ApplySkinWeights(scene, slots.mesh, slots.vertices.data(), record, nullptr));
-    ASSERT_EQ(SkinResult::Applied,
-              AccumulateSkinWeights(*bone, slots.mesh, SkinTargetsOf(compact.data()), record));
+    ASSERT_EQ(SkinResult::Applied, AccumulateSkinWeights(*bone, slots.mesh, compact.data(), record));
   }
   for (int i = 0; i < kVertices; ++i) {
     ASSERT_EQ(slots.vertices[i].influenceCount, compact[i].influenceCount);
@@ -179,13 +178,11 @@ TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
     }
   }
   // An eighth influence and a vertex beyond the mesh are refused as the slots refuse them.
-  EXPECT_EQ(SkinResult::BadVertices,
-            AccumulateSkinWeights(scene.rootFrame, slots.mesh, SkinTargetsOf(compact.data()),
-                                  Record("A", {kVertices}, {1})));
+  EXPECT_EQ(SkinResult::BadVertices, AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(),
+                                                           Record("A", {kVertices}, {1})));
   compact[0].influenceCount = 7;
   EXPECT_EQ(SkinResult::BadVertices,
-            AccumulateSkinWeights(scene.rootFrame, slots.mesh, SkinTargetsOf(compact.data()),
-                                  Record("A", {0}, {1})));
+            AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(), Record("A", {0}, {1})));
 }
 
 }  // namespace

@@ -91,6 +91,22 @@ TEST(DeviceSetup, FallsBackToTheReferenceDeviceAndSetsTheFixedStates) {
   EXPECT_EQ(nullptr, slots.d3d);
 }
 
+// A resize resets the device with the setup's settings and the new back buffer size, and nothing else.
+TEST(DeviceSetup, ResetsTheDeviceWithTheNewBackBufferSize) {
+  DeviceSlots slots;
+  SetupDevice(slots, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
+  auto& device = static_cast<RecordingDevice&>(*slots.device);
+  device.ClearCalls();
+  ResetDevice(slots, 640, 480);
+  EXPECT_EQ((std::vector<std::string>{"Reset BackBufferWidth=640 BackBufferHeight=480 BackBufferFormat=22 "
+                                      "BackBufferCount=1 MultiSampleType=0 SwapEffect=1 Windowed=1 "
+                                      "EnableAutoDepthStencil=1 AutoDepthStencilFormat=80 Flags=0 "
+                                      "PresentationInterval=0"}),
+            Texts(device));
+  DeviceSlots none;
+  EXPECT_TRUE(ResetDevice(none, 640, 480));  // no device: nothing to reset
+}
+
 TEST(DeviceSetup, GoesOnWithoutADevice) {
   DeviceSlots slots;
   EXPECT_TRUE(SetupDevice(slots, [](uint32_t) {

@@ -29,8 +29,8 @@ static_assert(offsetof(DrawVertex, normal) == 12 && offsetof(DrawVertex, uv) == 
                   offsetof(DrawVertex, influenceCount) == 144,
               "the fields stand where the vertex stream expects them");
 
-// A vertex being skinned: 32 bytes, two to a cache line, so the skinning touches a fifth of the memory it
-// would touch in the stream's records.
+// A vertex being skinned (AccumulateSkinWeights): 32 bytes, two to a cache line, so the skinning touches a
+// fifth of the memory it would touch in the stream's records.
 struct SkinVertex {
   Vector3 position;        // the mesh's own position
   int32_t influenceCount;  // the influences added so far
@@ -39,11 +39,5 @@ struct SkinVertex {
 };
 
 static_assert(sizeof(SkinVertex) == 32, "two skin vertices to a cache line");
-
-// The skinning's view of an array of skin vertices.
-inline SkinTargets SkinTargetsOf(SkinVertex* vertices) {
-  return SkinTargets{&vertices->position, &vertices->influenceCount, &vertices->weightedSum,
-                     sizeof(SkinVertex)};
-}
 
 }  // namespace quelvar
