@@ -1,7 +1,9 @@
 // The CPU part of a frame: UpdatePose and DrawFrameTree against a device that discards its calls, for a mesh
 // of 99,999 vertices and faces (normals, texture coordinates, four materials) skinned by 64 animated bones
 // with four influences on each vertex. The bound is a tight loop doing only the skinning arithmetic for the
-// same vertices and influences: each influence's point-by-matrix transform and the weighted sum.
+// same vertices and influences: each influence's point-by-matrix transform and the weighted sum. The lookup
+// tables are built once, as a load builds them, and the drawing's scratch memory is kept from frame to frame,
+// as the application state keeps it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -207,9 +209,14 @@ void BM_Frame(benchmark::State& state) {
   const SkinnedScene scene = MakeScene();
   NullDevice device;
   const DrawToggles toggles;
+  PoseTables poseTables;
+  BuildPoseTables(*scene.file, poseTables);
+  DrawTables drawTables;
+  drawTables.Build(*scene.file);
+  DrawScratch scratch;
   auto frame = [&] {
-    UpdatePose(scene.file.get(), false);
-    DrawFrameTree(&device, *scene.file, &scene.file->rootFrame, toggles);
+    UpdatePose(scene.file.get(), false, poseTables);
+    DrawFrameTree(&device, drawTables, &scene.file->rootFrame, toggles, scratch);
   };
   frame();
   const uint64_t allocationsBefore = CurrentAllocations().allocations;

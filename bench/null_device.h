@@ -23,6 +23,7 @@ class NullDevice final : public Device {
   void Clear(uint32_t, uint32_t, uint32_t, float, uint32_t) override {}
   void EndScene() override {}
   void Present() override {}
+  void Reset(const PresentParameters&) override {}
   Texture* CreateTextureFromFile(const char*, std::string& problem) override {
     problem = "the benchmark device makes no textures";
     return nullptr;

@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "platform/gl_device.h"
 #include "platform/gl_direct3d.h"
 
 namespace quelvar {
@@ -42,14 +41,22 @@ void ViewerWidget::initializeGL() {
   const qreal ratio = devicePixelRatioF();
   const int width = static_cast<int>(this->width() * ratio);
   const int height = static_cast<int>(this->height() * ratio);
-  const uint32_t framebuffer = defaultFramebufferObject();
-  SetupDevice(app_, [framebuffer, width, height](uint32_t) {
-    return std::make_unique<GlDirect3D>(framebuffer, width, height);
+  // The widget's framebuffer object is made anew when it is resized: the device asks for it every frame.
+  SetupDevice(app_, [this, width, height](uint32_t) {
+    return std::make_unique<GlDirect3D>([this] { return static_cast<uint32_t>(defaultFramebufferObject()); },
+                                        width, height);
   });
   if (app_.scene == nullptr) {
     app_.scene = std::make_unique<stXFile>();
   }
   initialised_ = true;
+}
+
+void ViewerWidget::resizeGL(int width, int height) {
+  // The picture fills the new framebuffer, as a back buffer of a fixed size would be stretched over the
+  // window.
+  const qreal ratio = devicePixelRatioF();
+  ResetDevice(app_, static_cast<uint32_t>(width * ratio), static_cast<uint32_t>(height * ratio));
 }
 
 void ViewerWidget::paintGL() {
@@ -71,10 +78,6 @@ void ViewerWidget::DrawOneFrame() {
   // The projection follows the widget's shape, so the model keeps its proportions in any window.
   app_.viewWidth = static_cast<int32_t>(width() * ratio);
   app_.viewHeight = static_cast<int32_t>(height() * ratio);
-  if (auto* device = dynamic_cast<GlDevice*>(app_.device.get())) {
-    // The widget's framebuffer is made anew when it is resized; the picture fills it.
-    device->SetRenderTarget(defaultFramebufferObject(), app_.viewWidth, app_.viewHeight);
-  }
   RenderFrame(app_, *this);
   ++framesDrawn_;
   emit frameDrawn();

@@ -11,17 +11,28 @@
 namespace quelvar {
 namespace {
 
+// Copies the NUL-terminated `text` to `at`, as much of it as fits before `end`; returns where it ends.
+char* AppendText(char* at, char* end, const char* text) {
+  while (at < end && *text != '\0') {
+    *at++ = *text++;
+  }
+  return at;
+}
+
 constexpr uint32_t kClearColor = 0xFF585858;  // opaque grey 88, 88, 88
 constexpr float kTargetMarkerHalfLength = 0.2f;
 
-std::string Fixed(float value, int precision) {
+// Appends `value` with `precision` decimals, or "-" when it is not finite, at `at` within [at, end); returns
+// where the text ends. The text is cut at `end`.
+char* AppendFixed(char* at, char* end, float value, int precision) {
   if (!std::isfinite(value)) {
-    return "-";
+    return AppendText(at, end, "-");
   }
   char buffer[64];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
-  return std::string(buffer, result.ptr);
+      std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::fixed, precision);
+  *result.ptr = '\0';
+  return AppendText(at, end, buffer);
 }
 
 // The six toggles, in the order their keys are polled. The key codes are the capital letters' character
@@ -48,9 +59,26 @@ const ToggleKey* ToggleOfLetter(char letter) {
 
 }  // namespace
 
-std::string FormatTitle(float framesPerSecond, float timeStep) {
-  return "Quelvar Demo - Parser/Drawer-FPS:" + Fixed(framesPerSecond, 1) +
-         ",  TimeStep:" + Fixed(timeStep, 2);
+void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size) {
+  char* const end = title + size - 1;  // room for the NUL
+  char* at = AppendText(title, end, "Quelvar Demo - Parser/Drawer-FPS:");
+  at = AppendFixed(at, end, framesPerSecond, 1);
+  at = AppendText(at, end, ",  TimeStep:");
+  at = AppendFixed(at, end, timeStep, 2);
+  *at = '\0';
+}
+
+void RebuildSceneTables(AppState& app) {
+  SceneTables& tables = app.sceneTables;
+  tables.builtFrom = app.scene.get();
+  if (app.scene != nullptr) {
+    BuildPoseTables(*app.scene, tables.pose);
+    tables.draw.Build(*app.scene);
+  } else {
+    // Nothing may point into a scene that is gone.
+    tables.pose = PoseTables{};
+    tables.draw = DrawTables{};
+  }
 }
 
 bool IsToggleLetter(char letter) {
@@ -103,8 +131,7 @@ void RenderFrame(AppState& app, Shell& shell) {
     app.secondAccumulator = 0.0f;
     app.framesPerSecond = 1.0f / dt;
   }
-  const std::string title = FormatTitle(app.framesPerSecond, app.timeStep);
-  SetName(app.titleText, title.c_str());
+  FormatTitle(app.framesPerSecond, app.timeStep, app.titleText, sizeof app.titleText);
   shell.SetWindowTitle(app.titleText);
 
   int32_t x = 0;
@@ -118,12 +145,15 @@ void RenderFrame(AppState& app, Shell& shell) {
   device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
   DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
   if (app.scene != nullptr) {
+    if (app.sceneTables.builtFrom != app.scene.get()) {
+      RebuildSceneTables(app);
+    }
     if (!app.paused && app.timedPlayback) {
-      app.playbackTicks =
-          UpdatePoseTimed(app.scene.get(), app.playbackTicks,
-                          static_cast<double>(app.timeStep) * app.playbackSpeed, app.skipAnimationKeys);
+      app.playbackTicks = UpdatePoseTimed(app.scene.get(), app.playbackTicks,
+                                          static_cast<double>(app.timeStep) * app.playbackSpeed,
+                                          app.skipAnimationKeys, app.sceneTables.pose);
     } else if (!app.paused) {
-      UpdatePose(app.scene.get(), app.skipAnimationKeys);
+      UpdatePose(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
     }
     if (app.framePending) {
       // Framed on the pose this frame draws; the scene is drawn with the new view.
@@ -132,7 +162,7 @@ void RenderFrame(AppState& app, Shell& shell) {
         SetCameraTransforms(app, device);
       }
     }
-    DrawFrameTree(device, *app.scene, &app.scene->rootFrame, app);
+    DrawFrameTree(device, app.sceneTables.draw, &app.scene->rootFrame, app, app.drawScratch);
   }
   device->EndScene();
   device->Present();

@@ -11,7 +11,10 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   app.scene = std::make_unique<stXFile>();
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
-  return LoadXFile(app.device.get(), app.scene.get(), path, options);
+  LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
+  // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
+  RebuildSceneTables(app);
+  return report;
 }
 
 bool ExtendedReadingAccepts(const char* path) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "image/image.h"
 
@@ -44,9 +45,9 @@ class GlTexture final : public Texture {
 
 namespace {
 
+// The position bits of a vertex format as far as the back end tells them apart: D3DFVF_XYZ, or a
+// pre-transformed or blended position, which it does not draw.
 constexpr uint32_t kPositionMask = 0x00E;
-constexpr uint32_t kTextureCountMask = 0xF00;
-constexpr uint32_t kTextureCountShift = 8;
 
 // Where the flexible vertex format puts each element of a vertex, in bytes; -1 when absent.
 struct VertexLayout {
@@ -65,17 +66,17 @@ VertexLayout LayoutOf(uint32_t vertexFormat) {
     layout.normal = static_cast<int>(offset);
     offset += 12;
   }
-  if (vertexFormat & 0x020) {  // point size
+  if (vertexFormat & D3DFVF_PSIZE) {
     offset += 4;
   }
   if (vertexFormat & D3DFVF_DIFFUSE) {
     layout.diffuse = static_cast<int>(offset);
     offset += 4;
   }
-  if (vertexFormat & 0x080) {  // specular colour
+  if (vertexFormat & D3DFVF_SPECULAR) {
     offset += 4;
   }
-  const uint32_t textureCount = (vertexFormat & kTextureCountMask) >> kTextureCountShift;
+  const uint32_t textureCount = (vertexFormat & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
   if (textureCount > 0) {
     layout.texCoord = static_cast<int>(offset);
     offset += 8 * textureCount;  // two floats each
@@ -86,27 +87,27 @@ VertexLayout LayoutOf(uint32_t vertexFormat) {
 
 GLenum BlendFactor(uint32_t blend) {
   switch (blend) {
-    case 1:
+    case D3DBLEND_ZERO:
       return GL_ZERO;
-    case 2:
+    case D3DBLEND_ONE:
       return GL_ONE;
-    case 3:
+    case D3DBLEND_SRCCOLOR:
       return GL_SRC_COLOR;
-    case 4:
+    case D3DBLEND_INVSRCCOLOR:
       return GL_ONE_MINUS_SRC_COLOR;
     case D3DBLEND_SRCALPHA:
       return GL_SRC_ALPHA;
     case D3DBLEND_INVSRCALPHA:
       return GL_ONE_MINUS_SRC_ALPHA;
-    case 7:
+    case D3DBLEND_DESTALPHA:
       return GL_DST_ALPHA;
-    case 8:
+    case D3DBLEND_INVDESTALPHA:
       return GL_ONE_MINUS_DST_ALPHA;
-    case 9:
+    case D3DBLEND_DESTCOLOR:
       return GL_DST_COLOR;
-    case 10:
+    case D3DBLEND_INVDESTCOLOR:
       return GL_ONE_MINUS_DST_COLOR;
-    case 11:
+    case D3DBLEND_SRCALPHASAT:
       return GL_SRC_ALPHA_SATURATE;
     default:
       return GL_ONE;
@@ -127,7 +128,7 @@ GLenum PolygonMode(uint32_t fillMode) {
 // A texture-stage argument as a source of the combiner. At stage 0 the current colour is the diffuse colour;
 // there is no specular colour, so it reads as black from the (zero) constant.
 GLint CombinerSource(uint32_t argument) {
-  switch (argument & 0x0F) {
+  switch (argument & D3DTA_SELECTMASK) {
     case D3DTA_TEXTURE:
       return GL_TEXTURE;
     case D3DTA_SPECULAR:
@@ -147,7 +148,7 @@ Combiner CombinerFor(uint32_t operation, uint32_t argument1, uint32_t argument2)
   switch (operation) {
     case D3DTOP_SELECTARG1:
       return {GL_REPLACE, CombinerSource(argument1), GL_PRIMARY_COLOR};
-    case 3:  // D3DTOP_SELECTARG2
+    case D3DTOP_SELECTARG2:
       return {GL_REPLACE, CombinerSource(argument2), GL_PRIMARY_COLOR};
     case D3DTOP_MODULATE:
       return {GL_MODULATE, CombinerSource(argument1), CombinerSource(argument2)};
@@ -156,6 +157,28 @@ Combiner CombinerFor(uint32_t operation, uint32_t argument1, uint32_t argument2)
     default:
       return {GL_REPLACE, GL_PRIMARY_COLOR, GL_PRIMARY_COLOR};
   }
+}
+
+// A colour packed as 0xAARRGGBB, in its bytes.
+struct ArgbBytes {
+  uint8_t r;
+  uint8_t g;
+  uint8_t b;
+  uint8_t a;
+};
+
+ArgbBytes DecodeArgb(uint32_t argb) {
+  return {static_cast<uint8_t>(argb >> 16), static_cast<uint8_t>(argb >> 8), static_cast<uint8_t>(argb),
+          static_cast<uint8_t>(argb >> 24)};
+}
+
+// The same colour as red, green, blue and alpha from 0 to 1.
+void ArgbFloats(uint32_t argb, GLfloat out[4]) {
+  const ArgbBytes bytes = DecodeArgb(argb);
+  out[0] = static_cast<GLfloat>(bytes.r) / 255.0f;
+  out[1] = static_cast<GLfloat>(bytes.g) / 255.0f;
+  out[2] = static_cast<GLfloat>(bytes.b) / 255.0f;
+  out[3] = static_cast<GLfloat>(bytes.a) / 255.0f;
 }
 
 void ColorFloats(const ColorValue& color, GLfloat out[4]) {
@@ -168,7 +191,10 @@ void ColorFloats(const ColorValue& color, GLfloat out[4]) {
 }  // namespace
 
 GlDevice::GlDevice(uint32_t framebuffer, int width, int height)
-    : framebuffer_(framebuffer), width_(width), height_(height) {
+    : GlDevice([framebuffer] { return framebuffer; }, width, height) {}
+
+GlDevice::GlDevice(FramebufferSource framebuffer, int width, int height)
+    : framebuffer_(std::move(framebuffer)), width_(width), height_(height) {
   for (int stage = 0; stage < kMaxStages; ++stage) {
     auto& states = stageStates_[stage];
     states[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
@@ -186,14 +212,12 @@ GlDevice::~GlDevice() {
   }
 }
 
-void GlDevice::SetRenderTarget(uint32_t framebuffer, int width, int height) {
-  if (framebuffer == framebuffer_ && width == width_ && height == height_) {
-    return;
-  }
+void GlDevice::Reset(const PresentParameters& parameters) {
   Change(kDirtyTarget);
-  framebuffer_ = framebuffer;
-  width_ = width;
-  height_ = height;
+  if (parameters.BackBufferWidth > 0 && parameters.BackBufferHeight > 0) {
+    width_ = static_cast<int>(parameters.BackBufferWidth);
+    height_ = static_cast<int>(parameters.BackBufferHeight);
+  }
 }
 
 void GlDevice::Change(uint32_t dirtyGroups) {
@@ -338,7 +362,7 @@ void GlDevice::ApplyState() {
 // State that no Direct3D state of ours controls, set to what Direct3D 9 does by default; also undoes what a
 // window toolkit sharing the context may have left behind (its programs, buffers, scissor).
 void GlDevice::ApplyTarget() {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_());
   glViewport(0, 0, width_, height_);
   glDepthRange(0.0, 1.0);
   glUseProgram(0);
@@ -412,10 +436,8 @@ void GlDevice::ApplyRenderStates() {
   }
   // The global ambient colour comes only from the ambient state (Direct3D's default is black; OpenGL's own
   // default of 0.2 grey must not add to it).
-  const GLfloat ambient[4] = {static_cast<GLfloat>((ambient_ >> 16) & 0xFF) / 255.0f,
-                              static_cast<GLfloat>((ambient_ >> 8) & 0xFF) / 255.0f,
-                              static_cast<GLfloat>(ambient_ & 0xFF) / 255.0f,
-                              static_cast<GLfloat>(ambient_ >> 24) / 255.0f};
+  GLfloat ambient[4];
+  ArgbFloats(ambient_, ambient);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
@@ -519,10 +541,11 @@ void GlDevice::DrawPrimitiveUP(PrimitiveType type, uint32_t primitiveCount, cons
     if (layout.diffuse >= 0) {
       std::memcpy(&argb, vertex + layout.diffuse, sizeof argb);
     }
-    line.color[0] = static_cast<uint8_t>(argb >> 16);
-    line.color[1] = static_cast<uint8_t>(argb >> 8);
-    line.color[2] = static_cast<uint8_t>(argb);
-    line.color[3] = static_cast<uint8_t>(argb >> 24);
+    const ArgbBytes color = DecodeArgb(argb);
+    line.color[0] = color.r;
+    line.color[1] = color.g;
+    line.color[2] = color.b;
+    line.color[3] = color.a;
     pendingLines_.push_back(line);
   }
 }
@@ -598,9 +621,9 @@ void GlDevice::Clear(uint32_t /*rectCount*/, uint32_t flags, uint32_t color, flo
   ApplyState();
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
-    glClearColor(static_cast<GLfloat>((color >> 16) & 0xFF) / 255.0f,
-                 static_cast<GLfloat>((color >> 8) & 0xFF) / 255.0f,
-                 static_cast<GLfloat>(color & 0xFF) / 255.0f, static_cast<GLfloat>(color >> 24) / 255.0f);
+    GLfloat rgba[4];
+    ArgbFloats(color, rgba);
+    glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
     mask |= GL_COLOR_BUFFER_BIT;
   }
   if (flags & D3DCLEAR_ZBUFFER) {

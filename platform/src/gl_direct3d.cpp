@@ -3,13 +3,17 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/gl_device.h"
 
 namespace quelvar {
 
 GlDirect3D::GlDirect3D(uint32_t framebuffer, int width, int height)
-    : framebuffer_(framebuffer), width_(width), height_(height) {}
+    : GlDirect3D([framebuffer] { return framebuffer; }, width, height) {}
+
+GlDirect3D::GlDirect3D(GlDevice::FramebufferSource framebuffer, int width, int height)
+    : framebuffer_(std::move(framebuffer)), width_(width), height_(height) {}
 
 void GlDirect3D::GetAdapterDisplayMode(uint32_t /*adapter*/, DisplayMode* mode) {
   if (mode != nullptr) {

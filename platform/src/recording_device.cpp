@@ -346,6 +346,18 @@ void RecordingDevice::Present() {
   Record("Present", "");
 }
 
+void RecordingDevice::Reset(const PresentParameters& p) {
+  Record("Reset",
+         "BackBufferWidth=" + std::to_string(p.BackBufferWidth) + " BackBufferHeight=" +
+             std::to_string(p.BackBufferHeight) + " BackBufferFormat=" + std::to_string(p.BackBufferFormat) +
+             " BackBufferCount=" + std::to_string(p.BackBufferCount) +
+             " MultiSampleType=" + std::to_string(p.MultiSampleType) +
+             " SwapEffect=" + std::to_string(p.SwapEffect) + " Windowed=" + std::to_string(p.Windowed) +
+             " EnableAutoDepthStencil=" + std::to_string(p.EnableAutoDepthStencil) +
+             " AutoDepthStencilFormat=" + std::to_string(p.AutoDepthStencilFormat) + " Flags=" +
+             std::to_string(p.Flags) + " PresentationInterval=" + std::to_string(p.PresentationInterval));
+}
+
 Texture* RecordingDevice::CreateTextureFromFile(const char* path, std::string& problem) {
   // The image is decoded as a texture would be, so the size is known and a damaged file fails here too.
   Image image;

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/matrix_math.h"
 #include "pose/name_table.h"
@@ -44,68 +43,76 @@ stXAnimation* FindAnimation(const stXAnimSet* set, const char* frameName) {
 
 namespace {
 
-// What drives each frame name in the set being played: the matrix the name's first animation (in list
-// order) gives at this moment, or null when that animation gives none and its frame stays at rest. What
-// FindAnimation would find, without a walk of the list for every frame.
-using KeyMatrixTable = NameTable<const Matrix>;
-
-// Fills `table` with one entry per animation of the current set; `matrixOf` gives each animation's matrix
-// or null. Null when no frame takes a key.
-template <typename MatrixOf>
-const KeyMatrixTable* FillKeyMatrices(const stXFile& file, bool skipAnimationKeys, KeyMatrixTable& table,
-                                      MatrixOf matrixOf) {
-  if (file.currentAnimSet == nullptr || skipAnimationKeys) {
-    return nullptr;
-  }
+void FillAnimationTable(const stXAnimSet& set, NameTable<stXAnimation>& table) {
   size_t count = 0;
-  for (const stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next) {
+  for (const stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
     ++count;
   }
   table.Reset(count);
-  size_t index = 0;
-  for (const stXAnimation* a = file.currentAnimSet->firstAnimation; a != nullptr; a = a->next, ++index) {
-    table.Insert(a->frameName, matrixOf(*a, index));
+  for (stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
+    table.Insert(a->frameName, a);
   }
-  return &table;
 }
 
-// The plain step's matrices: the current key of each animation long enough to have it. Kept from one update
-// to the next for its memory.
-const KeyMatrixTable* CurrentKeyMatrices(const stXFile& file, bool skipAnimationKeys) {
-  thread_local KeyMatrixTable table;
-  const int32_t key = file.currentKey;
-  return FillKeyMatrices(file, skipAnimationKeys, table,
-                         [key](const stXAnimation& a, size_t) -> const Matrix* {
-                           // An animation whose key is missing, empty or shorter than the current key leaves
-                           // its frame at rest.
-                           if (a.key == nullptr || a.key->keyCount < 1 || key < 0 || key >= a.key->keyCount) {
-                             return nullptr;
-                           }
-                           return &a.key->matrixKeys[key];
-                         });
+// The tables for the set played: rebuilt when they were built from another one (a new load, a set chosen).
+void RefreshPoseTables(const stXFile& file, PoseTables& tables) {
+  if (tables.animationSet != file.currentAnimSet) {
+    BuildPoseTables(file, tables);
+  }
 }
 
-void UpdateChain(const stXFrame* parent, stXFrame* first, const KeyMatrixTable* keyMatrices) {
+// Walks the chain from `first` and every subtree below it. `matrixOf(animation, storage)` gives the matrix an
+// animated frame takes at this moment (possibly written into `storage`), or null when its animation gives
+// none and the frame stays at rest; without `animations` no frame takes a key.
+template <typename MatrixOf>
+void UpdateChain(const stXFrame* parent, stXFrame* first, const NameTable<stXAnimation>* animations,
+                 const MatrixOf& matrixOf) {
   const Matrix parentBind = parent != nullptr ? parent->bindMatrix : Matrix::Identity();
   const Matrix parentPose = parent != nullptr ? parent->poseMatrix : Matrix::Identity();
   for (stXFrame* frame = first; frame != nullptr; frame = frame->next) {
     const Matrix* local = &frame->localMatrix;
-    if (keyMatrices != nullptr) {
-      if (const Matrix* key = keyMatrices->Find(frame->name)) {
-        local = key;
+    Matrix sampled;
+    if (animations != nullptr) {
+      if (const stXAnimation* animation = animations->Find(frame->name)) {
+        if (const Matrix* key = matrixOf(*animation, sampled)) {
+          local = key;
+        }
       }
     }
     frame->bindMatrix = MatrixMultiply(frame->localMatrix, parentBind);
     frame->poseMatrix = MatrixMultiply(*local, parentPose);
     if (frame->firstChild != nullptr) {
-      UpdateChain(frame, frame->firstChild, keyMatrices);
+      UpdateChain(frame, frame->firstChild, animations, matrixOf);
     }
   }
 }
 
+// The plain step's matrices: the current key of each animation long enough to have it.
+void UpdateChainAtCurrentKey(const stXFile& file, const stXFrame* parent, stXFrame* first,
+                             const NameTable<stXAnimation>* animations) {
+  const int32_t key = file.currentKey;
+  UpdateChain(parent, first, animations, [key](const stXAnimation& a, Matrix&) -> const Matrix* {
+    // An animation whose key is missing, empty or shorter than the current key leaves its frame at rest.
+    if (a.key == nullptr || a.key->keyCount < 1 || key < 0 || key >= a.key->keyCount) {
+      return nullptr;
+    }
+    return &a.key->matrixKeys[key];
+  });
+}
+
 }  // namespace
 
-void UpdatePose(stXFile* file, bool skipAnimationKeys) {
+void BuildPoseTables(const stXFile& file, PoseTables& tables) {
+  const stXAnimSet* set = file.currentAnimSet != nullptr ? file.currentAnimSet : file.firstAnimSet;
+  tables.animationSet = set;
+  if (set != nullptr) {
+    FillAnimationTable(*set, tables.animations);
+  } else {
+    tables.animations.Reset(0);
+  }
+}
+
+void UpdatePose(stXFile* file, bool skipAnimationKeys, PoseTables& tables) {
   if (file == nullptr) {
     return;
   }
@@ -121,14 +128,30 @@ void UpdatePose(stXFile* file, bool skipAnimationKeys) {
       }
     }
   }
-  UpdateFrameMatrices(file, nullptr, &file->rootFrame, skipAnimationKeys);
+  if (file->currentAnimSet == nullptr || skipAnimationKeys) {
+    UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);  // no frame takes a key
+    return;
+  }
+  RefreshPoseTables(*file, tables);
+  UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, &tables.animations);
+}
+
+void UpdatePose(stXFile* file, bool skipAnimationKeys) {
+  PoseTables tables;
+  UpdatePose(file, skipAnimationKeys, tables);
 }
 
 void UpdateFrameMatrices(stXFile* file, const stXFrame* parent, stXFrame* first, bool skipAnimationKeys) {
   if (file == nullptr || first == nullptr) {
     return;
   }
-  UpdateChain(parent, first, CurrentKeyMatrices(*file, skipAnimationKeys));
+  if (file->currentAnimSet == nullptr || skipAnimationKeys) {
+    UpdateChainAtCurrentKey(*file, parent, first, nullptr);
+    return;
+  }
+  NameTable<stXAnimation> animations;
+  FillAnimationTable(*file->currentAnimSet, animations);
+  UpdateChainAtCurrentKey(*file, parent, first, &animations);
 }
 
 stXAnimSet* PlayedAnimSet(stXFile* file) {
@@ -169,44 +192,42 @@ stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumbe
   return set;
 }
 
-double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys) {
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables) {
   if (file == nullptr) {
     return ticks;
   }
   const stXAnimSet* set = PlayedAnimSet(file);
   if (set == nullptr) {
-    UpdateFrameMatrices(file, nullptr, &file->rootFrame, skipAnimationKeys);
+    UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
     return ticks;
   }
   const double cycle = AnimationSetCycle(*set, TicksPerSecondOf(*file));
   ticks = AdvanceTicks(ticks, seconds, TicksPerSecondOf(*file), cycle);
-
-  // Every animation sampled once, in list order, into memory kept from one update to the next.
-  thread_local std::vector<Matrix> sampled;
-  thread_local std::vector<uint8_t> hasSample;
-  size_t count = 0;
-  for (const stXAnimation* a = set->firstAnimation; a != nullptr; a = a->next) {
-    ++count;
-  }
-  sampled.resize(count);
-  hasSample.assign(count, 0);
-  size_t index = 0;
-  for (const stXAnimation* a = set->firstAnimation; a != nullptr; a = a->next, ++index) {
+  // The current key is the one of the set's first animation at or before the time.
+  const stXAnimation* firstAnimation = set->firstAnimation;
+  if (firstAnimation != nullptr && firstAnimation->key != nullptr) {
+    Matrix unused;
     int32_t key = 0;
-    if (a->key != nullptr && SampleAnimationKey(*a->key, ticks, cycle, sampled[index], &key)) {
-      hasSample[index] = 1;
-      if (a == set->firstAnimation) {
-        file->currentKey = key;
-      }
+    if (SampleAnimationKey(*firstAnimation->key, ticks, cycle, unused, &key)) {
+      file->currentKey = key;
     }
   }
-  thread_local KeyMatrixTable table;
-  const KeyMatrixTable* keyMatrices =
-      FillKeyMatrices(*file, skipAnimationKeys, table, [](const stXAnimation&, size_t i) -> const Matrix* {
-        return hasSample[i] != 0 ? &sampled[i] : nullptr;
-      });
-  UpdateChain(nullptr, &file->rootFrame, keyMatrices);
+  if (skipAnimationKeys) {
+    UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
+    return ticks;
+  }
+  RefreshPoseTables(*file, tables);
+  UpdateChain(nullptr, &file->rootFrame, &tables.animations,
+              [ticks, cycle](const stXAnimation& a, Matrix& sampled) -> const Matrix* {
+                return a.key != nullptr && SampleAnimationKey(*a.key, ticks, cycle, sampled, nullptr) ? &sampled
+                                                                                                       : nullptr;
+              });
   return ticks;
+}
+
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys) {
+  PoseTables tables;
+  return UpdatePoseTimed(file, ticks, seconds, skipAnimationKeys, tables);
 }
 
 }  // namespace quelvar

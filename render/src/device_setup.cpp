@@ -2,14 +2,13 @@
 
 namespace quelvar {
 
-bool SetupDevice(DeviceSlots& slots, const Direct3DCreator& create) {
-  slots.d3d = create ? create(D3D_SDK_VERSION) : nullptr;
-  if (slots.d3d == nullptr) {
-    return true;
-  }
-  DisplayMode mode;
-  slots.d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+namespace {
 
+// The presentation settings of a windowed device on the adapter's display format; the back buffer takes the
+// window's size.
+PresentParameters WindowedParameters(Direct3D& d3d) {
+  DisplayMode mode;
+  d3d.GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
   PresentParameters parameters;
   parameters.BackBufferFormat = mode.Format;
   parameters.BackBufferCount = 1;
@@ -18,6 +17,17 @@ bool SetupDevice(DeviceSlots& slots, const Direct3DCreator& create) {
   parameters.Windowed = 1;
   parameters.EnableAutoDepthStencil = 1;
   parameters.AutoDepthStencilFormat = D3DFMT_D16;
+  return parameters;
+}
+
+}  // namespace
+
+bool SetupDevice(DeviceSlots& slots, const Direct3DCreator& create) {
+  slots.d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+  if (slots.d3d == nullptr) {
+    return true;
+  }
+  PresentParameters parameters = WindowedParameters(*slots.d3d);
 
   const struct {
     DeviceType type;
@@ -45,6 +55,17 @@ bool SetupDevice(DeviceSlots& slots, const Direct3DCreator& create) {
   device.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   device.SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   device.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  return true;
+}
+
+bool ResetDevice(DeviceSlots& slots, uint32_t width, uint32_t height) {
+  if (slots.d3d == nullptr || slots.device == nullptr) {
+    return true;
+  }
+  PresentParameters parameters = WindowedParameters(*slots.d3d);
+  parameters.BackBufferWidth = width;
+  parameters.BackBufferHeight = height;
+  slots.device->Reset(parameters);
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/matrix_math.h"
 #include "pose/skinning.h"
+#include "render/draw_vertex.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 

@@ -85,7 +85,12 @@ TEST_F(FrameDriver, ShowsTheRateAndTheTimeStepInTheTitle) {
   Frame(2500);
   EXPECT_EQ("Quelvar Demo - Parser/Drawer-FPS:0.4,  TimeStep:1.00", shell_.title);
   EXPECT_STREQ(shell_.title.c_str(), app_.titleText);
-  EXPECT_EQ("Quelvar Demo - Parser/Drawer-FPS:59.9,  TimeStep:0.02", FormatTitle(59.94f, 0.0166f));
+  char title[64];
+  FormatTitle(59.94f, 0.0166f, title, sizeof title);
+  EXPECT_STREQ("Quelvar Demo - Parser/Drawer-FPS:59.9,  TimeStep:0.02", title);
+  char cut[8];  // a buffer too short takes what fits, terminated
+  FormatTitle(59.94f, 0.0166f, cut, sizeof cut);
+  EXPECT_STREQ("Quelvar", cut);
 }
 
 TEST_F(FrameDriver, FlipsAToggleOnEveryFrameItsKeyIsHeld) {

@@ -552,6 +552,57 @@ class ViewerWindowTest : public QObject {
              qPrintable(printed));
   }
 
+  void aResizeReachesTheDevice() {
+    // The cube's red is centred in the picture at any size: the viewport follows the widget's framebuffer.
+    window_->OpenModelPath(kSamples + "/cube.x");
+    window_->resize(640, 480);
+    QTRY_VERIFY(Viewer()->width() < 700);
+    DrawFrames(Viewer(), 2);
+    const QImage frame = Viewer()->grabFramebuffer();
+    QCOMPARE(frame.size(), Viewer()->size() * Viewer()->devicePixelRatioF());
+    int left = frame.width(), right = -1, top = frame.height(), bottom = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb pixel = frame.pixel(x, y);
+        if (qRed(pixel) > 150 && qGreen(pixel) < 40 && qBlue(pixel) < 40) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    QVERIFY2(right >= 0, "the cube is drawn");
+    QVERIFY2(std::abs((left + right) - frame.width()) <= 4 && std::abs((top + bottom) - frame.height()) <= 4,
+             qPrintable(QStringLiteral("red from (%1, %2) to (%3, %4) in %5 x %6")
+                            .arg(left)
+                            .arg(top)
+                            .arg(right)
+                            .arg(bottom)
+                            .arg(frame.width())
+                            .arg(frame.height())));
+  }
+
+  void ignoresAutoRepeatAndForgetsHeldKeysWithTheFocus() {
+    const auto held = [&](int key) { return (Viewer()->KeyState(key) & 0x80u) != 0; };
+    QTest::keyPress(Viewer(), Qt::Key_W);
+    // Holding a key makes the window system repeat it as release and press pairs: the key stays held.
+    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Viewer(), &repeatRelease);
+    QVERIFY(held(quelvar::kKeyW));
+    QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(Viewer(), &repeatPress);
+    QVERIFY2(!held(quelvar::kKeyN), "a repeat alone holds nothing");
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().wireframe);
+    // The release of a key pressed before the window lost the focus never arrives: the key is let go.
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(Viewer(), &focusOut);
+    QVERIFY(!held(quelvar::kKeyW));
+    DrawFrames(Viewer(), 3);
+    QVERIFY2(Viewer()->State().wireframe, "no flip after the focus went");
+  }
+
   void theWheelNudgesTheZoom() {
     const float before = Viewer()->State().cameraZoom;
     QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -240), Qt::NoButton,

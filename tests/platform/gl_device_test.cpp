@@ -285,6 +285,42 @@ TEST_F(GlDeviceTest, UnlitLinesShowTheirColourInDrawOrder) {
   EXPECT_EQ(1, covered) << "a one-pixel line crosses column 32 once";
 }
 
+// Reset takes the back buffer's new size as the viewport (a window resized): lines across the whole view then
+// reach only the columns of the smaller back buffer, and the whole width again once reset back.
+TEST_F(GlDeviceTest, ResetTakesTheNewBackBufferSize) {
+  // Horizontal lines across the whole view (200 units wide at this depth), a unit apart, reach every column
+  // of the viewport.
+  auto drawLines = [&] {
+    BeginFrame();
+    for (int y = -99; y <= 99; ++y) {
+      DrawLine(*device_, {-100.0f, static_cast<float>(y), 0.0f}, {100.0f, static_cast<float>(y), 0.0f},
+               0xFF00FF00);
+    }
+    Finish();
+  };
+  auto covered = [&](int column) {
+    int count = 0;
+    for (int row = 0; row < kSize; ++row) {
+      count += Near(At(column, row), kClearRgb) ? 0 : 1;
+    }
+    return count;
+  };
+  PresentParameters parameters;
+  parameters.BackBufferWidth = kSize / 2;
+  parameters.BackBufferHeight = kSize / 2;
+  device_->Reset(parameters);
+  drawLines();
+  EXPECT_GT(covered(kSize / 4), 0);
+  EXPECT_EQ(0, covered(3 * kSize / 4)) << "outside the smaller back buffer";
+
+  parameters.BackBufferWidth = kSize;
+  parameters.BackBufferHeight = kSize;
+  device_->Reset(parameters);
+  drawLines();
+  EXPECT_GT(covered(kSize / 4), 0);
+  EXPECT_GT(covered(3 * kSize / 4), 0);
+}
+
 TEST_F(GlDeviceTest, EachLineKeepsTheStateItWasDrawnWith) {
   // The same red at alpha 0x33 (0.2) on rows 20 and 40, blending switched off in between: only the first
   // blends (0.2 x 255 + 0.8 x 88 = 121.4; 0.8 x 88 = 70.4).

@@ -1,4 +1,5 @@
-// CPU skinning: finding bones by name, influences per vertex and their blend with the weights as stored.
+// CPU skinning: the reference (influences in slots, then their blend with the weights as stored) and the
+// product's skinning, which must give what the reference gives, bit for bit; finding bones by name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,13 +7,19 @@
 #include <vector>
 
 #include "pose/skinning.h"
+#include "render/draw_scratch.h"
+#include "render/draw_vertex.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 #include "support/matrices.h"
+#include "support/reference_skinning.h"
 
 namespace quelvar {
 namespace {
 
+using testing::ApplySkinWeights;
+using testing::BlendInfluences;
+using testing::FindFrameByName;
 using testing::Translation;
 
 stXFrame* AddFrame(stXFrame& parent, const char* name, const Matrix& pose) {
@@ -48,11 +55,17 @@ struct SkinnedMesh {
   }
 };
 
+// The drawing's table of bones finds what the search by name finds: a frame's children before the frame.
 TEST(FindFrameByName, SearchesChildrenBeforeTheirParent) {
   stXFile scene;
   stXFrame* parent = AddFrame(scene.rootFrame, "Bone", Matrix::Identity());
   stXFrame* child = AddFrame(*parent, "Bone", Matrix::Identity());
   stXFrame* later = AddFrame(scene.rootFrame, "Later", Matrix::Identity());
+  DrawTables tables;
+  tables.Build(scene);
+  for (const char* name : {"Bone", "Later", "bone", static_cast<const char*>(scene.rootFrame.name)}) {
+    EXPECT_EQ(FindFrameByName(&scene.rootFrame, name), tables.FindBone(name)) << name;
+  }
   EXPECT_EQ(child, FindFrameByName(&scene.rootFrame, "Bone"));
   EXPECT_EQ(later, FindFrameByName(&scene.rootFrame, "Later"));
   EXPECT_EQ(nullptr, FindFrameByName(&scene.rootFrame, "bone"));
@@ -114,9 +127,9 @@ TEST(Skinning, RefusesRecordsThatDoNotFitTheMesh) {
             ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), Record("Bone", {1}, {1}), &bone));
 }
 
-// The compact skinning of the scene drawing must give, bit for bit, what the influence slots and their blend
-// give: random bones (with a w column, so the divide matters), weights of both signs and zero, vertices named
-// by up to seven records.
+// The skinning of the scene drawing, in its compact records, must give, bit for bit, what the influence slots
+// and their blend give: random bones (with a w column, so the divide matters), weights of both signs and
+// zero, vertices named by up to seven records.
 TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> value(-4.0f, 4.0f);

@@ -14,11 +14,13 @@
 #include "pose/skinning.h"
 #include "render/camera.h"
 #include "render/device_setup.h"
+#include "render/draw_vertex.h"
 #include "render/lines_and_light.h"
 #include "render/scene_drawing.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
+#include "support/reference_skinning.h"
 
 namespace quelvar {
 namespace {
@@ -87,6 +89,22 @@ TEST(DeviceSetup, FallsBackToTheReferenceDeviceAndSetsTheFixedStates) {
   EXPECT_TRUE(ReleaseDevice(slots));
   EXPECT_EQ(nullptr, slots.device);
   EXPECT_EQ(nullptr, slots.d3d);
+}
+
+// A resize resets the device with the setup's settings and the new back buffer size, and nothing else.
+TEST(DeviceSetup, ResetsTheDeviceWithTheNewBackBufferSize) {
+  DeviceSlots slots;
+  SetupDevice(slots, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
+  auto& device = static_cast<RecordingDevice&>(*slots.device);
+  device.ClearCalls();
+  ResetDevice(slots, 640, 480);
+  EXPECT_EQ((std::vector<std::string>{"Reset BackBufferWidth=640 BackBufferHeight=480 BackBufferFormat=22 "
+                                      "BackBufferCount=1 MultiSampleType=0 SwapEffect=1 Windowed=1 "
+                                      "EnableAutoDepthStencil=1 AutoDepthStencilFormat=80 Flags=0 "
+                                      "PresentationInterval=0"}),
+            Texts(device));
+  DeviceSlots none;
+  EXPECT_TRUE(ResetDevice(none, 640, 480));  // no device: nothing to reset
 }
 
 TEST(DeviceSetup, GoesOnWithoutADevice) {
@@ -391,13 +409,13 @@ TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
     }
   }
   for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
-    ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
+    testing::ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
   }
   for (DrawVertex& vertex : expected) {
     if (vertex.influenceCount == 0) {
       vertex.position = Vec3TransformCoord(vertex.position, frame->poseMatrix);
     } else {
-      BlendInfluences(vertex);
+      testing::BlendInfluences(vertex);
     }
   }
 

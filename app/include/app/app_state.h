@@ -2,20 +2,34 @@
 // key toggles, the camera, and the frame timing with the title text. Made by the shell at start and kept for
 // the whole run; the renderer, the pose update and the skinning read the parts that concern them (the camera,
 // the device slots and the drawing toggles are bases, so each part can be handed on alone).
+//
+// Beside the scene it keeps the scene's lookup tables, built once per load (RebuildSceneTables), and the
+// scratch memory of the drawing, grown as meshes need and never shrunk: a frame allocates nothing.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "pose/pose_update.h"
 #include "render/camera.h"
 #include "render/device_setup.h"
+#include "render/draw_scratch.h"
 #include "render/scene_drawing.h"
 #include "scene/stx_file.h"
 
 namespace quelvar {
 
+// The lookup tables of one scene, and which scene they were built from.
+struct SceneTables {
+  const stXFile* builtFrom = nullptr;
+  PoseTables pose;
+  DrawTables draw;
+};
+
 struct AppState : DeviceSlots, CameraState, DrawToggles {
   std::unique_ptr<stXFile> scene;
+  SceneTables sceneTables;
+  DrawScratch drawScratch;
   float timeStep = 0.0f;
   bool wireframe = false;
   bool paused = false;

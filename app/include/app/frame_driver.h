@@ -4,6 +4,7 @@
 // state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
 #pragma once
 
+#include <cstddef>
 #include "parser/read_options.h"
 
 #include <string>
@@ -34,9 +35,16 @@ bool* ToggleField(AppState& app, char letter);
 // ignored.
 void SwitchTogglesOn(AppState& app, const std::string& letters);
 
-// The title for a rate and a time step. The numbers are written with a full stop whatever the locale, and a
-// rate that is not finite (before the first second has passed, the rate of a zero step) is written as "-".
-std::string FormatTitle(float framesPerSecond, float timeStep);
+// Writes the title for a rate and a time step into `title` (`size` bytes, at least 1), NUL-terminated and cut
+// to fit. The numbers are written with a full stop whatever the locale, and a rate that is not finite (before
+// the first second has passed, the rate of a zero step) is written as "-". Allocates nothing.
+void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size);
+
+// Builds the lookup tables of app.scene (frames and animations by name, materials by number) into
+// app.sceneTables. OpenModel calls it after each load, and RenderFrame when app.scene is not the scene the
+// tables were built from; whoever changes the frames, materials or animation sets of app.scene in place calls
+// it afterwards.
+void RebuildSceneTables(AppState& app);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
 // load gives. Returns the load's report for the shell to show.

@@ -51,6 +51,7 @@ enum TextureStageState : uint32_t {
 enum TextureOp : uint32_t {
   D3DTOP_DISABLE = 1,
   D3DTOP_SELECTARG1 = 2,
+  D3DTOP_SELECTARG2 = 3,
   D3DTOP_MODULATE = 4,
   D3DTOP_ADD = 7,
 };
@@ -60,13 +61,24 @@ enum TextureArgument : uint32_t {
   D3DTA_CURRENT = 1,
   D3DTA_TEXTURE = 2,
   D3DTA_SPECULAR = 4,
+  D3DTA_SELECTMASK = 0x0F,  // the argument without its modifier bits
 };
 
 // Values of render states.
 enum RenderStateValue : uint32_t {
+  D3DZB_FALSE = 0,
   D3DZB_TRUE = 1,
+  D3DBLEND_ZERO = 1,
+  D3DBLEND_ONE = 2,
+  D3DBLEND_SRCCOLOR = 3,
+  D3DBLEND_INVSRCCOLOR = 4,
   D3DBLEND_SRCALPHA = 5,
   D3DBLEND_INVSRCALPHA = 6,
+  D3DBLEND_DESTALPHA = 7,
+  D3DBLEND_INVDESTALPHA = 8,
+  D3DBLEND_DESTCOLOR = 9,
+  D3DBLEND_INVDESTCOLOR = 10,
+  D3DBLEND_SRCALPHASAT = 11,
   D3DCULL_NONE = 1,
   D3DCULL_CW = 2,
   D3DCULL_CCW = 3,
@@ -74,6 +86,7 @@ enum RenderStateValue : uint32_t {
   D3DFILL_WIREFRAME = 2,
   D3DFILL_SOLID = 3,
   D3DMCS_MATERIAL = 0,
+  D3DMCS_COLOR1 = 1,
 };
 
 enum PrimitiveType : uint32_t {
@@ -90,8 +103,12 @@ enum Format : uint32_t {
 enum VertexFormat : uint32_t {
   D3DFVF_XYZ = 0x002,
   D3DFVF_NORMAL = 0x010,
+  D3DFVF_PSIZE = 0x020,
   D3DFVF_DIFFUSE = 0x040,
+  D3DFVF_SPECULAR = 0x080,
   D3DFVF_TEX1 = 0x100,
+  D3DFVF_TEXCOUNT_MASK = 0xF00,
+  D3DFVF_TEXCOUNT_SHIFT = 8,
 };
 
 enum ClearFlags : uint32_t {
@@ -146,7 +163,8 @@ struct Material {
   float Power = 0.0f;
 };
 
-// The presentation settings of device creation that apply to our back ends.
+// The presentation settings of device creation and Reset that apply to our back ends. A back buffer width or
+// height of 0 takes the size of the device's window (or keeps the size it has, on Reset).
 struct PresentParameters {
   uint32_t BackBufferWidth = 0;
   uint32_t BackBufferHeight = 0;
@@ -193,6 +211,9 @@ class Device {
   virtual void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) = 0;
   virtual void EndScene() = 0;
   virtual void Present() = 0;
+  // Takes new presentation settings, chiefly the back buffer's size when the window has been resized; the
+  // device's states, transforms, lights and textures stay as they were. Call outside BeginScene/EndScene.
+  virtual void Reset(const PresentParameters& parameters) = 0;
 
   // Creates a texture from an image file; null when the file is missing or cannot be decoded, with the
   // reason in `problem`.

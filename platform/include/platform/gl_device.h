@@ -2,8 +2,9 @@
 // OpenGL's fixed-function pipeline (compatibility profile), drawing from client memory.
 //
 // It draws on whatever OpenGL context is current: the headless EglContext, or a window's context. It never
-// assumes framebuffer 0: the framebuffer to draw into and its size are given at construction and can be
-// changed with SetRenderTarget (a window's framebuffer object changes when the window is resized).
+// assumes framebuffer 0: the framebuffer to draw into is given at construction, as a name or as a function
+// asked for it at every frame (a window's framebuffer object is made anew when the window is resized), and
+// the back buffer's size is given at construction and changed by Reset.
 //
 // The setters only record the state, as Direct3D keeps it, starting from Direct3D 9's defaults (lighting on,
 // counter-clockwise triangles culled, depth test on with less-or-equal, blending off, solid fill, no global
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -37,16 +39,17 @@ class GlTexture;
 
 class GlDevice final : public Device {
  public:
-  // Draws into `framebuffer` (an OpenGL framebuffer name; 0 only where the context's default framebuffer is
-  // really the target), using all of its width x height pixels as the viewport.
+  // Gives the OpenGL framebuffer name to draw into (0 only where the context's default framebuffer is really
+  // the target); asked when a frame begins.
+  using FramebufferSource = std::function<uint32_t()>;
+
+  // Draws into `framebuffer`, using all of its width x height pixels as the viewport.
   GlDevice(uint32_t framebuffer, int width, int height);
+  GlDevice(FramebufferSource framebuffer, int width, int height);
   // Frees the textures still alive; their handles stay valid for Release, which then only frees the handle.
   ~GlDevice() override;
   GlDevice(const GlDevice&) = delete;
   GlDevice& operator=(const GlDevice&) = delete;
-
-  // Takes effect from the next draw or clear.
-  void SetRenderTarget(uint32_t framebuffer, int width, int height);
 
   // Uploads width x height RGBA8 pixels, rows from the top of the image (v = 0) down. Null when the size is
   // not positive, exceeds the implementation's texture limit, or `rgba` does not hold width x height x 4
@@ -72,6 +75,9 @@ class GlDevice final : public Device {
   void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
   void EndScene() override;
   void Present() override;
+  // Takes the back buffer's width and height (when both are above 0) as the viewport's size from the next
+  // draw or clear; the other settings do not apply to this back end.
+  void Reset(const PresentParameters& parameters) override;
   // Decodes the image file (any format LoadImageFile reads) and uploads it as CreateTextureFromPixels does;
   // null when the file is missing or cannot be decoded.
   Texture* CreateTextureFromFile(const char* path, std::string& problem) override;
@@ -118,23 +124,23 @@ class GlDevice final : public Device {
   void ApplyTexturing();
   void ForgetTexture(GlTexture* texture);
 
-  uint32_t framebuffer_;
+  FramebufferSource framebuffer_;
   int width_;
   int height_;
   uint32_t dirty_ = kDirtyAll;
 
   // Render states by number, with Direct3D 9's defaults for the ones the back end maps.
-  uint32_t zEnable_ = 1;
+  uint32_t zEnable_ = D3DZB_TRUE;
   uint32_t fillMode_ = D3DFILL_SOLID;
   uint32_t zWriteEnable_ = 1;
-  uint32_t srcBlend_ = 2;   // D3DBLEND_ONE
-  uint32_t destBlend_ = 1;  // D3DBLEND_ZERO
+  uint32_t srcBlend_ = D3DBLEND_ONE;
+  uint32_t destBlend_ = D3DBLEND_ZERO;
   uint32_t cullMode_ = D3DCULL_CCW;
   uint32_t alphaBlendEnable_ = 0;
   uint32_t lighting_ = 1;
-  uint32_t ambient_ = 0;
+  uint32_t ambient_ = 0;  // black, 0xAARRGGBB
   uint32_t colorVertex_ = 1;
-  uint32_t diffuseMaterialSource_ = 1;  // D3DMCS_COLOR1
+  uint32_t diffuseMaterialSource_ = D3DMCS_COLOR1;
 
   Matrix world_ = Matrix::Identity();
   Matrix view_ = Matrix::Identity();

@@ -7,12 +7,15 @@
 #include <cstdint>
 
 #include "platform/direct3d.h"
+#include "platform/gl_device.h"
 
 namespace quelvar {
 
 class GlDirect3D final : public Direct3D {
  public:
   GlDirect3D(uint32_t framebuffer, int width, int height);
+  // For a window whose framebuffer object may be made anew: the devices ask `framebuffer` at every frame.
+  GlDirect3D(GlDevice::FramebufferSource framebuffer, int width, int height);
   void GetAdapterDisplayMode(uint32_t adapter, DisplayMode* mode) override;
   int32_t CreateDevice(uint32_t adapter, DeviceType type, void* focusWindow, uint32_t behaviorFlags,
                        PresentParameters* parameters, std::unique_ptr<Device>* device) override;
@@ -21,7 +24,7 @@ class GlDirect3D final : public Direct3D {
   static bool IsSoftwareRenderer();
 
  private:
-  uint32_t framebuffer_;
+  GlDevice::FramebufferSource framebuffer_;
   int width_;
   int height_;
 };

@@ -49,6 +49,7 @@ class RecordingDevice final : public Device {
   void Clear(uint32_t rectCount, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
   void EndScene() override;
   void Present() override;
+  void Reset(const PresentParameters& parameters) override;
   Texture* CreateTextureFromFile(const char* path, std::string& problem) override;
 
  private:

@@ -6,9 +6,14 @@
 // interpolation and no key times; its time is process-wide, held in single precision and never reset by
 // loading a file. Timed playback (timed_playback.h) plays every animation at its own key times by the
 // measured time and interpolates between keys; its time belongs to the caller.
+//
+// The frame path hands in the animations by frame name (PoseTables), built once per load and again when
+// another set is played; callers outside it may leave that to each call.
 #pragma once
 
 #include <string>
+
+#include "pose/name_table.h"
 
 namespace quelvar {
 
@@ -16,6 +21,18 @@ class stXAnimSet;
 class stXFile;
 class stXFrame;
 struct stXAnimation;
+
+// The animations of the set played by frame name, each name's first in list order: what FindAnimation gives,
+// without a walk of the list for every frame. They point into the file: build them again after every load
+// and after any change to its animation sets (the updates below rebuild them when another set is played).
+struct PoseTables {
+  const stXAnimSet* animationSet = nullptr;  // the set the table was built from; null for none
+  NameTable<stXAnimation> animations;
+};
+
+// Fills `tables` from `file`'s set played (currentAnimSet, or the first set), keeping the memory of earlier
+// builds.
+void BuildPoseTables(const stXFile& file, PoseTables& tables);
 
 // The set being played: currentAnimSet, or the file's first set when none has been chosen yet (which
 // then becomes currentAnimSet). Null for a file without sets.
@@ -33,11 +50,16 @@ stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumbe
 // ticks per second and wraps at the end of the loop; then the matrices of the whole tree with each
 // animation sampled at that time. currentKey becomes the key of the set's first animation at or before the
 // time. Returns the new time. With `skipAnimationKeys` the time moves on and every frame uses its own local
-// matrix.
+// matrix. `tables` are rebuilt first when they were built from another set than the one played.
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables);
+// The same, building the lookup for this call alone: for callers outside the frame path.
 double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys);
 
 // One tick (a tenth of a key), then the matrices of the whole tree. With `skipAnimationKeys` every frame uses
-// its own local matrix, while the time and the current key go on cycling.
+// its own local matrix, while the time and the current key go on cycling. `tables` are rebuilt first when
+// they were built from another set than the one played.
+void UpdatePose(stXFile* file, bool skipAnimationKeys, PoseTables& tables);
+// The same, building the lookup for this call alone: for callers outside the frame path.
 void UpdatePose(stXFile* file, bool skipAnimationKeys);
 
 // Both matrices for `first`, the frames after it in its chain and all their descendants; `parent`'s matrices

@@ -1,45 +1,25 @@
 // CPU skinning: a skinned mesh's vertices follow their bones. For every skin-weight record of a mesh the bone
-// (a frame found by name) moves the vertices the record names; each vertex keeps at most 7 influences, which
-// are then blended with their weights as stored (not normalised). The bones' matrices are the frames'
+// (a frame found by name) moves the vertices the record names; each vertex takes at most 7 influences, whose
+// positions are summed with their weights as stored (not normalised). The bones' matrices are the frames'
 // poseMatrix.
 //
-// This folder makes no device call: the bone overlay is drawn by the scene drawing right after each record.
+// The skinning works in the caller's vertex records, so the scene drawing keeps its own compact layout. This
+// folder makes no device call: the bone overlay is drawn by the scene drawing right after each record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/matrix.h"
+#include "platform/matrix_math.h"
 #include "scene/drawing_limits.h"
+#include "scene/stx_frame.h"
+#include "scene/stx_mesh.h"
 
 namespace quelvar {
 
-class stXFile;
-class stXFrame;
-class stXMesh;
-struct stXSkinWeights;
-
-// One entry of a mesh's working vertex array, handed to the device as the vertex stream, which reads the
-// first 32 bytes (position, normal, uv) and steps 148 bytes from one vertex to the next.
-struct DrawVertex {
-  Vector3 position;
-  Vector3 normal;
-  Vector2 uv;
-  Vector3 influencePositions[kMaxInfluences];
-  float influenceWeights[kMaxInfluences];
-  int32_t influenceCount;  // first the corner normals added to normal, then the influences
-};
-
-static_assert(sizeof(DrawVertex) == 148, "the vertex stream steps 148 bytes");
-static_assert(offsetof(DrawVertex, normal) == 12 && offsetof(DrawVertex, uv) == 24 &&
-                  offsetof(DrawVertex, influencePositions) == 32 &&
-                  offsetof(DrawVertex, influenceWeights) == 116 &&
-                  offsetof(DrawVertex, influenceCount) == 144,
-              "the fields stand where the vertex stream expects them");
-
-// Searches the chain from `frame` and every subtree below it, a frame's children before the frame itself, for
-// the frame named exactly `name`; null for none.
-const stXFrame* FindFrameByName(const stXFrame* frame, const char* name);
+// A vertex takes at most kMaxInfluences influences (scene/drawing_limits.h); one more makes the mesh
+// unskinnable that frame.
 
 enum class SkinResult {
   Applied,      // the record's influences were added
@@ -47,29 +27,41 @@ enum class SkinResult {
   BadVertices,  // a vertex index beyond the mesh, or an eighth influence: the mesh cannot be drawn this frame
 };
 
-// Adds the influences of one record to `vertices` (the mesh's working array, numVertices entries, whose
-// positions are still the mesh's own). `bone` receives the bone's frame when one was found.
-SkinResult ApplySkinWeights(const stXFile& scene, const stXMesh& mesh, DrawVertex* vertices,
-                            const stXSkinWeights& record, const stXFrame** bone);
-
-// Sets the position of a vertex with influences to the weighted sum of its influence positions.
-void BlendInfluences(DrawVertex& vertex);
-
-// A vertex being skinned, in the compact form the scene drawing works with: 32 bytes, two to a cache line.
-struct SkinVertex {
-  Vector3 position;        // the mesh's own position
-  int32_t influenceCount;  // as DrawVertex's
-  Vector3 weightedSum;     // the weighted influence positions added so far, in the order they came
-  float unused;
-};
-
-static_assert(sizeof(SkinVertex) == 32, "two skin vertices to a cache line");
-
-// Applies one record whose bone is `bone` as ApplySkinWeights does, with the same checks, but adds each
-// influence's weighted position to the vertex's weightedSum at once instead of keeping it in a slot. The
-// influences of a vertex come in slot order, so once every record is applied, weightedSum (started at zero)
-// holds what BlendInfluences gives, bit for bit. Returns Applied or BadVertices.
-SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, SkinVertex* vertices,
-                                 const stXSkinWeights& record);
+// Adds the influences of one record, whose bone is `bone`, to `vertices`: the mesh's numVertices records of
+// the caller's type, each with a `Vector3 position` (the mesh's own position, read), an `int32_t
+// influenceCount` and a `Vector3 weightedSum` (started at zero for a fresh skinning). Each influence adds
+// weight x (position transformed by the record's offset matrix, then by the bone's poseMatrix) to its
+// vertex's sum, rounding to float after each product and each sum, and counts it.
+//
+// Returns BadVertices, leaving the influences before the fault added, when the record names a vertex outside
+// the mesh or gives a vertex an eighth influence; Applied otherwise. It does not look the bone up, and it
+// never reads or writes outside the mesh's vertices or the record's arrays. (A template, so that the scene
+// drawing's compact records are reached at fixed offsets in the inner loop.)
+template <typename Vertex>
+SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, Vertex* vertices,
+                                 const stXSkinWeights& record) {
+  // The mesh-space vertex goes into the bone's space by the offset matrix, then moves with the bone's pose.
+  const Matrix combined = MatrixMultiply(record.offsetMatrix, bone.poseMatrix);
+  for (int32_t k = 0; k < record.numWeights; ++k) {
+    const int32_t v = record.vertexIndices[k];
+    if (v < 0 || v >= mesh.numVertices) {
+      return SkinResult::BadVertices;
+    }
+    Vertex& vertex = vertices[v];
+    if (vertex.influenceCount < 0 || vertex.influenceCount >= kMaxInfluences) {
+      return SkinResult::BadVertices;
+    }
+    const float weight = record.weights[k];
+    const Vector3 p = Vec3TransformCoord(vertex.position, combined);
+    const float x = weight * p.x;
+    const float y = weight * p.y;
+    const float z = weight * p.z;
+    vertex.weightedSum.x += x;
+    vertex.weightedSum.y += y;
+    vertex.weightedSum.z += z;
+    ++vertex.influenceCount;
+  }
+  return SkinResult::Applied;
+}
 
 }  // namespace quelvar

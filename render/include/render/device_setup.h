@@ -21,6 +21,10 @@ struct DeviceSlots {
 // the run goes on and draws nothing. Returns true.
 bool SetupDevice(DeviceSlots& slots, const Direct3DCreator& create);
 
+// Gives the device a back buffer of `width` x `height` pixels (the window was resized), with the presentation
+// settings the setup chose; the device's states stay. Without a device nothing happens. Returns true.
+bool ResetDevice(DeviceSlots& slots, uint32_t width, uint32_t height);
+
 // Releases the device, then the Direct3D object. Returns true.
 bool ReleaseDevice(DeviceSlots& slots);
 

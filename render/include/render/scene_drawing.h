@@ -3,12 +3,14 @@
 // corner normals averaged per vertex, optional overlays of normals and bones, and one draw per run of faces
 // that share a material. The world transform is identity while meshes are drawn.
 //
-// A mesh whose records disagree (texture coordinates for another number of vertices, normals for some faces
-// only, an index beyond its vertices, a material number without a material) is not drawn that frame; nothing
-// is read outside its arrays.
+// The caller owns the scene's lookup tables (bones, materials; built once per load) and the scratch memory
+// the draws work in (draw_scratch.h). A mesh whose records disagree (texture coordinates for another number
+// of vertices, normals for some faces only, an index beyond its vertices, a material number without a
+// material) is not drawn that frame; nothing is read outside its arrays.
 #pragma once
 
 #include "platform/device.h"
+#include "render/draw_scratch.h"
 
 namespace quelvar {
 
@@ -24,9 +26,18 @@ struct DrawToggles {
 };
 
 // Draws the chain that starts at `frame` and everything below it: a frame's subtree before its own meshes.
-void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles);
+// `tables` must have been built from the scene the frames belong to, after its last change.
+void DrawFrameTree(Device* device, const DrawTables& tables, const stXFrame* frame,
+                   const DrawToggles& toggles, DrawScratch& scratch);
 
-// Draws one mesh owned by `frame`. Returns false when the mesh's records disagree and it was skipped.
+// Draws one mesh owned by `frame`. Returns false when the mesh's records disagree and it was skipped (from
+// the point where the drawing found it); true when it was drawn or had no vertices or no faces.
+bool DrawMesh(Device* device, const DrawTables& tables, const stXFrame& frame, const stXMesh& mesh,
+              const DrawToggles& toggles, DrawScratch& scratch);
+
+// The same two for a single draw outside the frame path: each builds the tables of `scene` and a scratch for
+// this call alone.
+void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles);
 bool DrawMesh(Device* device, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
               const DrawToggles& toggles);
 

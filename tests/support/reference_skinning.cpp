@@ -1,4 +1,4 @@
-#include "pose/skinning.h"
+#include "support/reference_skinning.h"
 
 #include <cstring>
 
@@ -6,7 +6,7 @@
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
-namespace quelvar {
+namespace quelvar::testing {
 
 const stXFrame* FindFrameByName(const stXFrame* frame, const char* name) {
   for (const stXFrame* f = frame; f != nullptr; f = f->next) {
@@ -50,32 +50,6 @@ SkinResult ApplySkinWeights(const stXFile& scene, const stXMesh& mesh, DrawVerte
   return SkinResult::Applied;
 }
 
-SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, SkinVertex* vertices,
-                                 const stXSkinWeights& record) {
-  const Matrix combined = MatrixMultiply(record.offsetMatrix, bone.poseMatrix);
-  for (int32_t k = 0; k < record.numWeights; ++k) {
-    const int32_t v = record.vertexIndices[k];
-    if (v < 0 || v >= mesh.numVertices) {
-      return SkinResult::BadVertices;
-    }
-    SkinVertex& vertex = vertices[v];
-    if (vertex.influenceCount < 0 || vertex.influenceCount >= kMaxInfluences) {
-      return SkinResult::BadVertices;
-    }
-    // The products and sums of BlendInfluences, rounded to float one by one in the same order.
-    const float weight = record.weights[k];
-    const Vector3 p = Vec3TransformCoord(vertex.position, combined);
-    const float x = weight * p.x;
-    const float y = weight * p.y;
-    const float z = weight * p.z;
-    vertex.weightedSum.x += x;
-    vertex.weightedSum.y += y;
-    vertex.weightedSum.z += z;
-    ++vertex.influenceCount;
-  }
-  return SkinResult::Applied;
-}
-
 void BlendInfluences(DrawVertex& vertex) {
   Vector3 sum;
   for (int32_t j = 0; j < vertex.influenceCount && j < kMaxInfluences; ++j) {
@@ -91,4 +65,4 @@ void BlendInfluences(DrawVertex& vertex) {
   vertex.position = sum;
 }
 
-}  // namespace quelvar
+}  // namespace quelvar::testing

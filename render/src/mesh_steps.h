@@ -1,0 +1,80 @@
+// The steps of drawing one mesh, in the order the scene drawing takes them: the index list and the averaged
+// corner normals, the skinning with its bone overlay, the vertex stream, the normal overlay, the device
+// states, and the draws of the material runs. Each step does one job on arrays the caller provides (a
+// mesh's MeshArrays) and states which sizes it expects; none of them checks the mesh's records against each
+// other (mesh_guards.h holds those checks, and the caller makes them first) unless its contract says so.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device.h"
+#include "render/draw_scratch.h"
+
+namespace quelvar {
+
+class stXFrame;
+class stXMesh;
+struct stXMaterialList;
+
+// The vertex format of the stream: position, normal and one texture coordinate, in DrawVertex's layout.
+inline constexpr uint32_t kMeshVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// Reads the mesh's numFaces faces once, in face order, for two results: the index list, the three vertex
+// indices of each face as they are, into `indices` (3 x numFaces entries); and, when `normalSums` is not null
+// (the mesh has normals for every face), each vertex's corner normals summed in face order into `normalSums`
+// with their number in `cornerCounts` (numVertices entries each, written in full; corners naming no vertex
+// of the mesh are passed over). The faces are the largest array a draw reads, hence the one pass. Returns
+// true when every index names one of the mesh's numVertices vertices; the list is written in full either way.
+bool ReadFaces(const stXMesh& mesh, uint32_t* indices, Vector3* normalSums, int32_t* cornerCounts);
+
+// Turns the sums of ReadFaces into averages: each of the `numVertices` sums named by at least one corner is
+// scaled by the reciprocal of its count, not renormalised; a vertex no corner names keeps its zero normal.
+void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t numVertices);
+
+// Starts the skinning of a mesh: each of its numVertices records of `skin` takes the mesh's position, no
+// influence and a zero sum.
+void StartSkinning(const stXMesh& mesh, SkinVertex* skin);
+
+// Applies the mesh's skin-weight records in list order to `skin` (numVertices records, started), each with
+// the bone `tables` finds by the record's bone name; a record whose bone is not found is skipped. With
+// `showBones` the bone of every record applied is drawn right after it (a marker at the bone and lines to its
+// children), so the overlay reaches the device in record order. Returns false at the first record that names
+// a vertex outside the mesh or gives a vertex an eighth influence (its bone is still drawn): the mesh cannot
+// be drawn this frame. Makes no other device call.
+bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh& mesh, SkinVertex* skin,
+                         bool showBones);
+
+// Writes the first 32 bytes (position, normal, uv) of each of the numVertices records of `vertices`: the
+// position is the weighted sum of a vertex with influences in `skin`, and otherwise (every vertex when `skin`
+// is null) the mesh's position moved by `pose`; the normal comes from `normals` (numVertices entries); the
+// texture coordinate from the mesh, or zero when it has none. Expects texture coordinates, when there are
+// any, for every vertex.
+void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const SkinVertex* skin, const Vector3* normals,
+                      DrawVertex* vertices);
+
+// Draws a line from each of the `numVertices` vertices along its normal, in the normal colour: one line draw
+// per vertex.
+void DrawNormalOverlay(Device* device, const DrawVertex* vertices, int32_t numVertices);
+
+// Sets what every mesh's triangles are drawn with: lighting on, counter-clockwise faces culled, no texture,
+// the stream's vertex format.
+void SetMeshStates(Device* device);
+
+// Draws all faces at once with an opaque red, untextured material: how a mesh without a material list looks,
+// whatever the T toggle says.
+void DrawWithoutMaterialList(Device* device, const MeshArrays& arrays, int32_t numVertices, int32_t numFaces);
+
+// Sets the texture stage cascade of meshes with a material list: the texture modulated by the material's
+// diffuse colour, in colour and alpha.
+void SetMaterialListStates(Device* device);
+
+// Draws the faces in runs of the same face material number, in face order: each run with its material's
+// face colour (alpha 0.2 with `translucent`) and texture, set before the run is drawn and after the run
+// before it has been drawn. `list` must give all numFaces faces a number. Returns false and draws nothing
+// more at the first number that is not drawable (IsDrawableMaterialNumber), leaving the run open there
+// undrawn, or at the first run whose number `tables` finds no material for, once the run before it has been
+// drawn.
+bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMaterialList& list,
+                      const MeshArrays& arrays, int32_t numVertices, bool translucent);
+
+}  // namespace quelvar
