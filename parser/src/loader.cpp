@@ -135,8 +135,11 @@ bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
 // in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   TextureDirectory directory(TextureDirectoryOf(path));
+  const std::vector<TextureOutcome> outcomes =
+      LoadMaterialTextures(file->firstMaterial, file->device, directory);
+  size_t i = 0;
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
-    const TextureOutcome outcome = LoadMaterialTexture(*material, file->device, directory);
+    const TextureOutcome& outcome = outcomes[i++];
     if (outcome.attempted && !outcome.loaded) {
       report.Add(Severity::Warning, kWholeFile,
                  "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured",

@@ -694,13 +694,22 @@ Texture* GlDevice::CreateTextureFromFile(const char* path, std::string& problem)
     return nullptr;
   }
   Image image;
-  if (!LoadImageFile(path, image, problem)) {
+  const bool decoded = LoadImageFile(path, image, problem);
+  return CreateTextureFromImage(path, decoded ? &image : nullptr, problem);
+}
+
+Texture* GlDevice::CreateTextureFromImage(const char* path, const Image* image, std::string& problem) {
+  if (path == nullptr) {
+    problem = "no file name";
     return nullptr;
   }
-  Texture* texture = CreateTextureFromPixels(image.width, image.height, image.rgba);
+  if (image == nullptr) {
+    return nullptr;
+  }
+  Texture* texture = CreateTextureFromPixels(image->width, image->height, image->rgba);
   if (texture == nullptr) {
-    problem = "OpenGL could not make a texture of " + std::to_string(image.width) + " x " +
-              std::to_string(image.height) + " pixels";
+    problem = "OpenGL could not make a texture of " + std::to_string(image->width) + " x " +
+              std::to_string(image->height) + " pixels";
   }
   return texture;
 }

@@ -362,13 +362,27 @@ Texture* RecordingDevice::CreateTextureFromFile(const char* path, std::string& p
   // The image is decoded as a texture would be, so the size is known and a damaged file fails here too.
   Image image;
   problem = path == nullptr ? "no file name" : "";
-  if (path == nullptr || !LoadImageFile(path, image, problem)) {
-    Record("CreateTextureFromFile", std::string("\"") + (path != nullptr ? path : "") + "\" -> null");
+  const bool decoded = path != nullptr && LoadImageFile(path, image, problem);
+  return RecordTextureCreation(path, decoded ? &image : nullptr);
+}
+
+Texture* RecordingDevice::CreateTextureFromImage(const char* path, const Image* image, std::string& problem) {
+  if (path == nullptr) {
+    problem = "no file name";
+    image = nullptr;
+  }
+  return RecordTextureCreation(path, image);
+}
+
+Texture* RecordingDevice::RecordTextureCreation(const char* path, const Image* image) {
+  const std::string quotedPath = std::string("\"") + (path != nullptr ? path : "") + "\"";
+  if (image == nullptr) {
+    Record("CreateTextureFromFile", quotedPath + " -> null");
     return nullptr;
   }
-  Record("CreateTextureFromFile", std::string("\"") + path + "\" -> texture " + std::to_string(image.width) +
-                                      "x" + std::to_string(image.height));
-  return new RecordingTexture(image.width, image.height, &liveTextures_);
+  Record("CreateTextureFromFile",
+         quotedPath + " -> texture " + std::to_string(image->width) + "x" + std::to_string(image->height));
+  return new RecordingTexture(image->width, image->height, &liveTextures_);
 }
 
 }  // namespace quelvar

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "image/png_writer.h"
 #include "platform/egl_context.h"
 #include "platform/gl_device.h"
@@ -688,7 +689,17 @@ TEST_F(GlDeviceTest, TextureFromAnImageFile) {
   Texture* texture = device_->CreateTextureFromFile(path.c_str(), problem);
   EXPECT_EQ(nullptr, device_->CreateTextureFromFile((folder + "/missing.png").c_str(), problem));
   EXPECT_NE(std::string::npos, problem.find("cannot open the image file")) << problem;
+  // The same from pixels decoded beforehand; a refused decode keeps its reason.
+  Image decoded;
+  ASSERT_TRUE(LoadImageFile(path, decoded, problem)) << problem;
   std::filesystem::remove_all(folder);
+  Texture* fromPixels = device_->CreateTextureFromImage(path.c_str(), &decoded, problem);
+  ASSERT_NE(nullptr, fromPixels);
+  EXPECT_EQ(2, fromPixels->Width());
+  fromPixels->Release();
+  problem = "the PNG data could not be decoded";
+  EXPECT_EQ(nullptr, device_->CreateTextureFromImage(path.c_str(), nullptr, problem));
+  EXPECT_EQ("the PNG data could not be decoded", problem);
   ASSERT_NE(nullptr, texture);
   EXPECT_EQ(2, texture->Width());
   EXPECT_EQ(2, texture->Height());

@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/recording_device.h"
 #include "prepare/texture_loading.h"
@@ -162,6 +166,129 @@ TEST_F(TextureFolder, RefusesWhatIsNotARegularFile) {
     EXPECT_EQ("texture file \"" + directory_ + name + "\" is not a regular file", outcome.problem);
   }
   EXPECT_TRUE(device_.Calls().empty());
+}
+
+// A device of its own decoding, which only knows CreateTextureFromFile: the list is loaded through it, one
+// call for each file found, in list order.
+class SelfDecodingDevice final : public Device {
+ public:
+  void SetRenderState(RenderState, uint32_t) override {}
+  void SetTransform(TransformState, const Matrix&) override {}
+  void SetLight(uint32_t, const Light&) override {}
+  void LightEnable(uint32_t, bool) override {}
+  void SetMaterial(const Material&) override {}
+  void SetTexture(uint32_t, Texture*) override {}
+  void SetTextureStageState(uint32_t, TextureStageState, uint32_t) override {}
+  void SetFVF(uint32_t) override {}
+  void DrawPrimitiveUP(PrimitiveType, uint32_t, const void*, uint32_t) override {}
+  void DrawIndexedPrimitiveUP(PrimitiveType, uint32_t, uint32_t, uint32_t, const void*, Format, const void*,
+                              uint32_t) override {}
+  void BeginScene() override {}
+  void Clear(uint32_t, uint32_t, uint32_t, float, uint32_t) override {}
+  void EndScene() override {}
+  void Present() override {}
+  Texture* CreateTextureFromFile(const char* path, std::string& problem) override {
+    if (paths.size() == failAfter) {
+      throw std::runtime_error("out of texture memory");
+    }
+    paths.push_back(path);
+    problem = "not made";
+    return recording.CreateTextureFromFile(path, problem);
+  }
+
+  std::vector<std::string> paths;
+  size_t failAfter = SIZE_MAX;
+  RecordingDevice recording;
+};
+
+// Every picture of every image format, a file that is no image, a missing one, a material without a texture
+// and two that name the same file: far more files than threads, so that decoding runs ahead of the device.
+class TextureList : public TextureFolder {
+ protected:
+  void SetUp() override {
+    TextureFolder::SetUp();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(QUELVAR_IMAGE_SEEDS_DIR)) {
+      std::filesystem::copy_file(entry.path(), directory_ + entry.path().filename().string());
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    Touch("broken.png");
+    names.insert(names.begin() + 3, "broken.png");
+    names.insert(names.begin() + 7, "missing.png");
+    names.insert(names.begin() + 9, "");
+    names.push_back(names.front());
+    materials_ = std::vector<stXMaterial>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!names[i].empty()) {
+        Name(materials_[i], ("maps\\" + names[i]).c_str());
+      }
+      materials_[i].next = i + 1 < names.size() ? &materials_[i + 1] : nullptr;
+    }
+  }
+  SelfDecodingDevice selfDecoding_;
+  std::vector<stXMaterial> materials_;  // released before the devices that made their textures
+};
+
+TEST_F(TextureList, MakesTheTexturesOfAListAsOneByOneInTheSameOrder) {
+  RecordingDevice oneByOne;
+  std::vector<TextureOutcome> expected;
+  std::vector<stXMaterial> alone(materials_.size());
+  TextureDirectory aloneLookup(directory_);
+  for (size_t i = 0; i < materials_.size(); ++i) {
+    Name(alone[i], materials_[i].textureFileName);
+    alone[i].hasTexture = materials_[i].hasTexture;
+    expected.push_back(LoadMaterialTexture(alone[i], &oneByOne, aloneLookup));
+  }
+
+  TextureDirectory lookup(directory_);
+  const std::vector<TextureOutcome> outcomes = LoadMaterialTextures(&materials_[0], &device_, lookup);
+  ASSERT_EQ(expected.size(), outcomes.size());
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    SCOPED_TRACE(materials_[i].textureFileName);
+    EXPECT_EQ(expected[i].attempted, outcomes[i].attempted);
+    EXPECT_EQ(expected[i].loaded, outcomes[i].loaded);
+    EXPECT_EQ(expected[i].path, outcomes[i].path);
+    EXPECT_EQ(expected[i].problem, outcomes[i].problem);
+    EXPECT_EQ(alone[i].texture != nullptr, materials_[i].texture != nullptr);
+  }
+  ASSERT_EQ(oneByOne.Calls().size(), device_.Calls().size());
+  for (size_t i = 0; i < device_.Calls().size(); ++i) {
+    EXPECT_EQ(oneByOne.Calls()[i].Text(), device_.Calls()[i].Text());
+  }
+  // Not a picture, missing, untextured, refused by its decoder; the rest made, the shared file twice.
+  EXPECT_NE(std::string::npos, outcomes[3].problem.find("could not be read as an image"))
+      << outcomes[3].problem;
+  EXPECT_NE(std::string::npos, outcomes[7].problem.find("not found"));
+  EXPECT_FALSE(outcomes[9].attempted);
+  EXPECT_EQ(oneByOne.LiveTextures(), device_.LiveTextures());
+  EXPECT_EQ(static_cast<int>(materials_.size()) - 4, device_.LiveTextures());
+}
+
+TEST_F(TextureList, LoadsThroughADeviceThatDecodesItself) {
+  SelfDecodingDevice& device = selfDecoding_;
+  TextureDirectory lookup(directory_);
+  const std::vector<TextureOutcome> outcomes = LoadMaterialTextures(&materials_[0], &device, lookup);
+  std::vector<std::string> found;
+  for (size_t i = 0; i < outcomes.size(); ++i) {
+    if (outcomes[i].attempted && outcomes[i].path != directory_ + "missing.png") {
+      found.push_back(outcomes[i].path);
+    }
+    EXPECT_EQ(outcomes[i].loaded, materials_[i].texture != nullptr);
+  }
+  EXPECT_EQ(found, device.paths);
+  EXPECT_EQ(static_cast<int>(materials_.size()) - 4, device.recording.LiveTextures());
+}
+
+// A failure of the device ends the load with the textures made so far kept by their materials, and stops
+// the threads still decoding.
+TEST_F(TextureList, PassesOnAFailureOfTheDevice) {
+  SelfDecodingDevice& device = selfDecoding_;
+  device.failAfter = 20;
+  TextureDirectory lookup(directory_);
+  EXPECT_THROW(LoadMaterialTextures(&materials_[0], &device, lookup), std::runtime_error);
+  EXPECT_EQ(20u, device.paths.size());
+  EXPECT_EQ(19, device.recording.LiveTextures());  // the file that is no picture comes among the first 20
 }
 
 TEST_F(TextureFolder, RefusesPathsThatDoNotFit) {

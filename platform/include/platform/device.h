@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "image/image.h"
 #include "platform/matrix.h"
 
 namespace quelvar {
@@ -218,6 +219,15 @@ class Device {
   // Creates a texture from an image file; null when the file is missing or cannot be decoded, with the
   // reason in `problem`.
   virtual Texture* CreateTextureFromFile(const char* path, std::string& problem) = 0;
+  // Creates the texture of the image file at `path` from its pixels, decoded beforehand (texture loading
+  // decodes a file's images on several threads and hands them over in order): `image` holds them, or is null
+  // when the file could not be decoded, with the reason already in `problem`. The texture and the problem are
+  // those CreateTextureFromFile gives for the same file. A device that decodes its files itself need not
+  // override this: the file is then read again.
+  virtual Texture* CreateTextureFromImage(const char* path, [[maybe_unused]] const Image* image,
+                                          std::string& problem) {
+    return CreateTextureFromFile(path, problem);
+  }
 };
 
 }  // namespace quelvar

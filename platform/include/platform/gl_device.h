@@ -81,6 +81,7 @@ class GlDevice final : public Device {
   // Decodes the image file (any format LoadImageFile reads) and uploads it as CreateTextureFromPixels does;
   // null when the file is missing or cannot be decoded.
   Texture* CreateTextureFromFile(const char* path, std::string& problem) override;
+  Texture* CreateTextureFromImage(const char* path, const Image* image, std::string& problem) override;
 
   static constexpr int kMaxLights = 8;
   static constexpr int kMaxStages = 8;

@@ -51,9 +51,13 @@ class RecordingDevice final : public Device {
   void Present() override;
   void Reset(const PresentParameters& parameters) override;
   Texture* CreateTextureFromFile(const char* path, std::string& problem) override;
+  // Recorded as CreateTextureFromFile of the same path: the trace shows one texture creation per material,
+  // however its pixels were decoded.
+  Texture* CreateTextureFromImage(const char* path, const Image* image, std::string& problem) override;
 
  private:
   void Record(const char* name, std::string arguments);
+  Texture* RecordTextureCreation(const char* path, const Image* image);
 
   std::vector<RecordedCall> calls_;
   int liveTextures_ = 0;

@@ -49,12 +49,25 @@ class TextureDirectory {
   std::unordered_map<std::string, std::vector<std::string>> entriesByLowerName_;  // in the directory's order
 };
 
-// Looks the material's texture up as the directory followed by the base name of its file name, and has the
-// device make it. When that exact file is missing, a file of the same name in another letter case in the
-// directory is used, since files made on Windows often name their textures so; when neither is there and the
-// name holds a forward slash, its file name alone is tried in the directory, exactly and then in another
-// letter case. On failure the material keeps a null texture and is drawn untextured.
+// Where the material's texture is read from: the directory followed by the base name of its file name. When
+// that exact file is missing, a file of the same name in another letter case in the directory is used, since
+// files made on Windows often name their textures so; when neither is there and the name holds a forward
+// slash, its file name alone is tried in the directory, exactly and then in another letter case. The outcome
+// is not attempted for a material without a texture name; otherwise its `path` is the file found, or, with a
+// `problem` (too long, not found, not a regular file), the path first looked for. Nothing is opened.
+TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory& directory);
+
+// Has the device make the texture of the file ResolveTexturePath finds for the material. On failure the
+// material keeps a null texture and is drawn untextured.
 TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, TextureDirectory& directory);
 TextureOutcome LoadMaterialTexture(stXMaterial& material, Device* device, const std::string& directory);
+
+// Loads the texture of every material of the list from `firstMaterial` on, as LoadMaterialTexture would one
+// by one, and returns their outcomes in list order. The paths are resolved in list order; the image files
+// are then decoded on several threads (as many as the machine has cores and there are files), and the
+// textures made with CreateTextureFromImage in list order, so the device sees the same calls in the same
+// order as from LoadMaterialTexture, from the calling thread only.
+std::vector<TextureOutcome> LoadMaterialTextures(stXMaterial* firstMaterial, Device* device,
+                                                 TextureDirectory& directory);
 
 }  // namespace quelvar
