@@ -187,6 +187,7 @@ class SelfDecodingDevice final : public Device {
   void Clear(uint32_t, uint32_t, uint32_t, float, uint32_t) override {}
   void EndScene() override {}
   void Present() override {}
+  void Reset(const PresentParameters&) override {}
   Texture* CreateTextureFromFile(const char* path, std::string& problem) override {
     if (paths.size() == failAfter) {
       throw std::runtime_error("out of texture memory");
