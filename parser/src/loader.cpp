@@ -149,8 +149,10 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   SortFacesByMaterial(&file->rootFrame);
 }
 
+// Reads the text into the scene; when something was read, `parsed` is left to be prepared.
 void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
-               LoadReport& report, ReadOptions options) {
+               ParsedXFile& parsed, ReadOptions options) {
+  LoadReport& report = parsed.report;
   // A path of any length is read: absolute paths on Linux easily pass the name's 127 characters. The name
   // keeps what fits; the caller has the whole path.
   SetName(file->name, path);
@@ -168,7 +170,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
     return;
   }
 
-  stXParser parser;
+  stXParser& parser = parsed.parser;
   parser.options = options;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
@@ -189,44 +191,64 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
   ReportExtensions(parser);
-  PrepareScene(file, path, report);
-  if (!report.HasErrors()) {
-    // After an error the scene is what was read before it, and the error says why the file is not whole.
-    ValidateScene(parser, *file, report);
-  }
+  // The text is the caller's and goes once the parse is over, and the report moves with `parsed`: the
+  // preparation needs only the records' sources.
+  parser.text = nullptr;
+  parser.size = 0;
+  parser.report = nullptr;
+  parsed.toPrepare = true;
 }
 
 }  // namespace
 
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
-  LoadReport report;
+ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
+  ParsedXFile parsed;
+  parsed.file = file;
+  parsed.path = path;
   TextBuffer buffer;
   std::string problem;
   if (!ReadWholeFile(path, buffer, problem)) {
-    report.fileOpened = false;
-    report.Add(Severity::Error, kWholeFile, problem);
+    parsed.report.fileOpened = false;
+    parsed.report.Add(Severity::Error, kWholeFile, problem);
   } else {
-    ParseText(device, file, path, buffer.bytes.get(), buffer.size, report, options);
+    ParseText(device, file, path, buffer.bytes.get(), buffer.size, parsed, options);
+  }
+  return parsed;
+}
+
+LoadReport PrepareXFile(ParsedXFile parsed) {
+  LoadReport& report = parsed.report;
+  if (parsed.toPrepare) {
+    PrepareScene(parsed.file, parsed.path.c_str(), report);
+    if (!report.HasErrors()) {
+      // After an error the scene is what was read before it, and the error says why the file is not whole.
+      ValidateScene(parsed.parser, *parsed.file, report);
+    }
   }
   report.Finish();
-  return report;
+  return std::move(report);
+}
+
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
+  return PrepareXFile(ParseXFile(device, file, path, options));
 }
 
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
                            ReadOptions options) {
-  LoadReport report;
+  ParsedXFile parsed;
+  parsed.file = file;
+  parsed.path = path;
   if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    report.Add(
+    parsed.report.Add(
         Severity::Error, kWholeFile,
         "the text is too large: " + std::to_string(bytes.size()) + " bytes, at most 2147483646 are read");
   } else {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());
     text[bytes.size()] = '\0';
-    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), report, options);
+    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), parsed, options);
   }
-  report.Finish();
-  return report;
+  return PrepareXFile(std::move(parsed));
 }
 
 std::string TextureDirectoryOf(const char* path) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/json_value.h"
 #include "support/run_tool.h"
@@ -200,6 +201,52 @@ TEST(Inspect, TracesTheDeviceCallsOfFrames) {
   for (const char* usage : {"--frames 2 ", "--trace --toggles X ", "--trace --frames -1 ", "--ticks "}) {
     EXPECT_EQ(2, Inspect(std::string(usage) + column).status) << usage;
   }
+}
+
+// More files than are ever loaded at once, so that later files are parsed while earlier ones are still being
+// prepared: what is printed must be what each file prints alone, in the order given, and the default names
+// must count on from one file to the next in that order.
+TEST(Inspect, PrintsManyFilesInTheirOrderAsEachAlone) {
+  const std::string column = std::string(QUELVAR_SAMPLES_DIR) + "/column.x";  // textured
+  const std::string missing = kFixtures + "/no-such-file.x";
+  std::vector<std::string> files;
+  for (int round = 0; round < 6; ++round) {
+    for (const std::string& file : {column, kBroken, kGood, missing}) {
+      files.push_back(file);
+    }
+  }
+  std::string arguments;
+  std::string expectedErr;
+  std::string expectedSummary;
+  for (const std::string& file : files) {
+    arguments += " " + file;
+    const ToolRun alone = Inspect("--summary " + file);
+    expectedErr += alone.err;
+    expectedSummary += alone.out;
+  }
+  const ToolRun summary = Inspect("--summary" + arguments);
+  EXPECT_EQ(2, summary.status);
+  EXPECT_EQ(expectedErr, summary.err);
+  EXPECT_EQ(expectedSummary, summary.out);
+  EXPECT_NE(std::string::npos, summary.out.find(column + ": ok,"));
+
+  const ToolRun tree = Inspect(arguments);
+  EXPECT_EQ(expectedErr, tree.err);
+  int last = 0;
+  int names = 0;
+  for (size_t at = tree.out.find("NOFRAMENAME"); at != std::string::npos;
+       at = tree.out.find("NOFRAMENAME", at + 1)) {
+    const int number = std::stoi(tree.out.substr(at + 11, 6));
+    EXPECT_LT(last, number) << "at " << at;
+    last = number;
+    ++names;
+  }
+  EXPECT_LE(18, names);
+  size_t textures = 0;
+  for (size_t at = tree.out.find("(64x64)"); at != std::string::npos; at = tree.out.find("(64x64)", at + 1)) {
+    ++textures;
+  }
+  EXPECT_EQ(6u, textures) << "every copy of the sample has its texture";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inspect/inspect_options.h"
+#include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"
@@ -19,6 +20,11 @@
 namespace {
 
 using namespace quelvar;
+
+// Files parsed and not yet printed, each prepared on a worker meanwhile: enough that the parse rarely waits
+// for a file whose textures take long to decode (on the third-party corpus 4 leave it waiting, 16 gain
+// nothing over 8), few enough that the scenes and pictures held at a time stay few.
+constexpr size_t kFilesInFlight = 8;
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   for (const Diagnostic& diagnostic : report.diagnostics) {
@@ -104,7 +110,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  RecordingDevice device;
+  // Every mode but the trace overlaps the loads; the trace runs the frame driver, whose time belongs to the
+  // process, one file after another.
+  std::unique_ptr<LoadPipeline> loads;
+  if (options.output != InspectOutput::Trace) {
+    loads = std::make_unique<LoadPipeline>(options.files, ReadOptions{.extended = options.extended},
+                                           kFilesInFlight);
+  }
   JsonWriter json;
   if (options.output == InspectOutput::Json) {
     json.BeginObject();
@@ -115,18 +127,22 @@ int main(int argc, char** argv) {
   for (const std::string& path : options.files) {
     // Each file goes into a new scene; the default-name counters and the animation time run on from one file
     // to the next, as in the viewer.
-    LoadReport report;
-    auto scene = std::make_unique<stXFile>();
+    // Printing, the choice of animation set and the ticks stay here, in file order.
+    PipelinedLoad load;
+    LoadReport& report = load.report;
     std::string playbackProblem;
     if (options.output == InspectOutput::Trace) {
+      // Not loaded into, but made as for the other modes: its root frame takes a number of the frame counter,
+      // which the names of the next files' unnamed frames follow.
+      load.scene = std::make_unique<stXFile>();
       const std::string trace = TraceFile(path, options, report, playbackProblem);
       PrintDiagnostics(path, report);
       Write(trace);
     } else {
-      report = LoadXFile(&device, scene.get(), path.c_str(), ReadOptions{.extended = options.extended});
+      load = loads->Next();
       PrintDiagnostics(path, report);
-      if (StartNamedAnimationSet(*scene, options.playback.animationSet, playbackProblem)) {
-        PlayTicks(*scene, options);
+      if (StartNamedAnimationSet(*load.scene, options.playback.animationSet, playbackProblem)) {
+        PlayTicks(*load.scene, options);
       }
     }
     if (!playbackProblem.empty() && report.fileOpened) {
@@ -140,13 +156,13 @@ int main(int argc, char** argv) {
     }
     switch (options.output) {
       case InspectOutput::Json:
-        WriteLoadJson(json, path.c_str(), report, *scene, AnimationTime());
+        WriteLoadJson(json, path.c_str(), report, *load.scene, AnimationTime());
         break;
       case InspectOutput::Summary:
-        Write(path + ": " + SummaryLine(report, *scene) + NoteKinds(report) + "\n");
+        Write(path + ": " + SummaryLine(report, *load.scene) + NoteKinds(report) + "\n");
         break;
       case InspectOutput::Tree:
-        Write(SceneTree(*scene));
+        Write(SceneTree(*load.scene));
         break;
       case InspectOutput::Trace:
         break;

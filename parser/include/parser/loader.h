@@ -1,10 +1,17 @@
 // LoadXFile turns one .x file in the text encoding into the contents of a fresh stXFile: it reads the whole
 // file, refuses files with characters outside the text encoding's set, reads the file header and every
-// template through the template dispatch.
+// template through the template dispatch, then prepares what was read: the textures, the faces in the order
+// of their materials, and the check of what the drawing will show.
 //
 // The caller owns the stXFile and the device; the file keeps a non-owning copy of the device for textures.
 // The outcome is the report: every diagnostic of the load, in the order found. After an error the scene holds
 // what was read before it, in a state that posing and drawing accept.
+//
+// The load is also offered as its two steps, ParseXFile and PrepareXFile, so that a caller with several files
+// can prepare one while it parses the next. The parse uses process-wide state (the counters that number the
+// default names of unnamed records run on from one load to the next): parses must follow one another on one
+// thread, in the order of the files. The preparation touches only its own scene, the device and the files of
+// the textures, so preparations of different scenes on different devices may run on any threads at once.
 #pragma once
 
 #include <string>
@@ -12,6 +19,7 @@
 
 #include "parser/diagnostic.h"
 #include "parser/read_options.h"
+#include "parser/tokenizer.h"
 
 namespace quelvar {
 
@@ -24,6 +32,26 @@ inline constexpr size_t kMaxPathLength = 127;
 
 // `options` chooses the exact reading (the default) or the extended one; see read_options.h.
 LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {});
+
+// What ParseXFile hands to PrepareXFile: the diagnostics of the parse and what the preparation needs of it.
+// The scene it names is the caller's, as is the device the scene keeps.
+struct ParsedXFile {
+  LoadReport report;  // not finished: PrepareXFile adds its diagnostics and finishes it
+  stXFile* file = nullptr;
+  std::string path;
+  // Whether the parse read the text (false when the file could not be read, had no device, or held a
+  // character outside the set), and so whether there is something to prepare.
+  bool toPrepare = false;
+  stXParser parser;  // where the records were read; its text is gone
+};
+
+// The first step of LoadXFile: reads the file and its templates into `file`. The scene is not ready to draw
+// until PrepareXFile has run.
+ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {});
+
+// The second step: loads the textures of the parsed scene through its device, orders its faces by material,
+// checks what the drawing will show, and returns the whole report, as LoadXFile does.
+LoadReport PrepareXFile(ParsedXFile parsed);
 
 // The same load from bytes in memory; `path` names the file (for its name and its texture directory).
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
