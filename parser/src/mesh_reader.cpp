@@ -25,7 +25,7 @@ constexpr int32_t kCornerBytes = 2;
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
   if ((count < 0 || count > kMaxMeshVertices) && !LiftLimit(parser, count, 0, kVertexBytes, "vertex count")) {
-    FailHere(parser, Phrase("vertex count %s is out of range; a mesh holds 0 to 99999 vertices",
+    FailHere(parser, Phrase("vertex count {} is out of range; a mesh holds 0 to 99999 vertices",
                             NumberAsRead(parser.token, count).c_str()));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
@@ -39,16 +39,16 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
         continue;
       }
       *coordinates[axis] =
-          ExpectDecimal(parser, "a number for the %s coordinate of vertex %d", kAxes[axis], i);
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s coordinate of vertex %d", kAxes[axis], i);
+          ExpectDecimal(parser, "a number for the {} coordinate of vertex {}", kAxes[axis], i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} coordinate of vertex {}", kAxes[axis], i);
     }
     if (i + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex %d (the mesh declares %d vertices)", i, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
     }
   }
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
-               "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1,
+               "';' to end the vertex list after vertex {} (the mesh declares {} vertices)", count - 1,
                count);
   } else {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty vertex list");
@@ -63,7 +63,7 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
 void ReadFaces(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
   if ((count < 0 || count > kMaxMeshFaces) && !LiftLimit(parser, count, 0, kFaceBytes, "face count")) {
-    FailHere(parser, Phrase("face count %s is out of range; a mesh holds 0 to 99999 faces",
+    FailHere(parser, Phrase("face count {} is out of range; a mesh holds 0 to 99999 faces",
                             NumberAsRead(parser.token, count).c_str()));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face count");
@@ -80,22 +80,22 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
     int32_t cornerCount;
     SourcePosition facePosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
-      cornerCount = ExpectInteger(parser, "the index count of face %d (a number)", f);
+      cornerCount = ExpectInteger(parser, "the index count of face {} (a number)", f);
       facePosition = parser.token.position;
       if (cornerCount != 3) {
         if (!parser.options.extended) {
           FailHere(parser,
-                   Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
+                   Phrase("face {} has {} indices; only triangles are supported (triangulate the mesh "
                           "when exporting it)",
                           f, NumberAsRead(parser.token, cornerCount).c_str()));
         }
         if (cornerCount < 3) {
-          FailHere(parser, Phrase("face %d has %s indices; a face has at least 3", f,
+          FailHere(parser, Phrase("face {} has {} indices; a face has at least 3", f,
                                   NumberAsRead(parser.token, cornerCount).c_str()));
         }
         RequireCountFits(parser, cornerCount, kCornerBytes, "index count");
       }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face %d", f);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face {}", f);
     }
     if (cornerCount == 3) {
       if (mesh->numFaces == capacity) {
@@ -111,16 +111,16 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
                             isVertex)) {
           continue;
         }
-        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
+        const int32_t index = ExpectInteger(parser, "a number for vertex index {} of face {}", corner, f);
         if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+          FailHere(parser, Phrase("vertex index {} of face {} is {}, outside the mesh's {} vertices", corner,
                                   f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
         }
         face.vertexIndex[corner] = index;
         if (corner < 2) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
+          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index {} of face {}", corner, f);
         } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third vertex index of face %d", f);
+          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third vertex index of face {}", f);
         }
       }
       if (!parser.faceFirstTriangle.empty()) {
@@ -130,16 +130,16 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
     } else {
       corners.resize(static_cast<size_t>(cornerCount));
       for (int32_t corner = 0; corner < cornerCount; ++corner) {
-        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
+        const int32_t index = ExpectInteger(parser, "a number for vertex index {} of face {}", corner, f);
         if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
+          FailHere(parser, Phrase("vertex index {} of face {} is {}, outside the mesh's {} vertices", corner,
                                   f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
         }
         corners[static_cast<size_t>(corner)] = index;
         if (corner + 1 < cornerCount) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
+          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index {} of face {}", corner, f);
         } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last vertex index of face %d", f);
+          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last vertex index of face {}", f);
         }
       }
       const int32_t triangles = cornerCount - 2;
@@ -167,12 +167,12 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
     }
     if (f + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after face %d (the mesh declares %d faces)", f, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after face {} (the mesh declares {} faces)", f, count);
     }
   }
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
-               "';' to end the face list after face %d (the mesh declares %d faces)", count - 1, count);
+               "';' to end the face list after face {} (the mesh declares {} faces)", count - 1, count);
   } else {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty face list");
   }

@@ -140,7 +140,7 @@ void ParseAnimTicksPerSecond(stXParser& parser, stXBase* parent) {
   const int32_t ticks = ExpectInteger(parser, "the ticks per second (a number)");
   const SourcePosition position = parser.token.position;
   if (ticks <= 0) {
-    FailHere(parser, Phrase("the ticks per second are %s; they must be above 0",
+    FailHere(parser, Phrase("the ticks per second are {}; they must be above 0",
                             NumberAsRead(parser.token, ticks).c_str()));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the ticks per second");
@@ -271,9 +271,9 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   }
   const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
   if (parser.depth >= limit) {
-    FailHere(parser, Phrase("templates are nested more than %d levels deep: ", limit) +
+    FailHere(parser, Phrase("templates are nested more than {} levels deep: ", limit) +
                          DescribeToken(&parser.token) +
-                         Phrase(" stands at level %d; the file is refused", limit + 1));
+                         Phrase(" stands at level {}; the file is refused", limit + 1));
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
@@ -356,8 +356,8 @@ void ParseHeader(stXParser& parser, stXBase* parent) {
   ExpectNamelessOpen(parser, "Header");
   static const char* const kFields[3] = {"major version", "minor version", "flags"};
   for (const char* field : kFields) {
-    Expect(parser, TOKEN_NUMBER, "a number for the %s of 'Header'", field);
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s of 'Header'", field);
+    Expect(parser, TOKEN_NUMBER, "a number for the {} of 'Header'", field);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} of 'Header'", field);
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Header'");
 }
