@@ -269,6 +269,11 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   if (parser.token.kind == TOKEN_CLOSE_BRACE) {
     return;
   }
+  // A run begins with a keyword. Only a stray token after a template is skipped; one where the run begins
+  // (right after the file header, or after a '}' that closes nothing) ends the load.
+  if (parser.token.kind != TOKEN_NAME) {
+    FailExpected(parser, &parser.token, "a template keyword");
+  }
   const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
   if (parser.depth >= limit) {
     FailHere(parser, Phrase("templates are nested more than {} levels deep: ", limit) +
@@ -283,8 +288,8 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
     if (parser.token.kind == TOKEN_NAME) {
       DispatchTemplate(parser, parent, LookupTemplateId(parser.token.text));
     } else {
-      // A stray token where a keyword belongs: skipped as if it opened a template, up to the next '}' that
-      // closes nothing after it.
+      // A stray token after a template: skipped as if it opened a template, up to the next '}' that closes
+      // nothing after it.
       WarnAt(parser, parser.token.position,
              "expected the keyword of a template, found " + DescribeToken(&parser.token) +
                  "; skipped up to the next unmatched '}'");

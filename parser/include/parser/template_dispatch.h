@@ -75,7 +75,8 @@ inline constexpr int32_t kMaxExtendedNestingDepth = 4096;
 TemplateId LookupTemplateId(const char* keyword);
 
 // Reads a run of templates under `parent`, starting at the current token (a keyword), up to the '}' that ends
-// the run (the parent's closing brace) or the end of the input. Entered at a '}', it returns at once.
+// the run (the parent's closing brace) or the end of the input. Entered at a '}', it returns at once; entered
+// at any other token that is not a keyword, it ends the load with an error there.
 void ParseTemplates(stXParser& parser, stXBase* parent);
 
 // Consumes one template without reading it, braces counted, and returns at its closing brace. A name between
