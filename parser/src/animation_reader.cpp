@@ -234,10 +234,7 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
   const int32_t valueCount = ValuesOfKeyType(type);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key type");
   const int32_t count = ExpectInteger(parser, "the key count (a number)");
-  if ((count <= 0 || count >= kKeyLimit) && !LiftLimit(parser, count, 1, kKeyBytes, "key count")) {
-    FailHere(parser, Phrase("key count {} is out of range; an 'AnimationKey' holds 1 to 9999 keys",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"key count", 1, kKeyLimit - 1, "an 'AnimationKey' holds", "keys"}, 1, kKeyBytes);
   if (track != nullptr) {
     track->times.reserve(static_cast<size_t>(count));
     track->values.reserve(static_cast<size_t>(count) * static_cast<size_t>(valueCount));
@@ -291,8 +288,8 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       }
       const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
       if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
-        FailHere(parser, Phrase("value {} of key {} is {}; it must lie between -999999 and 9999999", j, i,
-                                parser.token.text));
+        FailHere(parser, Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
+                                parser.token.text, kKeyValueLowest, kKeyValueHighest));
       }
       if (!inRange(value)) {
         NoteExtension(parser, Extension::LiftedLimits, parser.token.position);

@@ -109,21 +109,16 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
 void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   ExpectNamelessOpen(parser, "MeshMaterialList");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
-  if ((materialCount <= 0 || materialCount > kMaxListMaterials) &&
-      !LiftLimit(parser, materialCount, 1, kMaterialEntryBytes, "material count")) {
-    FailHere(parser, Phrase("material count {} is out of range; a material list declares 1 to 999 materials",
-                            NumberAsRead(parser.token, materialCount).c_str()));
-  }
+  CheckCount(parser, materialCount,
+             {"material count", 1, kMaxListMaterials, "a material list declares", "materials"}, 1,
+             kMaterialEntryBytes);
   list->numMaterials = materialCount;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the material count");
   const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
   const SourcePosition indexCountPosition = parser.token.position;
-  if ((indexCount < 0 || indexCount > kMaxFaceIndexes) &&
-      !LiftLimit(parser, indexCount, 0, kFaceIndexBytes, "face index count")) {
-    FailHere(parser,
-             Phrase("face index count {} is out of range; a material list holds 0 to 99999 face indexes",
-                    NumberAsRead(parser.token, indexCount).c_str()));
-  }
+  CheckCount(parser, indexCount,
+             {"face index count", 0, kMaxFaceIndexes, "a material list holds", "face indexes"}, 0,
+             kFaceIndexBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face index count");
   std::vector<int32_t> numbers(static_cast<size_t>(indexCount));
 
@@ -146,8 +141,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
                                   NumberAsRead(parser.token, number).c_str(), k, materialCount));
         }
         FailHere(parser,
-                 Phrase("face material number {} of face {} is out of range; it must lie between 0 and 99",
-                        NumberAsRead(parser.token, number).c_str(), k));
+                 Phrase("face material number {} of face {} is out of range; it must lie between 0 and {}",
+                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1));
       },
       [&](int32_t k, int32_t number, SourcePosition position) {
         numbers[static_cast<size_t>(k)] = number;
@@ -233,7 +228,9 @@ stXMaterial* AddAndParseMaterial(stXParser& parser) {
     parser.warnedMaterialCounter = true;
     WarnAt(
         parser, parser.token.position,
-        "this run has made more than 99999 materials; default material names now carry more than six digits");
+        Phrase(
+            "this run has made more than {} materials; default material names now carry more than six digits",
+            kMaterialCounterLimit - 1));
   }
   ParseMaterial(parser, material);
   return material;
@@ -281,7 +278,9 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
   if (name.length < 1) {
     if (!parser.options.extended) {
-      FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
+      FailHere(parser,
+               Phrase("expected a texture file name of 1 to {} characters, found the empty string \"\"",
+                      kNameLength - 1));
     }
     // Exporters write "" for a material without a texture.
     WarnAt(parser, name.position,

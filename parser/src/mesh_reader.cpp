@@ -24,10 +24,8 @@ constexpr int32_t kCornerBytes = 2;
 
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
-  if ((count < 0 || count > kMaxMeshVertices) && !LiftLimit(parser, count, 0, kVertexBytes, "vertex count")) {
-    FailHere(parser, Phrase("vertex count {} is out of range; a mesh holds 0 to 99999 vertices",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"vertex count", 0, kMaxMeshVertices, "a mesh holds", "vertices"}, 0,
+             kVertexBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
@@ -62,10 +60,7 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
 // and material list.
 void ReadFaces(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
-  if ((count < 0 || count > kMaxMeshFaces) && !LiftLimit(parser, count, 0, kFaceBytes, "face count")) {
-    FailHere(parser, Phrase("face count {} is out of range; a mesh holds 0 to 99999 faces",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"face count", 0, kMaxMeshFaces, "a mesh holds", "faces"}, 0, kFaceBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
   mesh->numFaces = 0;

@@ -43,11 +43,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
 
   const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
   const SourcePosition countPosition = parser.token.position;
-  if ((normalCount < 0 || normalCount > kMaxNormals) &&
-      !LiftLimit(parser, normalCount, 0, kNormalBytes, "normal count")) {
-    FailHere(parser, Phrase("normal count {} is out of range; 'MeshNormals' holds 0 to 99999 normals",
-                            NumberAsRead(parser.token, normalCount).c_str()));
-  }
+  CheckCount(parser, normalCount, {"normal count", 0, kMaxNormals, "'MeshNormals' holds", "normals"}, 0,
+             kNormalBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the normal count");
   if (mesh->numFaces <= 0 && normalCount != 0) {
     FailAt(parser, countPosition,
@@ -69,8 +66,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       }
       const float value = ExpectDecimal(parser, "a number for the {} component of normal {}", kAxes[axis], i);
       if (!(value > kNormalLowest && value < kNormalHighest) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("the {} component of normal {} is {}; it must lie between -99999 and 999999",
-                                kAxes[axis], i, parser.token.text));
+        FailHere(parser, Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                                kAxes[axis], i, parser.token.text, kNormalLowest, kNormalHighest));
       }
       *components[axis] = value;
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} component of normal {}", kAxes[axis], i);
@@ -84,12 +81,9 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
              normalCount);
 
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
-  if ((faceCount < 0 || faceCount > kMaxNormalFaces) &&
-      !LiftLimit(parser, faceCount, 0, kEntryBytes, "face normal entry count")) {
-    FailHere(parser,
-             Phrase("face normal entry count {} is out of range; 'MeshNormals' holds 0 to 99999 entries",
-                    NumberAsRead(parser.token, faceCount).c_str()));
-  }
+  CheckCount(parser, faceCount,
+             {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
+             kEntryBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
   // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
   // Where the mesh's faces were split into triangles, entry f gives the corners of face f as written and
@@ -180,13 +174,9 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   const SourcePosition keyword = parser.token.position;
   ExpectNamelessOpen(parser, "MeshTextureCoords");
   const int32_t count = ExpectInteger(parser, "the texture coordinate count (a number)");
-  if ((count <= 0 || count > kMaxTexCoords) &&
-      !LiftLimit(parser, count, 1, kTexCoordBytes, "texture coordinate count")) {
-    FailHere(parser,
-             Phrase("texture coordinate count {} is out of range; 'MeshTextureCoords' holds 1 to 99999 "
-                    "pairs",
-                    NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count,
+             {"texture coordinate count", 1, kMaxTexCoords, "'MeshTextureCoords' holds", "pairs"}, 1,
+             kTexCoordBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture coordinate count");
   if (mesh->texCoords != nullptr) {
     FailAt(parser, keyword,
@@ -204,8 +194,8 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
       }
       const float value = ExpectDecimal(parser, "a number for {} of texture coordinate {}", kNames[c], i);
       if (!(value > -kTexCoordLimit && value < kTexCoordLimit) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("{} of texture coordinate {} is {}; it must lie between -99999 and 99999",
-                                kNames[c], i, parser.token.text));
+        FailHere(parser, Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
+                                kNames[c], i, parser.token.text, -kTexCoordLimit, kTexCoordLimit));
       }
       *components[c] = value;
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} of texture coordinate {}", kNames[c], i);

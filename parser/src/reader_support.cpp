@@ -344,6 +344,23 @@ bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimum
   return true;
 }
 
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range) {
+  if (count < range.lowest || count > range.highest) {
+    FailHere(parser, fmt::format("{} {} is out of range; {} {} to {} {}", range.what,
+                                 NumberAsRead(parser.token, count), range.holder, range.lowest, range.highest,
+                                 range.items));
+  }
+}
+
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32_t liftLowest,
+                int32_t minimumBytes) {
+  if ((count < range.lowest || count > range.highest) &&
+      LiftLimit(parser, count, liftLowest, minimumBytes, range.what)) {
+    return;
+  }
+  CheckCount(parser, count, range);
+}
+
 char MarkOf(TokenKind mark) {
   switch (mark) {
     case TOKEN_OPEN_BRACE:

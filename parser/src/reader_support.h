@@ -91,6 +91,26 @@ void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, co
 // refuses the count with its own message.
 bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimumBytes, const char* what);
 
+// The range a count of the exact reading must lie in, and how its refusal names it: "<what> <count> is out of
+// range; <holder> <lowest> to <highest> <items>", as in "vertex count 100000 is out of range; a mesh holds 0
+// to 99999 vertices".
+struct CountRange {
+  const char* what;  // "vertex count"
+  int32_t lowest;
+  int32_t highest;
+  const char* holder;  // "a mesh holds"
+  const char* items;   // "vertices"
+};
+
+// Checks the count just read, the current token, against `range`, and ends the load with the range's message
+// when it lies outside.
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range);
+
+// The same for a count whose limit the extended reading lifts: there a count outside the range is taken when
+// LiftLimit(parser, count, liftLowest, minimumBytes, range.what) takes it.
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32_t liftLowest,
+                int32_t minimumBytes);
+
 // Ends the load with "expected <what>, found <token>".
 [[noreturn]] void FailExpected(stXParser& parser, const stXToken* found, const std::string& what);
 

@@ -69,10 +69,8 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   CopyName(parser, record->boneName, sizeof record->boneName, kBoneNameLength - 1, "bone name");
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the bone name '{}'", record->boneName);
   const int32_t count = ExpectInteger(parser, "the weight count (a number)");
-  if ((count <= 0 || count > kMaxWeights) && !LiftLimit(parser, count, 0, kWeightBytes, "weight count")) {
-    FailHere(parser, Phrase("weight count {} is out of range; 'SkinWeights' holds 1 to 99999 weights",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"weight count", 1, kMaxWeights, "'SkinWeights' holds", "weights"}, 0,
+             kWeightBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the weight count");
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
@@ -86,8 +84,8 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
       [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
       [&](int32_t k, int32_t index) {
         if (!extended) {
-          FailHere(parser, Phrase("vertex index {} of the skin weights is {}; it must lie between 0 and 9999",
-                                  k, NumberAsRead(parser.token, index).c_str()));
+          FailHere(parser, Phrase("vertex index {} of the skin weights is {}; it must lie between 0 and {}",
+                                  k, NumberAsRead(parser.token, index).c_str(), kSkinVertexIndexLimit - 1));
         }
       },
       [&](int32_t k, int32_t index, SourcePosition position) {
@@ -153,11 +151,8 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   }
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
   const int32_t count = ExpectInteger(parser, "the index count (a number)");
-  if (count <= 0 || count > kMaxDuplicationIndices) {
-    FailHere(parser,
-             Phrase("index count {} is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices",
-                    NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count,
+             {"index count", 1, kMaxDuplicationIndices, "'VertexDuplicationIndices' holds", "indices"});
   Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
   Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
   Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");

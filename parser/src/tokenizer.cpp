@@ -175,7 +175,8 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
       RefuseByte(parser, pos);
     }
     if (length == kMaxTokenLength) {
-      FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+      FailAt(parser, start,
+             Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
     }
     isNumber = isNumber && kNumberSet.Contains(c);
     parser.wordBuffer[length++] = c;
@@ -300,9 +301,11 @@ const stXToken* NextToken(stXParser& parser) {
             wide = wide || !kFileSet.Contains(text[pos]);
           }
           if (length == kMaxTokenLength) {
-            FailAt(parser, start,
-                   "a quoted string may hold at most 126 characters; this one is longer (is its closing '\"' "
-                   "missing?)");
+            FailAt(
+                parser, start,
+                Phrase("a quoted string may hold at most {} characters; this one is longer (is its closing "
+                       "'\"' missing?)",
+                       kMaxTokenLength));
           }
           parser.wordBuffer[length++] = text[pos];
           CountLineEnd(parser, pos);
@@ -357,7 +360,8 @@ const stXToken* NextToken(stXParser& parser) {
         isNumber = kNumberSet.Contains(c);
         while (!kDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
           if (length == kMaxTokenLength) {
-            FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+            FailAt(parser, start,
+                   Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
           }
           isNumber = isNumber && kNumberSet.Contains(text[pos]);
           parser.wordBuffer[length++] = text[pos];
