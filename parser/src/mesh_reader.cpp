@@ -22,6 +22,8 @@ constexpr int32_t kVertexBytes = 6;
 constexpr int32_t kFaceBytes = 8;
 constexpr int32_t kCornerBytes = 2;
 
+constexpr FaceIndexNames kVertexIndexNames{"vertex index", "face", "outside the mesh's {} vertices"};
+
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
   CheckCount(parser, count, {"vertex count", 0, kMaxMeshVertices, "a mesh holds", "vertices"}, 0,
@@ -29,17 +31,10 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
-  static const char* const kAxes[3] = {"x", "y", "z"};
   for (int32_t i = 0; i < count; ++i) {
-    float* coordinates[3] = {&mesh->vertices[i].x, &mesh->vertices[i].y, &mesh->vertices[i].z};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *coordinates[axis])) {
-        continue;
-      }
-      *coordinates[axis] =
-          ExpectDecimal(parser, "a number for the {} coordinate of vertex {}", kAxes[axis], i);
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} coordinate of vertex {}", kAxes[axis], i);
-    }
+    ReadTriple(
+        parser, mesh->vertices[i], "coordinate", "vertex", i, [](float) { return true; },
+        [](const char*, float) {});
     if (i + 1 < count) {
       ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
     }
@@ -70,7 +65,6 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
   std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
   const auto isTriangle = [](int32_t n) { return n == 3; };
-  const auto isVertex = [numVertices](int32_t index) { return index >= 0 && index < numVertices; };
   for (int32_t f = 0; f < count; ++f) {
     int32_t cornerCount;
     SourcePosition facePosition;
@@ -100,43 +94,14 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
         std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
         mesh->faces = std::move(grown);
       }
-      stXFace& face = mesh->faces[mesh->numFaces];
-      for (int corner = 0; corner < 3; ++corner) {
-        if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, face.vertexIndex[corner],
-                            isVertex)) {
-          continue;
-        }
-        const int32_t index = ExpectInteger(parser, "a number for vertex index {} of face {}", corner, f);
-        if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index {} of face {} is {}, outside the mesh's {} vertices", corner,
-                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
-        }
-        face.vertexIndex[corner] = index;
-        if (corner < 2) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index {} of face {}", corner, f);
-        } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third vertex index of face {}", f);
-        }
-      }
+      ReadFaceIndexes(parser, mesh->faces[mesh->numFaces].vertexIndex, 3, numVertices, kVertexIndexNames, f);
       if (!parser.faceFirstTriangle.empty()) {
         parser.faceFirstTriangle.push_back(mesh->numFaces + 1);
       }
       mesh->numFaces += 1;
     } else {
       corners.resize(static_cast<size_t>(cornerCount));
-      for (int32_t corner = 0; corner < cornerCount; ++corner) {
-        const int32_t index = ExpectInteger(parser, "a number for vertex index {} of face {}", corner, f);
-        if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index {} of face {} is {}, outside the mesh's {} vertices", corner,
-                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
-        }
-        corners[static_cast<size_t>(corner)] = index;
-        if (corner + 1 < cornerCount) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index {} of face {}", corner, f);
-        } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last vertex index of face {}", f);
-        }
-      }
+      ReadFaceIndexes(parser, corners.data(), cornerCount, numVertices, kVertexIndexNames, f);
       const int32_t triangles = cornerCount - 2;
       if (parser.faceFirstTriangle.empty()) {
         // Every face before this one was a triangle.

@@ -24,6 +24,9 @@ constexpr int32_t kNormalBytes = 6;
 constexpr int32_t kEntryBytes = 8;
 constexpr int32_t kTexCoordBytes = 4;
 
+constexpr FaceIndexNames kNormalIndexNames{"normal index", "face normal entry",
+                                           "outside the {} normals given"};
+
 // A value past the exact reading's range: the extended reading takes any finite one.
 bool LiftValueLimit(stXParser& parser, float value) {
   if (!parser.options.extended || !std::isfinite(value)) {
@@ -56,22 +59,17 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
 
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
-  static const char* const kAxes[3] = {"x", "y", "z"};
   const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
   for (int32_t i = 0; i < normalCount; ++i) {
-    float* components[3] = {&normals[i].x, &normals[i].y, &normals[i].z};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], inRange)) {
-        continue;
-      }
-      const float value = ExpectDecimal(parser, "a number for the {} component of normal {}", kAxes[axis], i);
-      if (!(value > kNormalLowest && value < kNormalHighest) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
-                                kAxes[axis], i, parser.token.text, kNormalLowest, kNormalHighest));
-      }
-      *components[axis] = value;
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} component of normal {}", kAxes[axis], i);
-    }
+    ReadTriple(parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
+               [&](const char* axis, float value) {
+                 if (!inRange(value) && !LiftValueLimit(parser, value)) {
+                   FailHere(
+                       parser,
+                       Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                              axis, i, parser.token.text, kNormalLowest, kNormalHighest));
+                 }
+               });
     if (i + 1 < normalCount) {
       ExpectMark(parser, TOKEN_COMMA, true, "',' after normal {} (the template declares {} normals)", i,
                  normalCount);
@@ -92,7 +90,6 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   const int32_t writtenFaces =
       split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
-  const auto isNormal = [normalCount](int32_t index) { return index >= 0 && index < normalCount; };
   std::vector<int32_t> normalIndex(3);
   for (int32_t f = 0; f < faceCount; ++f) {
     int32_t corners;
@@ -122,29 +119,7 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       }
     }
     normalIndex.resize(static_cast<size_t>(corners));
-    for (int corner = 0; corner < corners; ++corner) {
-      if (corners == 3 && TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON,
-                                          normalIndex[static_cast<size_t>(corner)], isNormal)) {
-        continue;
-      }
-      const int32_t index =
-          ExpectInteger(parser, "a number for normal index {} of face normal entry {}", corner, f);
-      if (index < 0 || index >= normalCount) {
-        FailHere(parser, Phrase("normal index {} of face normal entry {} is {}, outside the {} normals given",
-                                corner, f, NumberAsRead(parser.token, index).c_str(), normalCount));
-      }
-      normalIndex[static_cast<size_t>(corner)] = index;
-      if (corner + 1 < corners) {
-        ExpectMark(parser, TOKEN_COMMA, false, "',' after normal index {} of face normal entry {}", corner,
-                   f);
-      } else if (corners == 3) {
-        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third normal index of face normal entry {}",
-                   f);
-      } else {
-        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last normal index of face normal entry {}",
-                   f);
-      }
-    }
+    ReadFaceIndexes(parser, normalIndex.data(), corners, normalCount, kNormalIndexNames, f);
     if (f >= writtenFaces) {
       FailAt(parser, entryPosition,
              Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));

@@ -13,6 +13,7 @@
 
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
+#include "platform/matrix.h"
 
 namespace quelvar {
 
@@ -267,6 +268,41 @@ void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_
     ExpectListMark(parser, item, i, count);
   }
 }
+
+// Reads an x, y, z triple, each number followed by ';' ("1;0;0;"), into `xyz`. `part` and `item` name a
+// number in messages: "a number for the y coordinate of vertex 3" for part "coordinate", item "vertex" and
+// `i` 3. A value the fast path reads must pass `accept`; one read token by token is given to
+// `check(axis, value)` with the number as the current token, which ends the load if the value is refused.
+template <typename Accept, typename Check>
+void ReadTriple(stXParser& parser, Vector3& xyz, const char* part, const char* item, int32_t i, Accept accept,
+                Check check) {
+  static constexpr const char* kAxes[3] = {"x", "y", "z"};
+  float* components[3] = {&xyz.x, &xyz.y, &xyz.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], accept)) {
+      continue;
+    }
+    const float value = ExpectDecimal(parser, "a number for the {} {} of {} {}", kAxes[axis], part, item, i);
+    check(kAxes[axis], value);
+    *components[axis] = value;
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}", kAxes[axis], part, item, i);
+  }
+}
+
+// How a face's indexes are named in messages: `index` "vertex index", `face` "face" and `outside` "outside
+// the mesh's {} vertices" give "a number for vertex index 1 of face 4", "vertex index 1 of face 4 is 9,
+// outside the mesh's 8 vertices" and "';' after the third vertex index of face 4".
+struct FaceIndexNames {
+  const char* index;
+  const char* face;
+  fmt::format_string<int32_t> outside;
+};
+
+// Reads the `corners` indexes of face `f`, separated by ',' and ended by ';' ("0,1,2;"), into `indexes`; each
+// must lie from 0 to below `count`. The last mark of a triangle is named "the third", of a polygon "the
+// last".
+void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
+                     const FaceIndexNames& names, int32_t f);
 
 // Copies the current token's text into a name array of `capacity` chars. The text must be shorter than
 // `limit` characters; `what` names it in the message ("frame name").
