@@ -17,12 +17,6 @@ void RequireMaterialParent(stXParser& parser, const stXBase* parent, const char*
   RequireParent(parser, parent, kTypeIdMaterial, keyword, "inside a 'Material'");
 }
 
-void RequireAnyParent(stXParser& parser, const stXBase* parent, const char* keyword) {
-  if (parent == nullptr) {
-    FailHere(parser, std::string("'") + keyword + "' has no enclosing record");
-  }
-}
-
 // "{ name ;" opening every effect parameter.
 void ReadParameterName(stXParser& parser, const char* keyword) {
   ExpectNamelessOpen(parser, keyword);
@@ -83,8 +77,8 @@ void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamFloats'");
 }
 
-void ParsePatch(stXParser& parser, stXBase* parent) {
-  RequireAnyParent(parser, parent, "Patch");
+// Patches and patch meshes may stand in any template, so their parent is not checked.
+void ParsePatch(stXParser& parser, stXBase* /*parent*/) {
   ExpectNamelessOpen(parser, "Patch");
   const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
   ReadNumberList(parser, count, "control index {} of 'Patch'", [](int32_t, const stXToken&) {});
@@ -92,7 +86,6 @@ void ParsePatch(stXParser& parser, stXBase* parent) {
 }
 
 void ParsePatchMesh(stXParser& parser, stXBase* parent) {
-  RequireAnyParent(parser, parent, "PatchMesh");
   const stXToken* token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the patch mesh name");

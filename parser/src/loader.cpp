@@ -85,8 +85,7 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
 SourcePosition PositionOfOffset(const char* text, int32_t offset) {
   SourcePosition position{1, 1};
   for (int32_t i = 0; i < offset; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && text[i + 1] != '\n')) {
+    if (EndsLine(text, i)) {
       ++position.line;
       position.column = 1;
     } else {

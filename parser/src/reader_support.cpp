@@ -361,23 +361,6 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
   CheckCount(parser, count, range);
 }
 
-char MarkOf(TokenKind mark) {
-  switch (mark) {
-    case TOKEN_OPEN_BRACE:
-      return '{';
-    case TOKEN_CLOSE_BRACE:
-      return '}';
-    case TOKEN_COMMA:
-      return ',';
-    case TOKEN_SEMICOLON:
-      return ';';
-    case TOKEN_COLON:
-      return ':';
-    default:
-      return '\0';  // any mark
-  }
-}
-
 bool TakeNumberThen(stXParser& parser, TokenKind mark) {
   NumberAndMark ahead;
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
