@@ -57,9 +57,15 @@ enum class TemplateId : int32_t {
   PatchMesh = 37,
 };
 
+// Reads one template under `parent` by the reader contract above.
+using TemplateReader = void (*)(stXParser& parser, stXBase* parent);
+
+// A row of the template table: the keyword's id, the keyword, and its reader, or null for a template this
+// viewer does not read (it is skipped with a warning). A new template is one row and its reader.
 struct TemplateEntry {
   TemplateId id;
   const char* keyword;
+  TemplateReader read;
 };
 
 // The 38 keywords in the order they are looked up.
