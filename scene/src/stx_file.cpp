@@ -1,5 +1,6 @@
 #include "scene/stx_file.h"
 
+#include "list_append.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_material.h"
 
@@ -25,16 +26,7 @@ stXFile::~stXFile() {
 
 stXMaterial* stXFile::AddMaterial() {
   auto* material = new stXMaterial();
-  if (firstMaterial == nullptr) {
-    firstMaterial = material;
-  } else {
-    stXMaterial* last = lastMaterial_ != nullptr ? lastMaterial_ : firstMaterial;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = material;
-  }
-  lastMaterial_ = material;
+  AppendToList(firstMaterial, lastMaterial_, material);
   material->index = materialCount_;
   ++materialCount_;
   return material;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "list_append.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
@@ -38,30 +39,12 @@ stXFrame::~stXFrame() {
 
 void stXFrame::AddChildFrame(stXFrame* child) {
   assert(child != nullptr);
-  if (firstChild == nullptr) {
-    firstChild = child;
-  } else {
-    stXFrame* last = lastChild_ != nullptr ? lastChild_ : firstChild;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = child;
-  }
-  lastChild_ = child;
+  AppendToList(firstChild, lastChild_, child);
 }
 
 void stXFrame::AddMesh(stXMesh* mesh) {
   assert(mesh != nullptr);
-  if (firstMesh == nullptr) {
-    firstMesh = mesh;
-  } else {
-    stXMesh* last = lastMesh_ != nullptr ? lastMesh_ : firstMesh;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = mesh;
-  }
-  lastMesh_ = mesh;
+  AppendToList(firstMesh, lastMesh_, mesh);
 }
 
 }  // namespace quelvar

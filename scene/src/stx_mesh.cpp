@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "list_append.h"
+
 namespace quelvar {
 
 stXSkinWeights::stXSkinWeights() {
@@ -24,16 +26,7 @@ stXMesh::~stXMesh() {
 
 void stXMesh::AddSkinWeights(stXSkinWeights* record) {
   assert(record != nullptr);
-  if (skinWeights == nullptr) {
-    skinWeights = record;
-  } else {
-    stXSkinWeights* last = lastSkinWeights_ != nullptr ? lastSkinWeights_ : skinWeights;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = record;
-  }
-  lastSkinWeights_ = record;
+  AppendToList(skinWeights, lastSkinWeights_, record);
 }
 
 }  // namespace quelvar
