@@ -1,5 +1,6 @@
-// Appending to the records' singly linked lists (linked by their `next` fields) in constant time, with the
-// list's end cached in the record that owns the list. Used by the records' Add and Append operations only.
+// The records' singly linked lists (linked by their `next` fields): appending in constant time, with the
+// list's end cached in the record that owns the list, and freeing a list. Used by the records' Add and Append
+// operations and their destructors only.
 #pragma once
 
 namespace quelvar {
@@ -26,6 +27,18 @@ void AppendToList(Record*& first, Record*& last, Record* record) {
     return;
   }
   LinkAtEnd(first, last, record);
+}
+
+// Deletes every record of the list that starts at `first`, in list order, and empties it. The walk along the
+// list is a loop, so a list of any length costs no stack.
+template <typename Record>
+void DeleteList(Record*& first) {
+  for (Record* record = first; record != nullptr;) {
+    Record* following = record->next;
+    delete record;
+    record = following;
+  }
+  first = nullptr;
 }
 
 }  // namespace quelvar

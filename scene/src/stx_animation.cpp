@@ -38,12 +38,7 @@ stXAnimSet::~stXAnimSet() {
     delete following;
     following = after;
   }
-  for (stXAnimation* animation = firstAnimation; animation != nullptr;) {
-    stXAnimation* after = animation->next;
-    delete animation;
-    animation = after;
-  }
-  firstAnimation = nullptr;
+  DeleteList(firstAnimation);
 }
 
 void stXAnimSet::AppendAnimSet(stXAnimSet* set) {

@@ -15,12 +15,7 @@ stXFile::~stXFile() {
   firstAnimSet = nullptr;
   currentAnimSet = nullptr;
   device = nullptr;  // not ours: the renderer releases the device
-  for (stXMaterial* material = firstMaterial; material != nullptr;) {
-    stXMaterial* following = material->next;
-    delete material;
-    material = following;
-  }
-  firstMaterial = nullptr;
+  DeleteList(firstMaterial);
   // rootFrame is destroyed after this body, as the last step.
 }
 

@@ -23,18 +23,8 @@ stXFrame::~stXFrame() {
   // Children first, in list order; each child frees its own subtree. The walk along siblings is a loop, so a
   // chain of any length costs no stack; the depth of recursion is the depth of the tree, which the parser
   // bounds.
-  for (stXFrame* child = firstChild; child != nullptr;) {
-    stXFrame* following = child->next;
-    delete child;
-    child = following;
-  }
-  firstChild = nullptr;
-  for (stXMesh* mesh = firstMesh; mesh != nullptr;) {
-    stXMesh* following = mesh->next;
-    delete mesh;
-    mesh = following;
-  }
-  firstMesh = nullptr;
+  DeleteList(firstChild);
+  DeleteList(firstMesh);
 }
 
 void stXFrame::AddChildFrame(stXFrame* child) {

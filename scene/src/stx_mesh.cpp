@@ -16,12 +16,7 @@ stXMesh::~stXMesh() {
   faces.reset();
   materialList.reset();
   texCoords.reset();
-  for (stXSkinWeights* record = skinWeights; record != nullptr;) {
-    stXSkinWeights* following = record->next;
-    delete record;
-    record = following;
-  }
-  skinWeights = nullptr;
+  DeleteList(skinWeights);
 }
 
 void stXMesh::AddSkinWeights(stXSkinWeights* record) {
