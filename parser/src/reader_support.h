@@ -185,7 +185,6 @@ void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t
 // value passes `accept`; otherwise it reads nothing and returns false, and the caller reads the two tokens
 // with ExpectDecimal or ExpectInteger and Expect, which check them and report exactly as they always do.
 // `numberPosition`, when given, receives where the number stands.
-
 template <typename Accept>
 bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
   NumberAndMark ahead;

@@ -240,9 +240,10 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   }
   const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
   if (parser.depth >= limit) {
-    FailHere(parser, Phrase("templates are nested more than {} levels deep: ", limit) +
-                         DescribeToken(&parser.token) +
-                         Phrase(" stands at level {}; the file is refused", limit + 1));
+    FailHere(parser,
+             Phrase("templates are nested more than {} levels deep: {} stands at level {}; the file is "
+                    "refused",
+                    limit, DescribeToken(&parser.token), limit + 1));
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
