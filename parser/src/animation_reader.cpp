@@ -57,7 +57,7 @@ void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
     FailExpected(parser, name, "the name of the animated frame inside the braces of a reference");
   }
   CopyName(parser, animation->frameName, sizeof animation->frameName, kNameLength - 1, "frame reference");
-  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to frame '%s'", animation->frameName);
+  Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close the reference to frame '{}'", animation->frameName);
 }
 
 const char* KeyTypeName(int32_t type) {
@@ -131,7 +131,7 @@ void ParseAnimationSet(stXParser& parser, stXAnimSet* set) {
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
     CopyName(parser, set->name, sizeof set->name, kNameLength - 1, "animation set name");
-    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the animation set name '%s'", set->name);
+    Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the animation set name '{}'", set->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "an animation set name or '{' after 'AnimationSet'");
   }
@@ -142,7 +142,7 @@ void ParseAnimationSet(stXParser& parser, stXAnimSet* set) {
       FailExpected(parser, &parser.token, "'}' to close the animation set");
     }
   } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
-    FailExpected(parser, token, Phrase("an 'Animation' or '}' inside animation set '%s'", set->name));
+    FailExpected(parser, token, Phrase("an 'Animation' or '}}' inside animation set '{}'", set->name));
   }
 }
 
@@ -155,7 +155,7 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
     CopyName(parser, animation->name, sizeof animation->name, kNameLength - 1, "animation name");
-    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the animation name '%s'", animation->name);
+    Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the animation name '{}'", animation->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "an animation name or '{' after 'Animation'");
   }
@@ -222,22 +222,19 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
   if (track != nullptr) {
     if (ValuesOfKeyType(type) == 0) {
       FailHere(parser,
-               Phrase("key type %s is not read; rotation (0), scale (1), position (2) and matrix keys "
+               Phrase("key type {} is not read; rotation (0), scale (1), position (2) and matrix keys "
                       "(4) are",
                       NumberAsRead(parser.token, type).c_str()));
     }
     track->type = type;
   } else if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
-    FailHere(parser, Phrase("key type %s%s is not read; only matrix keys (type 4) are",
+    FailHere(parser, Phrase("key type {}{} is not read; only matrix keys (type 4) are",
                             NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)));
   }
   const int32_t valueCount = ValuesOfKeyType(type);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key type");
   const int32_t count = ExpectInteger(parser, "the key count (a number)");
-  if ((count <= 0 || count >= kKeyLimit) && !LiftLimit(parser, count, 1, kKeyBytes, "key count")) {
-    FailHere(parser, Phrase("key count %s is out of range; an 'AnimationKey' holds 1 to 9999 keys",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"key count", 1, kKeyLimit - 1, "an 'AnimationKey' holds", "keys"}, 1, kKeyBytes);
   if (track != nullptr) {
     track->times.reserve(static_cast<size_t>(count));
     track->values.reserve(static_cast<size_t>(count) * static_cast<size_t>(valueCount));
@@ -259,28 +256,28 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       TakeNumberAndMark(parser, ahead);
       timesWhole = timesWhole && WholeTime(ahead.number, ahead.length, time);
     } else {
-      const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key %d (a number)", i);
+      const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key {} (a number)", i);
       if (track != nullptr) {
         time = IntegerOf(written);
       } else {
         timesWhole = timesWhole && WholeTime(written.text, written.length, time);
       }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key %d", i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key {}", i);
     }
     int32_t written;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, isKeySize)) {
-      written = ExpectInteger(parser, "the value count of key %d (a number)", i);
+      written = ExpectInteger(parser, "the value count of key {} (a number)", i);
       if (written != valueCount) {
         if (track == nullptr) {
-          FailHere(parser, Phrase("key %d has %s values; a matrix key has 16", i,
+          FailHere(parser, Phrase("key {} has {} values; a matrix key has 16", i,
                                   NumberAsRead(parser.token, written).c_str()));
         }
         static const char* const kKinds[5] = {"a rotation key has 4", "a scale key has 3",
                                               "a position key has 3", "", "a matrix key has 16"};
-        FailHere(parser, Phrase("key %d has %s values; %s", i, NumberAsRead(parser.token, written).c_str(),
+        FailHere(parser, Phrase("key {} has {} values; {}", i, NumberAsRead(parser.token, written).c_str(),
                                 kKinds[type]));
       }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key %d", i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key {}", i);
     }
     bool lastValueClosed = false;
     const int32_t last = valueCount - 1;
@@ -289,23 +286,23 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
         lastValueClosed = j == last;
         continue;
       }
-      const float value = ExpectDecimal(parser, "a number for value %d of key %d", j, i);
+      const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
       if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
-        FailHere(parser, Phrase("value %d of key %d is %s; it must lie between -999999 and 9999999", j, i,
-                                parser.token.text));
+        FailHere(parser, Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
+                                parser.token.text, kKeyValueLowest, kKeyValueHighest));
       }
       if (!inRange(value)) {
         NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
       }
       values[j] = value;
       if (j < last) {
-        ExpectMark(parser, TOKEN_COMMA, false, "',' after value %d of key %d", j, i);
+        ExpectMark(parser, TOKEN_COMMA, false, "',' after value {} of key {}", j, i);
       }
     }
     if (!lastValueClosed) {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last value of key %d", i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last value of key {}", i);
     }
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close key %d (its values end with ';;')", i);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close key {} (its values end with ';;')", i);
     if (track != nullptr) {
       track->times.push_back(time);
       track->values.insert(track->values.end(), values, values + valueCount);
@@ -325,7 +322,7 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
         // The list ends here, before the count it declares: exporters write counts that their keys miss.
         WarnAt(parser, mark->position,
-               Phrase("the 'AnimationKey' declares %d keys but ends after %d; the %d are read", count, read,
+               Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
                       read));
         break;
       }
@@ -333,10 +330,10 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
           mark != nullptr &&
           (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
       if (!accepted) {
-        FailExpected(parser, mark, Phrase("',' after key %d (the template declares %d keys)", i, count));
+        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count));
       }
     } else {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares %d keys)",
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares {} keys)",
                  count);
     }
   }

@@ -1,5 +1,7 @@
 #include "parser/diagnostic.h"
 
+#include <fmt/format.h>
+
 namespace quelvar {
 
 bool LoadReport::HasErrors() const {
@@ -41,6 +43,17 @@ const char* SeverityName(Severity severity) {
       return "note";
   }
   return "error";
+}
+
+std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic) {
+  std::string text(path);
+  if (!text.empty()) {
+    text += diagnostic.line > 0 ? ":" : ": ";
+  }
+  if (diagnostic.line > 0) {
+    text += fmt::format("{}:{}: ", diagnostic.line, diagnostic.column);
+  }
+  return text + SeverityName(diagnostic.severity) + ": " + diagnostic.message;
 }
 
 }  // namespace quelvar

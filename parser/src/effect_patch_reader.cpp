@@ -17,26 +17,20 @@ void RequireMaterialParent(stXParser& parser, const stXBase* parent, const char*
   RequireParent(parser, parent, kTypeIdMaterial, keyword, "inside a 'Material'");
 }
 
-void RequireAnyParent(stXParser& parser, const stXBase* parent, const char* keyword) {
-  if (parent == nullptr) {
-    FailHere(parser, std::string("'") + keyword + "' has no enclosing record");
-  }
-}
-
 // "{ name ;" opening every effect parameter.
 void ReadParameterName(stXParser& parser, const char* keyword) {
   ExpectNamelessOpen(parser, keyword);
-  Expect(parser, TOKEN_NAME, "the parameter name in '%s' (a quoted string)", keyword);
-  Expect(parser, TOKEN_SEMICOLON, "';' after the parameter name in '%s'", keyword);
+  Expect(parser, TOKEN_NAME, "the parameter name in '{}' (a quoted string)", keyword);
+  Expect(parser, TOKEN_SEMICOLON, "';' after the parameter name in '{}'", keyword);
 }
 
 int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
-  const int32_t count = ExpectInteger(parser, "the %s (a number)", what);
+  const int32_t count = ExpectInteger(parser, "the {} (a number)", what);
   if (count <= 0 || count > highest) {
-    FailHere(parser, Phrase("the %s is %s; it must lie between 1 and %d", what,
+    FailHere(parser, Phrase("the {} is {}; it must lie between 1 and {}", what,
                             NumberAsRead(parser.token, count).c_str(), highest));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the %s", what);
+  Expect(parser, TOKEN_SEMICOLON, "';' after the {}", what);
   return count;
 }
 
@@ -79,20 +73,19 @@ void ParseEffectParamFloats(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectParamFloats");
   ReadParameterName(parser, "EffectParamFloats");
   const int32_t count = ReadCount(parser, "float count of 'EffectParamFloats'", kMaxEffectFloats);
-  ReadNumberList(parser, count, "float %d of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "float {} of 'EffectParamFloats'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamFloats'");
 }
 
-void ParsePatch(stXParser& parser, stXBase* parent) {
-  RequireAnyParent(parser, parent, "Patch");
+// Patches and patch meshes may stand in any template, so their parent is not checked.
+void ParsePatch(stXParser& parser, stXBase* /*parent*/) {
   ExpectNamelessOpen(parser, "Patch");
   const int32_t count = ReadCount(parser, "control index count of 'Patch'", kMaxPatchCount);
-  ReadNumberList(parser, count, "control index %d of 'Patch'", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "control index {} of 'Patch'", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Patch'");
 }
 
 void ParsePatchMesh(stXParser& parser, stXBase* parent) {
-  RequireAnyParent(parser, parent, "PatchMesh");
   const stXToken* token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the patch mesh name");
@@ -102,26 +95,26 @@ void ParsePatchMesh(stXParser& parser, stXBase* parent) {
   // Patch mesh vertices separate their coordinates with commas and close each with one ';'.
   const int32_t vertexCount = ReadCount(parser, "vertex count of 'PatchMesh'", kMaxPatchCount);
   for (int32_t i = 0; i < vertexCount; ++i) {
-    Expect(parser, TOKEN_NUMBER, "a number for the x coordinate of patch mesh vertex %d", i);
-    Expect(parser, TOKEN_COMMA, "',' after the x coordinate of patch mesh vertex %d", i);
-    Expect(parser, TOKEN_NUMBER, "a number for the y coordinate of patch mesh vertex %d", i);
-    Expect(parser, TOKEN_COMMA, "',' after the y coordinate of patch mesh vertex %d", i);
-    Expect(parser, TOKEN_NUMBER, "a number for the z coordinate of patch mesh vertex %d", i);
-    Expect(parser, TOKEN_SEMICOLON, "';' after the z coordinate of patch mesh vertex %d", i);
+    Expect(parser, TOKEN_NUMBER, "a number for the x coordinate of patch mesh vertex {}", i);
+    Expect(parser, TOKEN_COMMA, "',' after the x coordinate of patch mesh vertex {}", i);
+    Expect(parser, TOKEN_NUMBER, "a number for the y coordinate of patch mesh vertex {}", i);
+    Expect(parser, TOKEN_COMMA, "',' after the y coordinate of patch mesh vertex {}", i);
+    Expect(parser, TOKEN_NUMBER, "a number for the z coordinate of patch mesh vertex {}", i);
+    Expect(parser, TOKEN_SEMICOLON, "';' after the z coordinate of patch mesh vertex {}", i);
     if (i + 1 < vertexCount) {
-      Expect(parser, TOKEN_COMMA, "',' after patch mesh vertex %d (the template declares %d)", i,
+      Expect(parser, TOKEN_COMMA, "',' after patch mesh vertex {} (the template declares {})", i,
              vertexCount);
     } else {
-      Expect(parser, TOKEN_SEMICOLON, "';' to end the patch mesh vertices (the template declares %d)",
+      Expect(parser, TOKEN_SEMICOLON, "';' to end the patch mesh vertices (the template declares {})",
              vertexCount);
     }
   }
   const int32_t patchCount = ReadCount(parser, "patch count of 'PatchMesh'", kMaxPatchCount);
   for (int32_t p = 0; p < patchCount; ++p) {
-    const stXToken& keyword = Expect(parser, TOKEN_NAME, "'Patch' for patch %d of the patch mesh", p);
+    const stXToken& keyword = Expect(parser, TOKEN_NAME, "'Patch' for patch {} of the patch mesh", p);
     if (std::strcmp(keyword.text, "Patch") != 0) {
       FailExpected(parser, &keyword,
-                   Phrase("'Patch' (written exactly so) for patch %d of the patch mesh", p));
+                   Phrase("'Patch' (written exactly so) for patch {} of the patch mesh", p));
     }
     ParsePatch(parser, parent);
   }

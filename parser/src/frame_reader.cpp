@@ -13,16 +13,16 @@ void ParseFrame(stXParser& parser, stXFrame* frame) {
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
     CopyName(parser, frame->name, sizeof frame->name, kNameLength - 1, "frame name");
-    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the frame name '%s'", frame->name);
+    Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the frame name '{}'", frame->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "a frame name or '{' after 'Frame'");
   }
   // A frame's body begins with the keyword of a nested template; an empty frame is refused.
-  Expect(parser, TOKEN_NAME, "the keyword of a template inside frame '%s' (a frame's body may not be empty)",
+  Expect(parser, TOKEN_NAME, "the keyword of a template inside frame '{}' (a frame's body may not be empty)",
          frame->name);
   ParseTemplates(parser, frame);
   if (parser.token.kind != TOKEN_CLOSE_BRACE) {
-    FailExpected(parser, &parser.token, Phrase("'}' to close frame '%s'", frame->name));
+    FailExpected(parser, &parser.token, Phrase("'}}' to close frame '{}'", frame->name));
   }
 }
 
@@ -38,10 +38,10 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
       continue;  // any mark ends a value
     }
     matrix.At(k) =
-        ExpectDecimal(parser, "a number for element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1);
+        ExpectDecimal(parser, "a number for element ({},{}) of the frame matrix", k / 4 + 1, k % 4 + 1);
     if (NextToken(parser) == nullptr) {
       FailExpected(parser, nullptr,
-                   Phrase("',' or ';' after element (%d,%d) of the frame matrix", k / 4 + 1, k % 4 + 1));
+                   Phrase("',' or ';' after element ({},{}) of the frame matrix", k / 4 + 1, k % 4 + 1));
     }
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false,

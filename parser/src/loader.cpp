@@ -23,6 +23,9 @@ namespace {
 
 constexpr SourcePosition kWholeFile{0, 0};
 
+// The most bytes a load reads: positions and sizes are 32-bit, and the text is followed by a NUL.
+constexpr int64_t kMaxTextBytes = std::numeric_limits<int32_t>::max() - 1;
+
 // The text buffer of one load: the file's bytes followed by a NUL.
 struct TextBuffer {
   std::unique_ptr<char[]> bytes;
@@ -45,9 +48,9 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
     problem = S_ISDIR(status.st_mode) ? "cannot open the file: it is a directory"
                                       : "cannot open the file: it is not a regular file";
     ok = false;
-  } else if (status.st_size >= std::numeric_limits<int32_t>::max()) {
+  } else if (status.st_size > kMaxTextBytes) {
     problem =
-        "the file is too large: " + std::to_string(status.st_size) + " bytes, at most 2147483646 are read";
+        fmt::format("the file is too large: {} bytes, at most {} are read", status.st_size, kMaxTextBytes);
     ok = false;
   } else if (const int flags = ::fcntl(descriptor, F_GETFL);
              flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -82,8 +85,7 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
 SourcePosition PositionOfOffset(const char* text, int32_t offset) {
   SourcePosition position{1, 1};
   for (int32_t i = 0; i < offset; ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && text[i + 1] != '\n')) {
+    if (EndsLine(text, i)) {
       ++position.line;
       position.column = 1;
     } else {
@@ -238,10 +240,10 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
   ParsedXFile parsed;
   parsed.file = file;
   parsed.path = path;
-  if (bytes.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+  if (bytes.size() > static_cast<size_t>(kMaxTextBytes)) {
     parsed.report.Add(
         Severity::Error, kWholeFile,
-        "the text is too large: " + std::to_string(bytes.size()) + " bytes, at most 2147483646 are read");
+        fmt::format("the text is too large: {} bytes, at most {} are read", bytes.size(), kMaxTextBytes));
   } else {
     auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
     std::memcpy(text.get(), bytes.data(), bytes.size());

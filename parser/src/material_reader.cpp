@@ -31,17 +31,17 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
                          bool checkRange) {
   static const char* const kNames[4] = {"red", "green", "blue", "alpha"};
   for (int c = 0; c < count; ++c) {
-    const float value = ExpectDecimal(parser, "a number for the %s of the %s", kNames[c], colour);
+    const float value = ExpectDecimal(parser, "a number for the {} of the {}", kNames[c], colour);
     if (checkRange && !(value >= 0.0f && value <= 1.0f)) {
-      FailHere(parser, Phrase("the %s of the %s is %s; it must lie between 0 and 1", kNames[c], colour,
+      FailHere(parser, Phrase("the {} of the {} is {}; it must lie between 0 and 1", kNames[c], colour,
                               parser.token.text));
     }
     if (components != nullptr) {
       components[c] = value;
     }
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s of the %s", kNames[c], colour);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} of the {}", kNames[c], colour);
   }
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the %s (its values end with ';;')", colour);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the {} (its values end with ';;')", colour);
 }
 
 // The first material of the file's list whose name equals `name` ignoring ASCII case. The list is indexed by
@@ -68,13 +68,13 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
   }
   if (token == nullptr) {
     FailExpected(parser, nullptr,
-                 Phrase("material %d of the list: 'Material', a reference in braces or '}'", slot));
+                 Phrase("material {} of the list: 'Material', a reference in braces or '}}'", slot));
   }
   switch (token->kind) {
     case TOKEN_NAME: {
       if (!EqualIgnoringAsciiCase(token->text, "Material")) {
         FailExpected(parser, token,
-                     Phrase("material %d of the list: 'Material', a reference in braces or '}'", slot));
+                     Phrase("material {} of the list: 'Material', a reference in braces or '}}'", slot));
       }
       return AddAndParseMaterial(parser);
     }
@@ -86,19 +86,20 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
       const stXToken& name = *reference;
       const stXMaterial* found = FindMaterialByName(parser, name.text);
       if (found == nullptr) {
-        FailHere(parser, Phrase("no material named %s has been read before this reference (names are matched "
+        FailHere(parser, Phrase("no material named {} has been read before this reference (names are matched "
                                 "ignoring case, among the materials above it in the file)",
                                 DescribeToken(&name).c_str()));
       }
-      Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the reference to material '%s'", found->name);
+      Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close the reference to material '{}'", found->name);
       return found;
     }
     case TOKEN_CLOSE_BRACE:
       return nullptr;
     default:
-      FailExpected(parser, token,
-                   Phrase("material %d of the %d the list declares: 'Material', a reference in braces or '}'",
-                          slot, declared));
+      FailExpected(
+          parser, token,
+          Phrase("material {} of the {} the list declares: 'Material', a reference in braces or '}}'", slot,
+                 declared));
   }
 }
 
@@ -108,21 +109,16 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
 void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   ExpectNamelessOpen(parser, "MeshMaterialList");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
-  if ((materialCount <= 0 || materialCount > kMaxListMaterials) &&
-      !LiftLimit(parser, materialCount, 1, kMaterialEntryBytes, "material count")) {
-    FailHere(parser, Phrase("material count %s is out of range; a material list declares 1 to 999 materials",
-                            NumberAsRead(parser.token, materialCount).c_str()));
-  }
+  CheckCount(parser, materialCount,
+             {"material count", 1, kMaxListMaterials, "a material list declares", "materials"}, 1,
+             kMaterialEntryBytes);
   list->numMaterials = materialCount;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the material count");
   const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
   const SourcePosition indexCountPosition = parser.token.position;
-  if ((indexCount < 0 || indexCount > kMaxFaceIndexes) &&
-      !LiftLimit(parser, indexCount, 0, kFaceIndexBytes, "face index count")) {
-    FailHere(parser,
-             Phrase("face index count %s is out of range; a material list holds 0 to 99999 face indexes",
-                    NumberAsRead(parser.token, indexCount).c_str()));
-  }
+  CheckCount(parser, indexCount,
+             {"face index count", 0, kMaxFaceIndexes, "a material list holds", "face indexes"}, 0,
+             kFaceIndexBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face index count");
   std::vector<int32_t> numbers(static_cast<size_t>(indexCount));
 
@@ -132,7 +128,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   std::vector<SourcePosition> firstUse(static_cast<size_t>(numberLimit));
   std::vector<bool> used(static_cast<size_t>(numberLimit));
   ReadIntegerList(
-      parser, indexCount, "the material number of face %d",
+      parser, indexCount, "the material number of face {}",
       [&](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
       [&](int32_t k, int32_t number) {
         if (number >= 0 && number < numberLimit) {
@@ -140,13 +136,13 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
           return;
         }
         if (parser.options.extended) {
-          FailHere(parser, Phrase("face material number %s of face %d is out of range; the list declares %d "
+          FailHere(parser, Phrase("face material number {} of face {} is out of range; the list declares {} "
                                   "materials",
                                   NumberAsRead(parser.token, number).c_str(), k, materialCount));
         }
         FailHere(parser,
-                 Phrase("face material number %s of face %d is out of range; it must lie between 0 and 99",
-                        NumberAsRead(parser.token, number).c_str(), k));
+                 Phrase("face material number {} of face {} is out of range; it must lie between 0 and {}",
+                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1));
       },
       [&](int32_t k, int32_t number, SourcePosition position) {
         numbers[static_cast<size_t>(k)] = number;
@@ -178,7 +174,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     const int32_t number = numbers[static_cast<size_t>(k)];
     if (slotIndex[static_cast<size_t>(number)] < 0) {
       FailAt(parser, firstUse[static_cast<size_t>(number)],
-             Phrase("face %d uses material number %d, but the material list gives only %d materials", k,
+             Phrase("face {} uses material number {}, but the material list gives only {} materials", k,
                     number, given));
     }
   }
@@ -189,15 +185,15 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     const bool repeatLast = parser.options.extended && indexCount < writtenFaces;
     if (!repeatLast) {
       FailAt(parser, indexCountPosition,
-             Phrase("the material list gives %d face indexes, but the mesh has %d faces", indexCount,
+             Phrase("the material list gives {} face indexes, but the mesh has {} faces", indexCount,
                     writtenFaces));
     }
     if (indexCount == 1) {
       NoteExtension(parser, Extension::OneMaterialIndex, indexCountPosition);
     } else {
       WarnAt(parser, indexCountPosition,
-             Phrase("the material list gives %d face indexes, but the mesh has %d faces; the last one stands "
-                    "for the other %d",
+             Phrase("the material list gives {} face indexes, but the mesh has {} faces; the last one stands "
+                    "for the other {}",
                     indexCount, writtenFaces, writtenFaces - indexCount));
     }
   }
@@ -217,7 +213,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     }
   }
   if (!endedEarly) {
-    Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshMaterialList' after its %d materials",
+    Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close 'MeshMaterialList' after its {} materials",
            materialCount);
   }
 }
@@ -232,7 +228,9 @@ stXMaterial* AddAndParseMaterial(stXParser& parser) {
     parser.warnedMaterialCounter = true;
     WarnAt(
         parser, parser.token.position,
-        "this run has made more than 99999 materials; default material names now carry more than six digits");
+        Phrase(
+            "this run has made more than {} materials; default material names now carry more than six digits",
+            kMaterialCounterLimit - 1));
   }
   ParseMaterial(parser, material);
   return material;
@@ -244,7 +242,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
     CopyName(parser, material->name, sizeof material->name, kNameLength - 1, "material name");
-    Expect(parser, TOKEN_OPEN_BRACE, "'{' after the material name '%s'", material->name);
+    Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the material name '{}'", material->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
     FailExpected(parser, token, "a material name or '{' after 'Material'");
   }
@@ -264,7 +262,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
   } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
     FailExpected(
         parser, token,
-        Phrase("a nested template or '}' after the emissive colour of material '%s'", material->name));
+        Phrase("a nested template or '}}' after the emissive colour of material '{}'", material->name));
   }
 }
 
@@ -280,11 +278,13 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   const stXToken& name = Expect(parser, TOKEN_NAME, "the texture file name (a quoted string)");
   if (name.length < 1) {
     if (!parser.options.extended) {
-      FailHere(parser, "expected a texture file name of 1 to 127 characters, found the empty string \"\"");
+      FailHere(parser,
+               Phrase("expected a texture file name of 1 to {} characters, found the empty string \"\"",
+                      kNameLength - 1));
     }
     // Exporters write "" for a material without a texture.
     WarnAt(parser, name.position,
-           Phrase("the texture file name of material '%s' is empty; it is drawn without a texture",
+           Phrase("the texture file name of material '{}' is empty; it is drawn without a texture",
                   material->name));
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture file name");
     Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'TextureFilename'");
@@ -293,8 +293,8 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
   if (material->hasTexture) {
     FailAt(
         parser, keyword,
-        Phrase("a material takes one 'TextureFilename', and material '%s' already has the texture file name "
-               "\"%s\"",
+        Phrase("a material takes one 'TextureFilename', and material '{}' already has the texture file name "
+               "\"{}\"",
                material->name, material->textureFileName));
   }
   CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,

@@ -22,33 +22,26 @@ constexpr int32_t kVertexBytes = 6;
 constexpr int32_t kFaceBytes = 8;
 constexpr int32_t kCornerBytes = 2;
 
+constexpr FaceIndexNames kVertexIndexNames{"vertex index", "face", "outside the mesh's {} vertices"};
+
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
-  if ((count < 0 || count > kMaxMeshVertices) && !LiftLimit(parser, count, 0, kVertexBytes, "vertex count")) {
-    FailHere(parser, Phrase("vertex count %s is out of range; a mesh holds 0 to 99999 vertices",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"vertex count", 0, kMaxMeshVertices, "a mesh holds", "vertices"}, 0,
+             kVertexBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
-  static const char* const kAxes[3] = {"x", "y", "z"};
   for (int32_t i = 0; i < count; ++i) {
-    float* coordinates[3] = {&mesh->vertices[i].x, &mesh->vertices[i].y, &mesh->vertices[i].z};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *coordinates[axis])) {
-        continue;
-      }
-      *coordinates[axis] =
-          ExpectDecimal(parser, "a number for the %s coordinate of vertex %d", kAxes[axis], i);
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s coordinate of vertex %d", kAxes[axis], i);
-    }
+    ReadTriple(
+        parser, mesh->vertices[i], "coordinate", "vertex", i, [](float) { return true; },
+        [](const char*, float) {});
     if (i + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex %d (the mesh declares %d vertices)", i, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
     }
   }
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
-               "';' to end the vertex list after vertex %d (the mesh declares %d vertices)", count - 1,
+               "';' to end the vertex list after vertex {} (the mesh declares {} vertices)", count - 1,
                count);
   } else {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty vertex list");
@@ -62,10 +55,7 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
 // and material list.
 void ReadFaces(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
-  if ((count < 0 || count > kMaxMeshFaces) && !LiftLimit(parser, count, 0, kFaceBytes, "face count")) {
-    FailHere(parser, Phrase("face count %s is out of range; a mesh holds 0 to 99999 faces",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"face count", 0, kMaxMeshFaces, "a mesh holds", "faces"}, 0, kFaceBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
   mesh->numFaces = 0;
@@ -75,27 +65,26 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
   std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
   const auto isTriangle = [](int32_t n) { return n == 3; };
-  const auto isVertex = [numVertices](int32_t index) { return index >= 0 && index < numVertices; };
   for (int32_t f = 0; f < count; ++f) {
     int32_t cornerCount;
     SourcePosition facePosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
-      cornerCount = ExpectInteger(parser, "the index count of face %d (a number)", f);
+      cornerCount = ExpectInteger(parser, "the index count of face {} (a number)", f);
       facePosition = parser.token.position;
       if (cornerCount != 3) {
         if (!parser.options.extended) {
           FailHere(parser,
-                   Phrase("face %d has %s indices; only triangles are supported (triangulate the mesh "
+                   Phrase("face {} has {} indices; only triangles are supported (triangulate the mesh "
                           "when exporting it)",
                           f, NumberAsRead(parser.token, cornerCount).c_str()));
         }
         if (cornerCount < 3) {
-          FailHere(parser, Phrase("face %d has %s indices; a face has at least 3", f,
+          FailHere(parser, Phrase("face {} has {} indices; a face has at least 3", f,
                                   NumberAsRead(parser.token, cornerCount).c_str()));
         }
         RequireCountFits(parser, cornerCount, kCornerBytes, "index count");
       }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face %d", f);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face {}", f);
     }
     if (cornerCount == 3) {
       if (mesh->numFaces == capacity) {
@@ -105,43 +94,14 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
         std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
         mesh->faces = std::move(grown);
       }
-      stXFace& face = mesh->faces[mesh->numFaces];
-      for (int corner = 0; corner < 3; ++corner) {
-        if (TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, face.vertexIndex[corner],
-                            isVertex)) {
-          continue;
-        }
-        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
-        if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
-                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
-        }
-        face.vertexIndex[corner] = index;
-        if (corner < 2) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
-        } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third vertex index of face %d", f);
-        }
-      }
+      ReadFaceIndexes(parser, mesh->faces[mesh->numFaces].vertexIndex, 3, numVertices, kVertexIndexNames, f);
       if (!parser.faceFirstTriangle.empty()) {
         parser.faceFirstTriangle.push_back(mesh->numFaces + 1);
       }
       mesh->numFaces += 1;
     } else {
       corners.resize(static_cast<size_t>(cornerCount));
-      for (int32_t corner = 0; corner < cornerCount; ++corner) {
-        const int32_t index = ExpectInteger(parser, "a number for vertex index %d of face %d", corner, f);
-        if (index < 0 || index >= mesh->numVertices) {
-          FailHere(parser, Phrase("vertex index %d of face %d is %s, outside the mesh's %d vertices", corner,
-                                  f, NumberAsRead(parser.token, index).c_str(), mesh->numVertices));
-        }
-        corners[static_cast<size_t>(corner)] = index;
-        if (corner + 1 < cornerCount) {
-          ExpectMark(parser, TOKEN_COMMA, false, "',' after vertex index %d of face %d", corner, f);
-        } else {
-          ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last vertex index of face %d", f);
-        }
-      }
+      ReadFaceIndexes(parser, corners.data(), cornerCount, numVertices, kVertexIndexNames, f);
       const int32_t triangles = cornerCount - 2;
       if (parser.faceFirstTriangle.empty()) {
         // Every face before this one was a triangle.
@@ -167,12 +127,12 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
     }
     if (f + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after face %d (the mesh declares %d faces)", f, count);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after face {} (the mesh declares {} faces)", f, count);
     }
   }
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
-               "';' to end the face list after face %d (the mesh declares %d faces)", count - 1, count);
+               "';' to end the face list after face {} (the mesh declares {} faces)", count - 1, count);
   } else {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty face list");
   }

@@ -24,6 +24,9 @@ constexpr int32_t kNormalBytes = 6;
 constexpr int32_t kEntryBytes = 8;
 constexpr int32_t kTexCoordBytes = 4;
 
+constexpr FaceIndexNames kNormalIndexNames{"normal index", "face normal entry",
+                                           "outside the {} normals given"};
+
 // A value past the exact reading's range: the extended reading takes any finite one.
 bool LiftValueLimit(stXParser& parser, float value) {
   if (!parser.options.extended || !std::isfinite(value)) {
@@ -43,15 +46,12 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
 
   const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
   const SourcePosition countPosition = parser.token.position;
-  if ((normalCount < 0 || normalCount > kMaxNormals) &&
-      !LiftLimit(parser, normalCount, 0, kNormalBytes, "normal count")) {
-    FailHere(parser, Phrase("normal count %s is out of range; 'MeshNormals' holds 0 to 99999 normals",
-                            NumberAsRead(parser.token, normalCount).c_str()));
-  }
+  CheckCount(parser, normalCount, {"normal count", 0, kMaxNormals, "'MeshNormals' holds", "normals"}, 0,
+             kNormalBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the normal count");
   if (mesh->numFaces <= 0 && normalCount != 0) {
     FailAt(parser, countPosition,
-           Phrase("'MeshNormals' gives %d normals to a mesh without faces; it must give 0", normalCount));
+           Phrase("'MeshNormals' gives {} normals to a mesh without faces; it must give 0", normalCount));
   }
   if (mesh->numFaceNormals != 0) {
     FailAt(parser, keyword,
@@ -59,37 +59,29 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
 
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
-  static const char* const kAxes[3] = {"x", "y", "z"};
   const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
   for (int32_t i = 0; i < normalCount; ++i) {
-    float* components[3] = {&normals[i].x, &normals[i].y, &normals[i].z};
-    for (int axis = 0; axis < 3; ++axis) {
-      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], inRange)) {
-        continue;
-      }
-      const float value = ExpectDecimal(parser, "a number for the %s component of normal %d", kAxes[axis], i);
-      if (!(value > kNormalLowest && value < kNormalHighest) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("the %s component of normal %d is %s; it must lie between -99999 and 999999",
-                                kAxes[axis], i, parser.token.text));
-      }
-      *components[axis] = value;
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s component of normal %d", kAxes[axis], i);
-    }
+    ReadTriple(parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
+               [&](const char* axis, float value) {
+                 if (!inRange(value) && !LiftValueLimit(parser, value)) {
+                   FailHere(
+                       parser,
+                       Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                              axis, i, parser.token.text, kNormalLowest, kNormalHighest));
+                 }
+               });
     if (i + 1 < normalCount) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after normal %d (the template declares %d normals)", i,
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after normal {} (the template declares {} normals)", i,
                  normalCount);
     }
   }
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares %d normals)",
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares {} normals)",
              normalCount);
 
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
-  if ((faceCount < 0 || faceCount > kMaxNormalFaces) &&
-      !LiftLimit(parser, faceCount, 0, kEntryBytes, "face normal entry count")) {
-    FailHere(parser,
-             Phrase("face normal entry count %s is out of range; 'MeshNormals' holds 0 to 99999 entries",
-                    NumberAsRead(parser.token, faceCount).c_str()));
-  }
+  CheckCount(parser, faceCount,
+             {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
+             kEntryBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
   // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
   // Where the mesh's faces were split into triangles, entry f gives the corners of face f as written and
@@ -98,25 +90,24 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   const int32_t writtenFaces =
       split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
-  const auto isNormal = [normalCount](int32_t index) { return index >= 0 && index < normalCount; };
   std::vector<int32_t> normalIndex(3);
   for (int32_t f = 0; f < faceCount; ++f) {
     int32_t corners;
     SourcePosition entryPosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
-      corners = ExpectInteger(parser, "the index count of face normal entry %d (a number)", f);
+      corners = ExpectInteger(parser, "the index count of face normal entry {} (a number)", f);
       entryPosition = parser.token.position;
       if (corners != 3 && !parser.options.extended) {
-        FailHere(parser, Phrase("face normal entry %d has %s indices; only triangles are supported", f,
+        FailHere(parser, Phrase("face normal entry {} has {} indices; only triangles are supported", f,
                                 NumberAsRead(parser.token, corners).c_str()));
       }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face normal entry %d", f);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face normal entry {}", f);
     }
     if (parser.options.extended) {
       // An entry gives as many corners as its face; one past the faces is refused before its indexes.
       if (f >= writtenFaces && corners != 3) {
         FailAt(parser, entryPosition,
-               Phrase("face normal entry %d has no face: the mesh has %d faces", f, writtenFaces));
+               Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
       }
       const int32_t faceCorners = f < writtenFaces && split
                                       ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] -
@@ -124,36 +115,14 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
                                       : 3;
       if (corners != faceCorners) {
         FailAt(parser, entryPosition,
-               Phrase("face normal entry %d has %d indices, but face %d has %d", f, corners, f, faceCorners));
+               Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
       }
     }
     normalIndex.resize(static_cast<size_t>(corners));
-    for (int corner = 0; corner < corners; ++corner) {
-      if (corners == 3 && TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON,
-                                          normalIndex[static_cast<size_t>(corner)], isNormal)) {
-        continue;
-      }
-      const int32_t index =
-          ExpectInteger(parser, "a number for normal index %d of face normal entry %d", corner, f);
-      if (index < 0 || index >= normalCount) {
-        FailHere(parser, Phrase("normal index %d of face normal entry %d is %s, outside the %d normals given",
-                                corner, f, NumberAsRead(parser.token, index).c_str(), normalCount));
-      }
-      normalIndex[static_cast<size_t>(corner)] = index;
-      if (corner + 1 < corners) {
-        ExpectMark(parser, TOKEN_COMMA, false, "',' after normal index %d of face normal entry %d", corner,
-                   f);
-      } else if (corners == 3) {
-        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the third normal index of face normal entry %d",
-                   f);
-      } else {
-        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last normal index of face normal entry %d",
-                   f);
-      }
-    }
+    ReadFaceIndexes(parser, normalIndex.data(), corners, normalCount, kNormalIndexNames, f);
     if (f >= writtenFaces) {
       FailAt(parser, entryPosition,
-             Phrase("face normal entry %d has no face: the mesh has %d faces", f, writtenFaces));
+             Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
     }
     // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the face.
     const int32_t firstTriangle = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
@@ -165,11 +134,11 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
     }
     mesh->numFaceNormals = firstTriangle + corners - 2;
     if (f + 1 < faceCount) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry %d (the template declares %d)", f,
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry {} (the template declares {})", f,
                  faceCount);
     }
   }
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares %d)",
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares {})",
              faceCount);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshNormals'");
 }
@@ -180,13 +149,9 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   const SourcePosition keyword = parser.token.position;
   ExpectNamelessOpen(parser, "MeshTextureCoords");
   const int32_t count = ExpectInteger(parser, "the texture coordinate count (a number)");
-  if ((count <= 0 || count > kMaxTexCoords) &&
-      !LiftLimit(parser, count, 1, kTexCoordBytes, "texture coordinate count")) {
-    FailHere(parser,
-             Phrase("texture coordinate count %s is out of range; 'MeshTextureCoords' holds 1 to 99999 "
-                    "pairs",
-                    NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count,
+             {"texture coordinate count", 1, kMaxTexCoords, "'MeshTextureCoords' holds", "pairs"}, 1,
+             kTexCoordBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture coordinate count");
   if (mesh->texCoords != nullptr) {
     FailAt(parser, keyword,
@@ -202,20 +167,20 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
       if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[c], inRange)) {
         continue;
       }
-      const float value = ExpectDecimal(parser, "a number for %s of texture coordinate %d", kNames[c], i);
+      const float value = ExpectDecimal(parser, "a number for {} of texture coordinate {}", kNames[c], i);
       if (!(value > -kTexCoordLimit && value < kTexCoordLimit) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("%s of texture coordinate %d is %s; it must lie between -99999 and 99999",
-                                kNames[c], i, parser.token.text));
+        FailHere(parser, Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
+                                kNames[c], i, parser.token.text, -kTexCoordLimit, kTexCoordLimit));
       }
       *components[c] = value;
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after %s of texture coordinate %d", kNames[c], i);
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} of texture coordinate {}", kNames[c], i);
     }
     if (i + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate %d (the template declares %d)", i,
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate {} (the template declares {})", i,
                  count);
     } else {
       ExpectMark(parser, TOKEN_SEMICOLON, false,
-                 "';' to end the texture coordinates after pair %d (the template declares %d)", i, count);
+                 "';' to end the texture coordinates after pair {} (the template declares {})", i, count);
     }
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshTextureCoords'");

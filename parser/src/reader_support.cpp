@@ -107,6 +107,28 @@ void FailExpected(stXParser& parser, const stXToken* found, const std::string& w
          "expected " + what + ", found " + DescribeToken(found));
 }
 
+const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
+  const stXToken* token = NextToken(parser);
+  if (token == nullptr || token->kind != kind) {
+    FailExpected(parser, token, what);
+  }
+  return *token;
+}
+
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what) {
+  if (!parser.options.extended) {
+    Expect(parser, mark, what);
+    return;
+  }
+  if (between && SeparatorLeftOut(parser)) {
+    return;
+  }
+  const stXToken* token = NextToken(parser);
+  if (token == nullptr || !AcceptSeparator(parser, *token, mark, between)) {
+    FailExpected(parser, token, what);
+  }
+}
+
 void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, const char* keyword,
                    const char* where) {
   if (parent == nullptr || parent->GetTypeId() != typeId) {
@@ -179,37 +201,36 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
   switch (kind) {
     case Extension::Polygons:
       if (use.least == use.most) {
-        return Phrase("%lld faces of %d corners were split into %lld triangles", count, use.least, extra);
+        return Phrase("{} faces of {} corners were split into {} triangles", count, use.least, extra);
       }
-      return Phrase("%lld faces of %d to %d corners were split into %lld triangles", count, use.least,
-                    use.most, extra);
+      return Phrase("{} faces of {} to {} corners were split into {} triangles", count, use.least, use.most,
+                    extra);
     case Extension::NumberForms:
-      return Phrase("%lld numbers in exponent notation or with a leading '+' were read", count);
+      return Phrase("{} numbers in exponent notation or with a leading '+' were read", count);
     case Extension::WideText:
       return Phrase(
-          "%lld comments, strings or names held bytes outside the format's character set; names "
+          "{} comments, strings or names held bytes outside the format's character set; names "
           "keep them byte for byte",
           count);
     case Extension::HashComments:
-      return Phrase("%lld comments starting with '#' were skipped", count);
+      return Phrase("{} comments starting with '#' were skipped", count);
     case Extension::NumbersAsNames:
-      return Phrase("%lld names written as numbers were read as names", count);
+      return Phrase("{} names written as numbers were read as names", count);
     case Extension::Separators:
-      return Phrase("%lld separators stood in place of others (';' for ',', ',' for ';', or doubled)", count);
+      return Phrase("{} separators stood in place of others (';' for ',', ',' for ';', or doubled)", count);
     case Extension::TemplateNames:
-      return Phrase("%lld names on templates that take none were dropped", count);
+      return Phrase("{} names on templates that take none were dropped", count);
     case Extension::AnimationTracks:
       return Phrase(
-          "%lld animations of rotation, scale or position keys, or of several keys, were made into "
-          "matrix tracks of %lld keys in all",
+          "{} animations of rotation, scale or position keys, or of several keys, were made into "
+          "matrix tracks of {} keys in all",
           count, extra);
     case Extension::OneMaterialIndex:
-      return Phrase("%lld material lists gave one material number for all their faces", count);
+      return Phrase("{} material lists gave one material number for all their faces", count);
     case Extension::LiftedLimits:
-      return Phrase("%lld counts, indexes or values lay beyond the format's fixed limits and were read",
-                    count);
+      return Phrase("{} counts, indexes or values lay beyond the format's fixed limits and were read", count);
     case Extension::TicksPerSecond:
-      return Phrase("'AnimTicksPerSecond' was read: %lld ticks a second", extra);
+      return Phrase("'AnimTicksPerSecond' was read: {} ticks a second", extra);
   }
   return "";
 }
@@ -237,8 +258,7 @@ void ReportExtensions(stXParser& parser) {
 }
 
 std::string DescribeRefusedCharacter(unsigned char c) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%02X", c);
+  const std::string hex = fmt::format("0x{:02X}", c);
   if (c >= 0x21 && c < 0x7F) {
     std::string message = std::string("character '") + static_cast<char>(c) + "' (" + hex +
                           ") is not allowed in a text .x file";
@@ -302,14 +322,14 @@ void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
     token = NextToken(parser);
   }
   if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, Phrase("'{' after '%s' (the template takes no name)", keyword));
+    FailExpected(parser, token, Phrase("'{{' after '{}' (the template takes no name)", keyword));
   }
 }
 
 void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
   const int64_t rest = static_cast<int64_t>(parser.size) - parser.pos;
   if (count < 0 || count > rest / minimumBytes) {
-    FailHere(parser, Phrase("%s %s does not fit in the rest of the file (%lld bytes, at least %d for each)",
+    FailHere(parser, Phrase("{} {} does not fit in the rest of the file ({} bytes, at least {} for each)",
                             what, NumberAsRead(parser.token, static_cast<int32_t>(count)).c_str(),
                             static_cast<long long>(rest), minimumBytes));
   }
@@ -324,21 +344,21 @@ bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimum
   return true;
 }
 
-char MarkOf(TokenKind mark) {
-  switch (mark) {
-    case TOKEN_OPEN_BRACE:
-      return '{';
-    case TOKEN_CLOSE_BRACE:
-      return '}';
-    case TOKEN_COMMA:
-      return ',';
-    case TOKEN_SEMICOLON:
-      return ';';
-    case TOKEN_COLON:
-      return ':';
-    default:
-      return '\0';  // any mark
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range) {
+  if (count < range.lowest || count > range.highest) {
+    FailHere(parser, fmt::format("{} {} is out of range; {} {} to {} {}", range.what,
+                                 NumberAsRead(parser.token, count), range.holder, range.lowest, range.highest,
+                                 range.items));
   }
+}
+
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32_t liftLowest,
+                int32_t minimumBytes) {
+  if ((count < range.lowest || count > range.highest) &&
+      LiftLimit(parser, count, liftLowest, minimumBytes, range.what)) {
+    return;
+  }
+  CheckCount(parser, count, range);
 }
 
 bool TakeNumberThen(stXParser& parser, TokenKind mark) {
@@ -350,15 +370,24 @@ bool TakeNumberThen(stXParser& parser, TokenKind mark) {
   return true;
 }
 
-const stXToken& ExpectListNumber(stXParser& parser, const char* item, int32_t i) {
+namespace {
+
+// A list item's name in a message, "vertex index 3 of the skin weights", from its checked format string.
+std::string ItemPhrase(fmt::format_string<int32_t> item, int32_t i) {
+  return fmt::vformat(item, fmt::make_format_args(i));
+}
+
+}  // namespace
+
+const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> item, int32_t i) {
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != TOKEN_NUMBER) {
-    FailExpected(parser, token, "a number for " + Phrase(item, i));
+    FailExpected(parser, token, "a number for " + ItemPhrase(item, i));
   }
   return *token;
 }
 
-void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t count) {
+void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t i, int32_t count) {
   const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
   if (parser.options.extended && i + 1 < count && SeparatorLeftOut(parser)) {
     return;
@@ -370,8 +399,32 @@ void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t coun
   if (!accepted) {
     FailExpected(parser, mark,
                  expected == TOKEN_COMMA
-                     ? "',' after " + Phrase(item, i) + Phrase(" (the list holds %d)", count)
-                     : "';' after " + Phrase(item, i) + Phrase(", the last of the %d", count));
+                     ? fmt::format("',' after {} (the list holds {})", ItemPhrase(item, i), count)
+                     : fmt::format("';' after {}, the last of the {}", ItemPhrase(item, i), count));
+  }
+}
+
+void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
+                     const FaceIndexNames& names, int32_t f) {
+  const auto isIndex = [count](int32_t index) { return index >= 0 && index < count; };
+  for (int32_t corner = 0; corner < corners; ++corner) {
+    if (corners == 3 &&
+        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], isIndex)) {
+      continue;
+    }
+    const int32_t index =
+        ExpectInteger(parser, "a number for {} {} of {} {}", names.index, corner, names.face, f);
+    if (!isIndex(index)) {
+      FailHere(parser, fmt::format("{} {} of {} {} is {}, {}", names.index, corner, names.face, f,
+                                   NumberAsRead(parser.token, index), ItemPhrase(names.outside, count)));
+    }
+    indexes[corner] = index;
+    if (corner + 1 < corners) {
+      ExpectMark(parser, TOKEN_COMMA, false, "',' after {} {} of {} {}", names.index, corner, names.face, f);
+    } else {
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}",
+                 corners == 3 ? "third" : "last", names.index, names.face, f);
+    }
   }
 }
 
@@ -379,7 +432,7 @@ void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, cons
   const stXToken& token = parser.token;
   if (static_cast<size_t>(token.length) >= limit) {
     FailAt(parser, token.position,
-           Phrase("%s %s has %d characters; at most %d are allowed", what, DescribeToken(&token).c_str(),
+           Phrase("{} {} has {} characters; at most {} are allowed", what, DescribeToken(&token).c_str(),
                   static_cast<int>(token.length), static_cast<int>(limit) - 1));
   }
   std::memset(name, 0, capacity);

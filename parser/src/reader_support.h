@@ -6,11 +6,14 @@
 // leaks; what was linked before stays in the scene. Warnings are recorded and the parse goes on.
 #pragma once
 
-#include <cstdio>
+#include <fmt/format.h>
+
 #include <string>
+#include <utility>
 
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
+#include "platform/matrix.h"
 
 namespace quelvar {
 
@@ -38,16 +41,11 @@ std::string NumberAsRead(const stXToken& token, int32_t value);
 // Names a parent record in messages: "a 'Frame'", "the top level of the file".
 std::string DescribeRecord(const stXBase* record);
 
-// Formats a printf-style phrase of a message; only called when a check has failed.
+// Formats a phrase of a message with {fmt}: the format string is checked against its arguments when the call
+// compiles, and the text is never cut. Only called when a check has failed.
 template <typename... Args>
-std::string Phrase(const char* format, Args... args) {
-  if constexpr (sizeof...(Args) == 0) {
-    return format;
-  } else {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-  }
+std::string Phrase(fmt::format_string<Args...> format, Args&&... args) {
+  return fmt::format(format, std::forward<Args>(args)...);
 }
 
 // Records a use of an extension of the extended reading, for its note.
@@ -71,8 +69,10 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
 bool SeparatorLeftOut(stXParser& parser);
 
 // Reads the mark `mark` with Expect's message, or in the extended reading what AcceptSeparator takes.
-template <typename... Args>
-void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what, Args... args);
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what);
+template <typename Arg, typename... Args>
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_string<Arg, Args...> what,
+                Arg&& arg, Args&&... args);
 
 // Whether the current token is a name: in the extended reading a number stands for a name too where the
 // grammar has a name and no number ("Frame 294 {"); its text is the name.
@@ -92,16 +92,40 @@ void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, co
 // refuses the count with its own message.
 bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimumBytes, const char* what);
 
+// The range a count of the exact reading must lie in, and how its refusal names it: "<what> <count> is out of
+// range; <holder> <lowest> to <highest> <items>", as in "vertex count 100000 is out of range; a mesh holds 0
+// to 99999 vertices".
+struct CountRange {
+  const char* what;  // "vertex count"
+  int32_t lowest;
+  int32_t highest;
+  const char* holder;  // "a mesh holds"
+  const char* items;   // "vertices"
+};
+
+// Checks the count just read, the current token, against `range`, and ends the load with the range's message
+// when it lies outside.
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range);
+
+// The same for a count whose limit the extended reading lifts: there a count outside the range is taken when
+// LiftLimit(parser, count, liftLowest, minimumBytes, range.what) takes it.
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32_t liftLowest,
+                int32_t minimumBytes);
+
 // Ends the load with "expected <what>, found <token>".
 [[noreturn]] void FailExpected(stXParser& parser, const stXToken* found, const std::string& what);
 
-// Reads the next token, which must be of `kind`; `what` names it in the message, as in
-// Expect(parser, TOKEN_SEMICOLON, "';' after the x coordinate of vertex %d", i).
-template <typename... Args>
-const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what, Args... args) {
+// Reads the next token, which must be of `kind`; `what` names it in the message, a plain text or a format
+// string with its arguments, as in Expect(parser, TOKEN_SEMICOLON, "';' after the x coordinate of vertex {}",
+// i).
+const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what);
+
+template <typename Arg, typename... Args>
+const stXToken& Expect(stXParser& parser, TokenKind kind, fmt::format_string<Arg, Args...> what, Arg&& arg,
+                       Args&&... args) {
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
-    FailExpected(parser, token, Phrase(what, args...));
+    FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...));
   }
   return *token;
 }
@@ -111,13 +135,25 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what, Args
 int32_t IntegerOf(const stXToken& token);
 float DecimalOf(const stXToken& token);
 
-// Reads a number token and gives its integer value (counts and indices).
-template <typename... Args>
-int32_t ExpectInteger(stXParser& parser, const char* what, Args... args);
+// Reads a number token and gives its integer value (counts and indices); `what` as for Expect.
+inline int32_t ExpectInteger(stXParser& parser, const char* what) {
+  return IntegerOf(Expect(parser, TOKEN_NUMBER, what));
+}
+
+template <typename Arg, typename... Args>
+int32_t ExpectInteger(stXParser& parser, fmt::format_string<Arg, Args...> what, Arg&& arg, Args&&... args) {
+  return IntegerOf(Expect(parser, TOKEN_NUMBER, what, std::forward<Arg>(arg), std::forward<Args>(args)...));
+}
 
 // Reads a number token and gives its decimal value as a float (coordinates, colours, weights, matrices).
-template <typename... Args>
-float ExpectDecimal(stXParser& parser, const char* what, Args... args);
+inline float ExpectDecimal(stXParser& parser, const char* what) {
+  return DecimalOf(Expect(parser, TOKEN_NUMBER, what));
+}
+
+template <typename Arg, typename... Args>
+float ExpectDecimal(stXParser& parser, fmt::format_string<Arg, Args...> what, Arg&& arg, Args&&... args) {
+  return DecimalOf(Expect(parser, TOKEN_NUMBER, what, std::forward<Arg>(arg), std::forward<Args>(args)...));
+}
 
 // Ends the load unless `parent` is of type `typeId`. Called at the keyword, so the error points at it:
 // "'MeshNormals' cannot stand inside a 'Frame'; it belongs inside a 'Mesh'".
@@ -127,16 +163,17 @@ void RequireParent(stXParser& parser, const stXBase* parent, int32_t typeId, con
 // Ends the load unless the scene being filled has its drawing device (the loader stores it before parsing).
 void RequireFileWithDevice(stXParser& parser, const char* keyword);
 
-// Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
-// list to `onNumber`. `item` names one number in messages, with %d for its position: "control index %d of
-// 'Patch'".
 // The number of list item `i` ("a number for vertex index 3 of the skin weights"), and the mark after it: ','
-// before the next item, ';' after the last of `count`.
-const stXToken& ExpectListNumber(stXParser& parser, const char* item, int32_t i);
-void ExpectListMark(stXParser& parser, const char* item, int32_t i, int32_t count);
+// before the next item, ';' after the last of `count`. `item` names one item in messages, with {} for its
+// position: "vertex index {} of the skin weights".
+const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> item, int32_t i);
+void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t i, int32_t count);
+
+// Reads `count` numbers separated by ',' and ended by ';', giving each number token and its position in the
+// list to `onNumber`. `item` names one number as for ExpectListNumber: "control index {} of 'Patch'".
 
 template <typename OnNumber>
-void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber onNumber) {
+void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, OnNumber onNumber) {
   for (int32_t i = 0; i < count; ++i) {
     onNumber(i, ExpectListNumber(parser, item, i));
     ExpectListMark(parser, item, i, count);
@@ -148,8 +185,6 @@ void ReadNumberList(stXParser& parser, int32_t count, const char* item, OnNumber
 // value passes `accept`; otherwise it reads nothing and returns false, and the caller reads the two tokens
 // with ExpectDecimal or ExpectInteger and Expect, which check them and report exactly as they always do.
 // `numberPosition`, when given, receives where the number stands.
-char MarkOf(TokenKind mark);
-
 template <typename Accept>
 bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
   NumberAndMark ahead;
@@ -192,9 +227,9 @@ bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept a
 bool TakeNumberThen(stXParser& parser, TokenKind mark);
 
 // Reads `count` decimals separated by ',' and ended by ';', giving each to `store(i, value)`; `item` names
-// one in messages, with %d for its position, as for ReadNumberList.
+// one in messages, with {} for its position, as for ReadNumberList.
 template <typename Store>
-void ReadDecimalList(stXParser& parser, int32_t count, const char* item, Store store) {
+void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Store store) {
   for (int32_t i = 0; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     float value;
@@ -212,8 +247,8 @@ void ReadDecimalList(stXParser& parser, int32_t count, const char* item, Store s
 // `refuse(i, value)`, which ends the load with the number as the current token; the others go to
 // `store(i, value, position)` with the number's position.
 template <typename Accept, typename Refuse, typename Store>
-void ReadIntegerList(stXParser& parser, int32_t count, const char* item, Accept accept, Refuse refuse,
-                     Store store) {
+void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Accept accept,
+                     Refuse refuse, Store store) {
   for (int32_t i = 0; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     int32_t value;
@@ -232,6 +267,41 @@ void ReadIntegerList(stXParser& parser, int32_t count, const char* item, Accept 
   }
 }
 
+// Reads an x, y, z triple, each number followed by ';' ("1;0;0;"), into `xyz`. `part` and `item` name a
+// number in messages: "a number for the y coordinate of vertex 3" for part "coordinate", item "vertex" and
+// `i` 3. A value the fast path reads must pass `accept`; one read token by token is given to
+// `check(axis, value)` with the number as the current token, which ends the load if the value is refused.
+template <typename Accept, typename Check>
+void ReadTriple(stXParser& parser, Vector3& xyz, const char* part, const char* item, int32_t i, Accept accept,
+                Check check) {
+  static constexpr const char* kAxes[3] = {"x", "y", "z"};
+  float* components[3] = {&xyz.x, &xyz.y, &xyz.z};
+  for (int axis = 0; axis < 3; ++axis) {
+    if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], accept)) {
+      continue;
+    }
+    const float value = ExpectDecimal(parser, "a number for the {} {} of {} {}", kAxes[axis], part, item, i);
+    check(kAxes[axis], value);
+    *components[axis] = value;
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}", kAxes[axis], part, item, i);
+  }
+}
+
+// How a face's indexes are named in messages: `index` "vertex index", `face` "face" and `outside` "outside
+// the mesh's {} vertices" give "a number for vertex index 1 of face 4", "vertex index 1 of face 4 is 9,
+// outside the mesh's 8 vertices" and "';' after the third vertex index of face 4".
+struct FaceIndexNames {
+  const char* index;
+  const char* face;
+  fmt::format_string<int32_t> outside;
+};
+
+// Reads the `corners` indexes of face `f`, separated by ',' and ended by ';' ("0,1,2;"), into `indexes`; each
+// must lie from 0 to below `count`. The last mark of a triangle is named "the third", of a polygon "the
+// last".
+void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
+                     const FaceIndexNames& names, int32_t f);
+
 // Copies the current token's text into a name array of `capacity` chars. The text must be shorter than
 // `limit` characters; `what` names it in the message ("frame name").
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what);
@@ -240,20 +310,11 @@ void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, cons
 
 namespace quelvar {
 
-template <typename... Args>
-int32_t ExpectInteger(stXParser& parser, const char* what, Args... args) {
-  return IntegerOf(Expect(parser, TOKEN_NUMBER, what, args...));
-}
-
-template <typename... Args>
-float ExpectDecimal(stXParser& parser, const char* what, Args... args) {
-  return DecimalOf(Expect(parser, TOKEN_NUMBER, what, args...));
-}
-
-template <typename... Args>
-void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what, Args... args) {
+template <typename Arg, typename... Args>
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_string<Arg, Args...> what,
+                Arg&& arg, Args&&... args) {
   if (!parser.options.extended) {
-    Expect(parser, mark, what, args...);
+    Expect(parser, mark, what, std::forward<Arg>(arg), std::forward<Args>(args)...);
     return;
   }
   if (between && SeparatorLeftOut(parser)) {
@@ -261,7 +322,7 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* wha
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || !AcceptSeparator(parser, *token, mark, between)) {
-    FailExpected(parser, token, Phrase(what, args...));
+    FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...));
   }
 }
 

@@ -49,11 +49,9 @@ void SkipMismatchedDuplicationIndices(stXParser& parser) {
     }
   }
   if (declared <= 0 || declared > kMaxDuplicationIndices || numbers != declared + 2) {
-    WarnAt(
-        parser, keyword,
-        Phrase(
-            "'VertexDuplicationIndices' declares %lld indices but holds %lld; skipped (nothing reads them)",
-            static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));
+    WarnAt(parser, keyword,
+           Phrase("'VertexDuplicationIndices' declares {} indices but holds {}; skipped (nothing reads them)",
+                  static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));
   }
 }
 
@@ -69,12 +67,10 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   ExpectNamelessOpen(parser, "SkinWeights");
   Expect(parser, TOKEN_NAME, "the name of the bone's frame (a quoted string)");
   CopyName(parser, record->boneName, sizeof record->boneName, kBoneNameLength - 1, "bone name");
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the bone name '%s'", record->boneName);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the bone name '{}'", record->boneName);
   const int32_t count = ExpectInteger(parser, "the weight count (a number)");
-  if ((count <= 0 || count > kMaxWeights) && !LiftLimit(parser, count, 0, kWeightBytes, "weight count")) {
-    FailHere(parser, Phrase("weight count %s is out of range; 'SkinWeights' holds 1 to 99999 weights",
-                            NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count, {"weight count", 1, kMaxWeights, "'SkinWeights' holds", "weights"}, 0,
+             kWeightBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the weight count");
   record->vertexIndices = std::make_unique<int32_t[]>(static_cast<size_t>(count));
   record->weights = std::make_unique<float[]>(static_cast<size_t>(count));
@@ -84,12 +80,12 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   // Extended reading: which weights name a vertex of the mesh; the others are dropped after the weights.
   std::vector<bool> kept(extended ? static_cast<size_t>(count) : 0);
   ReadIntegerList(
-      parser, count, "vertex index %d of the skin weights",
+      parser, count, "vertex index {} of the skin weights",
       [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
       [&](int32_t k, int32_t index) {
         if (!extended) {
-          FailHere(parser, Phrase("vertex index %d of the skin weights is %s; it must lie between 0 and 9999",
-                                  k, NumberAsRead(parser.token, index).c_str()));
+          FailHere(parser, Phrase("vertex index {} of the skin weights is {}; it must lie between 0 and {}",
+                                  k, NumberAsRead(parser.token, index).c_str(), kSkinVertexIndexLimit - 1));
         }
       },
       [&](int32_t k, int32_t index, SourcePosition position) {
@@ -101,8 +97,8 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
         if (!kept[static_cast<size_t>(k)]) {
           WarnAt(
               parser, position,
-              Phrase("vertex index %d of the skin weights of bone '%s' names vertex %d, outside the mesh's "
-                     "%d vertices; the weight is dropped",
+              Phrase("vertex index {} of the skin weights of bone '{}' names vertex {}, outside the mesh's "
+                     "{} vertices; the weight is dropped",
                      k, record->boneName, index, numVertices));
         } else if (index >= kSkinVertexIndexLimit) {
           NoteExtension(parser, Extension::LiftedLimits, position);
@@ -111,13 +107,13 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of vertex indices");
   }
-  ReadDecimalList(parser, count, "weight %d of the skin weights",
+  ReadDecimalList(parser, count, "weight {} of the skin weights",
                   [&](int32_t k, float weight) { record->weights[k] = weight; });
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of weights");
   }
   Matrix offset;
-  ReadDecimalList(parser, 16, "value %d of the offset matrix",
+  ReadDecimalList(parser, 16, "value {} of the offset matrix",
                   [&](int32_t k, float value) { offset.At(k) = value; });
   record->offsetMatrix = offset;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the offset matrix (its values end with ';;')");
@@ -141,8 +137,8 @@ void ParseXSkinMeshHeader(stXParser& parser, stXBase* parent) {
   static const char* const kFields[3] = {"the most weights a vertex has", "the most weights a face has",
                                          "the bone count"};
   for (const char* field : kFields) {
-    Expect(parser, TOKEN_NUMBER, "a number for %s in 'XSkinMeshHeader'", field);
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after %s in 'XSkinMeshHeader'", field);
+    Expect(parser, TOKEN_NUMBER, "a number for {} in 'XSkinMeshHeader'", field);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} in 'XSkinMeshHeader'", field);
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'XSkinMeshHeader'");
 }
@@ -155,15 +151,12 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
   }
   Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
   const int32_t count = ExpectInteger(parser, "the index count (a number)");
-  if (count <= 0 || count > kMaxDuplicationIndices) {
-    FailHere(parser,
-             Phrase("index count %s is out of range; 'VertexDuplicationIndices' holds 1 to 4999 indices",
-                    NumberAsRead(parser.token, count).c_str()));
-  }
+  CheckCount(parser, count,
+             {"index count", 1, kMaxDuplicationIndices, "'VertexDuplicationIndices' holds", "indices"});
   Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
   Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
   Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
-  ReadNumberList(parser, count, "duplication index %d", [](int32_t, const stXToken&) {});
+  ReadNumberList(parser, count, "duplication index {}", [](int32_t, const stXToken&) {});
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
 }
 

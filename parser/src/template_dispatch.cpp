@@ -14,53 +14,6 @@
 
 namespace quelvar {
 
-const TemplateEntry kTemplateTable[kTemplateCount] = {
-    {TemplateId::Template, "template"},
-    {TemplateId::Header, "Header"},
-    {TemplateId::Vector, "Vector"},
-    {TemplateId::Coords2d, "Coords2d"},
-    {TemplateId::Quaternion, "Quaternion"},
-    {TemplateId::Matrix4x4, "Matrix4x4"},
-    {TemplateId::ColorRGBA, "ColorRGBA"},
-    {TemplateId::ColorRGB, "ColorRGB"},
-    {TemplateId::IndexedColor, "IndexedColor"},
-    {TemplateId::Boolean, "Boolean"},
-    {TemplateId::Boolean2d, "Boolean2d"},
-    {TemplateId::Material, "Material"},
-    {TemplateId::TextureFilename, "TextureFilename"},
-    {TemplateId::MeshFace, "MeshFace"},
-    {TemplateId::MeshFaceWraps, "MeshFaceWraps"},
-    {TemplateId::MeshTextureCoords, "MeshTextureCoords"},
-    {TemplateId::MeshNormals, "MeshNormals"},
-    {TemplateId::MeshVertexColors, "MeshVertexColors"},
-    {TemplateId::MeshMaterialList, "MeshMaterialList"},
-    {TemplateId::Mesh, "Mesh"},
-    {TemplateId::FrameTransformMatrix, "FrameTransformMatrix"},
-    {TemplateId::Frame, "Frame"},
-    {TemplateId::FloatKeys, "FloatKeys"},
-    {TemplateId::TimedFloatKeys, "TimedFloatKeys"},
-    {TemplateId::AnimationKey, "AnimationKey"},
-    {TemplateId::AnimationOptions, "AnimationOptions"},
-    {TemplateId::Animation, "Animation"},
-    {TemplateId::AnimationSet, "AnimationSet"},
-    {TemplateId::SkinWeights, "SkinWeights"},
-    {TemplateId::XSkinMeshHeader, "XSkinMeshHeader"},
-    {TemplateId::Xof, "xof"},
-    {TemplateId::VertexDuplicationIndices, "VertexDuplicationIndices"},
-    {TemplateId::EffectInstance, "EffectInstance"},
-    {TemplateId::EffectParamString, "EffectParamString"},
-    {TemplateId::EffectParamDWord, "EffectParamDWord"},
-    {TemplateId::EffectParamFloats, "EffectParamFloats"},
-    {TemplateId::Patch, "Patch"},
-    {TemplateId::PatchMesh, "PatchMesh"},
-};
-
-static_assert(static_cast<int32_t>(TemplateId::Frame) == kTypeIdFrame);
-static_assert(static_cast<int32_t>(TemplateId::Mesh) == kTypeIdMesh);
-static_assert(static_cast<int32_t>(TemplateId::Material) == kTypeIdMaterial);
-static_assert(static_cast<int32_t>(TemplateId::AnimationSet) == kTypeIdAnimSet);
-static_assert(static_cast<int32_t>(TemplateId::AnimationKey) == kTypeIdAnimationKey);
-
 namespace {
 
 // The frame on which a new frame or mesh hangs: the root frame for the top level, the parent if it is a
@@ -140,7 +93,7 @@ void ParseAnimTicksPerSecond(stXParser& parser, stXBase* parent) {
   const int32_t ticks = ExpectInteger(parser, "the ticks per second (a number)");
   const SourcePosition position = parser.token.position;
   if (ticks <= 0) {
-    FailHere(parser, Phrase("the ticks per second are %s; they must be above 0",
+    FailHere(parser, Phrase("the ticks per second are {}; they must be above 0",
                             NumberAsRead(parser.token, ticks).c_str()));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the ticks per second");
@@ -160,94 +113,84 @@ void SkipUnreadTemplate(stXParser& parser, TemplateId id) {
   SkipTemplate(parser);
 }
 
-void DispatchTemplate(stXParser& parser, stXBase* parent, TemplateId id) {
-  if (id == TemplateId::Unknown && parser.options.extended && parent->GetTypeId() == kTypeIdFile &&
-      EqualIgnoringAsciiCase(parser.token.text, "AnimTicksPerSecond")) {
-    ParseAnimTicksPerSecond(parser, parent);
-    return;
+void ReadFrame(stXParser& parser, stXBase* parent) {
+  ReadThenLink<stXFrame>(parser, parent, "Frame", ParseFrame,
+                         [](stXFrame* hanging, stXFrame* frame) { hanging->AddChildFrame(frame); });
+}
+
+void ReadMesh(stXParser& parser, stXBase* parent) {
+  ReadThenLink<stXMesh>(parser, parent, "Mesh", ParseMesh,
+                        [](stXFrame* hanging, stXMesh* mesh) { hanging->AddMesh(mesh); });
+}
+
+// Materials are linked first and read afterwards; AddAndParseMaterial does both.
+void ReadMaterial(stXParser& parser, stXBase* parent) {
+  if (parent->GetTypeId() != kTypeIdFile) {
+    FailMisplaced(parser, parser.token.position, "Material", parent,
+                  "at the top level of the file or inside a 'MeshMaterialList'");
   }
-  switch (id) {
-    case TemplateId::Template:
-      ParseTemplateDefinition(parser, parent);
-      return;
-    case TemplateId::Header:
-      ParseHeader(parser, parent);
-      return;
-    case TemplateId::Frame:
-      ReadThenLink<stXFrame>(parser, parent, "Frame", ParseFrame,
-                             [](stXFrame* hanging, stXFrame* frame) { hanging->AddChildFrame(frame); });
-      return;
-    case TemplateId::FrameTransformMatrix:
-      ParseFrameTransformMatrix(parser, parent);
-      return;
-    case TemplateId::Mesh:
-      ReadThenLink<stXMesh>(parser, parent, "Mesh", ParseMesh,
-                            [](stXFrame* hanging, stXMesh* mesh) { hanging->AddMesh(mesh); });
-      return;
-    case TemplateId::MeshNormals:
-      ParseMeshNormals(parser, parent);
-      return;
-    case TemplateId::MeshTextureCoords:
-      ParseMeshTextureCoords(parser, parent);
-      return;
-    case TemplateId::MeshMaterialList:
-      ParseMeshMaterialList(parser, parent);
-      return;
-    case TemplateId::TextureFilename:
-      ParseTextureFilename(parser, parent);
-      return;
-    case TemplateId::Material:
-      if (parent->GetTypeId() != kTypeIdFile) {
-        FailMisplaced(parser, parser.token.position, "Material", parent,
-                      "at the top level of the file or inside a 'MeshMaterialList'");
-      }
-      AddAndParseMaterial(parser);
-      return;
-    case TemplateId::SkinWeights:
-      ParseSkinWeights(parser, parent);
-      return;
-    case TemplateId::XSkinMeshHeader:
-      ParseXSkinMeshHeader(parser, parent);
-      return;
-    case TemplateId::VertexDuplicationIndices:
-      ParseVertexDuplicationIndices(parser, parent);
-      return;
-    case TemplateId::AnimationSet:
-      ReadAnimationSet(parser, parent);
-      return;
-    case TemplateId::Animation:
-      ParseAnimation(parser, parent);
-      return;
-    case TemplateId::AnimationKey:
-      FailHere(parser,
-               "'AnimationKey' may stand only inside an 'Animation', not inside " + DescribeRecord(parent));
-    case TemplateId::EffectInstance:
-      ParseEffectInstance(parser, parent);
-      return;
-    case TemplateId::EffectParamString:
-      ParseEffectParamString(parser, parent);
-      return;
-    case TemplateId::EffectParamDWord:
-      ParseEffectParamDWord(parser, parent);
-      return;
-    case TemplateId::EffectParamFloats:
-      ParseEffectParamFloats(parser, parent);
-      return;
-    case TemplateId::Patch:
-      ParsePatch(parser, parent);
-      return;
-    case TemplateId::PatchMesh:
-      ParsePatchMesh(parser, parent);
-      return;
-    default:
-      SkipUnreadTemplate(parser, id);
-      return;
-  }
+  AddAndParseMaterial(parser);
+}
+
+// An animation key is read only by its animation.
+void RefuseAnimationKey(stXParser& parser, stXBase* parent) {
+  FailHere(parser,
+           "'AnimationKey' may stand only inside an 'Animation', not inside " + DescribeRecord(parent));
 }
 
 }  // namespace
 
-TemplateId LookupTemplateId(const char* keyword) {
+const TemplateEntry kTemplateTable[kTemplateCount] = {
+    {TemplateId::Template, "template", ParseTemplateDefinition},
+    {TemplateId::Header, "Header", ParseHeader},
+    {TemplateId::Vector, "Vector", nullptr},
+    {TemplateId::Coords2d, "Coords2d", nullptr},
+    {TemplateId::Quaternion, "Quaternion", nullptr},
+    {TemplateId::Matrix4x4, "Matrix4x4", nullptr},
+    {TemplateId::ColorRGBA, "ColorRGBA", nullptr},
+    {TemplateId::ColorRGB, "ColorRGB", nullptr},
+    {TemplateId::IndexedColor, "IndexedColor", nullptr},
+    {TemplateId::Boolean, "Boolean", nullptr},
+    {TemplateId::Boolean2d, "Boolean2d", nullptr},
+    {TemplateId::Material, "Material", ReadMaterial},
+    {TemplateId::TextureFilename, "TextureFilename", ParseTextureFilename},
+    {TemplateId::MeshFace, "MeshFace", nullptr},
+    {TemplateId::MeshFaceWraps, "MeshFaceWraps", nullptr},
+    {TemplateId::MeshTextureCoords, "MeshTextureCoords", ParseMeshTextureCoords},
+    {TemplateId::MeshNormals, "MeshNormals", ParseMeshNormals},
+    {TemplateId::MeshVertexColors, "MeshVertexColors", nullptr},
+    {TemplateId::MeshMaterialList, "MeshMaterialList", ParseMeshMaterialList},
+    {TemplateId::Mesh, "Mesh", ReadMesh},
+    {TemplateId::FrameTransformMatrix, "FrameTransformMatrix", ParseFrameTransformMatrix},
+    {TemplateId::Frame, "Frame", ReadFrame},
+    {TemplateId::FloatKeys, "FloatKeys", nullptr},
+    {TemplateId::TimedFloatKeys, "TimedFloatKeys", nullptr},
+    {TemplateId::AnimationKey, "AnimationKey", RefuseAnimationKey},
+    {TemplateId::AnimationOptions, "AnimationOptions", nullptr},
+    {TemplateId::Animation, "Animation", ParseAnimation},
+    {TemplateId::AnimationSet, "AnimationSet", ReadAnimationSet},
+    {TemplateId::SkinWeights, "SkinWeights", ParseSkinWeights},
+    {TemplateId::XSkinMeshHeader, "XSkinMeshHeader", ParseXSkinMeshHeader},
+    {TemplateId::Xof, "xof", nullptr},
+    {TemplateId::VertexDuplicationIndices, "VertexDuplicationIndices", ParseVertexDuplicationIndices},
+    {TemplateId::EffectInstance, "EffectInstance", ParseEffectInstance},
+    {TemplateId::EffectParamString, "EffectParamString", ParseEffectParamString},
+    {TemplateId::EffectParamDWord, "EffectParamDWord", ParseEffectParamDWord},
+    {TemplateId::EffectParamFloats, "EffectParamFloats", ParseEffectParamFloats},
+    {TemplateId::Patch, "Patch", ParsePatch},
+    {TemplateId::PatchMesh, "PatchMesh", ParsePatchMesh},
+};
+
+static_assert(static_cast<int32_t>(TemplateId::Frame) == kTypeIdFrame);
+static_assert(static_cast<int32_t>(TemplateId::Mesh) == kTypeIdMesh);
+static_assert(static_cast<int32_t>(TemplateId::Material) == kTypeIdMaterial);
+static_assert(static_cast<int32_t>(TemplateId::AnimationSet) == kTypeIdAnimSet);
+static_assert(static_cast<int32_t>(TemplateId::AnimationKey) == kTypeIdAnimationKey);
+
+namespace {
+
+// The row of a keyword, or null for one not in the table.
+const TemplateEntry* FindTemplate(const char* keyword) {
   // Only a keyword of the same length can be equal; the lengths rule out nearly every entry at once.
   static const auto kLengths = [] {
     std::array<size_t, kTemplateCount> lengths{};
@@ -259,21 +202,48 @@ TemplateId LookupTemplateId(const char* keyword) {
   const size_t length = std::strlen(keyword);
   for (size_t i = 0; i < kTemplateCount; ++i) {
     if (kLengths[i] == length && EqualIgnoringAsciiCase(keyword, kTemplateTable[i].keyword)) {
-      return kTemplateTable[i].id;
+      return &kTemplateTable[i];
     }
   }
-  return TemplateId::Unknown;
+  return nullptr;
+}
+
+void DispatchTemplate(stXParser& parser, stXBase* parent) {
+  const TemplateEntry* entry = FindTemplate(parser.token.text);
+  if (entry == nullptr && parser.options.extended && parent->GetTypeId() == kTypeIdFile &&
+      EqualIgnoringAsciiCase(parser.token.text, "AnimTicksPerSecond")) {
+    ParseAnimTicksPerSecond(parser, parent);
+    return;
+  }
+  if (entry == nullptr || entry->read == nullptr) {
+    SkipUnreadTemplate(parser, entry == nullptr ? TemplateId::Unknown : entry->id);
+    return;
+  }
+  entry->read(parser, parent);
+}
+
+}  // namespace
+
+TemplateId LookupTemplateId(const char* keyword) {
+  const TemplateEntry* entry = FindTemplate(keyword);
+  return entry != nullptr ? entry->id : TemplateId::Unknown;
 }
 
 void ParseTemplates(stXParser& parser, stXBase* parent) {
   if (parser.token.kind == TOKEN_CLOSE_BRACE) {
     return;
   }
+  // A run begins with a keyword. Only a stray token after a template is skipped; one where the run begins
+  // (right after the file header, or after a '}' that closes nothing) ends the load.
+  if (parser.token.kind != TOKEN_NAME) {
+    FailExpected(parser, &parser.token, "a template keyword");
+  }
   const int32_t limit = parser.options.extended ? kMaxExtendedNestingDepth : kMaxNestingDepth;
   if (parser.depth >= limit) {
-    FailHere(parser, Phrase("templates are nested more than %d levels deep: ", limit) +
-                         DescribeToken(&parser.token) +
-                         Phrase(" stands at level %d; the file is refused", limit + 1));
+    FailHere(parser,
+             Phrase("templates are nested more than {} levels deep: {} stands at level {}; the file is "
+                    "refused",
+                    limit, DescribeToken(&parser.token), limit + 1));
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
@@ -281,10 +251,10 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
   ++parser.depth;
   for (;;) {
     if (parser.token.kind == TOKEN_NAME) {
-      DispatchTemplate(parser, parent, LookupTemplateId(parser.token.text));
+      DispatchTemplate(parser, parent);
     } else {
-      // A stray token where a keyword belongs: skipped as if it opened a template, up to the next '}' that
-      // closes nothing after it.
+      // A stray token after a template: skipped as if it opened a template, up to the next '}' that closes
+      // nothing after it.
       WarnAt(parser, parser.token.position,
              "expected the keyword of a template, found " + DescribeToken(&parser.token) +
                  "; skipped up to the next unmatched '}'");
@@ -356,8 +326,8 @@ void ParseHeader(stXParser& parser, stXBase* parent) {
   ExpectNamelessOpen(parser, "Header");
   static const char* const kFields[3] = {"major version", "minor version", "flags"};
   for (const char* field : kFields) {
-    Expect(parser, TOKEN_NUMBER, "a number for the %s of 'Header'", field);
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the %s of 'Header'", field);
+    Expect(parser, TOKEN_NUMBER, "a number for the {} of 'Header'", field);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} of 'Header'", field);
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'Header'");
 }

@@ -9,7 +9,7 @@ namespace {
 
 constexpr CharacterSet kDelimiterSet(kDelimiters);
 constexpr CharacterSet kNumberSet(kNumberCharacters);
-constexpr CharacterSet kMarkSet("{},;:");
+constexpr CharacterSet kMarkSet(kMarks);
 constexpr CharacterSet kFileSet(kFileCharacters);
 // The extended reading ends words at a '#' too: it starts a comment.
 constexpr CharacterSet kExtendedDelimiterSet("{},;: \r\n\t#");
@@ -81,21 +81,6 @@ bool CheckTextBytes(stXParser& parser, int32_t pos, int32_t end) {
   return wide;
 }
 
-TokenKind KindOfMark(char mark) {
-  switch (mark) {
-    case '{':
-      return TOKEN_OPEN_BRACE;
-    case '}':
-      return TOKEN_CLOSE_BRACE;
-    case ',':
-      return TOKEN_COMMA;
-    case ';':
-      return TOKEN_SEMICOLON;
-    default:
-      return TOKEN_COLON;
-  }
-}
-
 // Skips spaces, TABs and line ends from `pos`, counting the line ends as CountLineEnd does; returns where the
 // next other character stands.
 int32_t SkipWhiteSpace(const char* text, int32_t pos, int32_t& line, int32_t& lineStart) {
@@ -105,7 +90,7 @@ int32_t SkipWhiteSpace(const char* text, int32_t pos, int32_t& line, int32_t& li
       continue;
     }
     if (c == '\n' || c == '\r') {
-      if (c == '\n' || text[pos + 1] != '\n') {
+      if (EndsLine(text, pos)) {
         ++line;
         lineStart = pos + 1;
       }
@@ -124,8 +109,7 @@ const stXToken* EndOfInput(stXParser& parser, int32_t pos) {
 
 // Counts a line end at text[at]: LF, CR LF (as one) or a lone CR. `at` is the index of the character.
 void CountLineEnd(stXParser& parser, int32_t at) {
-  const char c = parser.text[at];
-  if (c == '\n' || (c == '\r' && parser.text[at + 1] != '\n')) {
+  if (EndsLine(parser.text, at)) {
     ++parser.line;
     parser.lineStart = at + 1;
   }
@@ -175,7 +159,8 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
       RefuseByte(parser, pos);
     }
     if (length == kMaxTokenLength) {
-      FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+      FailAt(parser, start,
+             Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
     }
     isNumber = isNumber && kNumberSet.Contains(c);
     parser.wordBuffer[length++] = c;
@@ -300,9 +285,11 @@ const stXToken* NextToken(stXParser& parser) {
             wide = wide || !kFileSet.Contains(text[pos]);
           }
           if (length == kMaxTokenLength) {
-            FailAt(parser, start,
-                   "a quoted string may hold at most 126 characters; this one is longer (is its closing '\"' "
-                   "missing?)");
+            FailAt(
+                parser, start,
+                Phrase("a quoted string may hold at most {} characters; this one is longer (is its closing "
+                       "'\"' missing?)",
+                       kMaxTokenLength));
           }
           parser.wordBuffer[length++] = text[pos];
           CountLineEnd(parser, pos);
@@ -352,12 +339,12 @@ const stXToken* NextToken(stXParser& parser) {
         // A word: a name, or a number when it is made only of number characters. The delimiter that ends it
         // is left for the next call.
         int32_t length = 0;
-        bool isNumber = true;
+        bool isNumber = kNumberSet.Contains(c);
         parser.wordBuffer[length++] = c;
-        isNumber = kNumberSet.Contains(c);
         while (!kDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
           if (length == kMaxTokenLength) {
-            FailAt(parser, start, "a word may hold at most 126 characters; this one is longer");
+            FailAt(parser, start,
+                   Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
           }
           isNumber = isNumber && kNumberSet.Contains(text[pos]);
           parser.wordBuffer[length++] = text[pos];

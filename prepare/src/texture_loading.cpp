@@ -63,8 +63,9 @@ TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory&
   outcome.attempted = true;
   const size_t nameLength = std::strlen(material.textureFileName);
   outcome.path = directory.Path() + TextureBaseName(material.textureFileName);
-  if (nameLength >= 127 || directory.Path().size() + nameLength >= 255) {
-    outcome.problem = "the texture path \"" + outcome.path + "\" is too long (at most 254 characters)";
+  if (nameLength >= kNameLength - 1 || directory.Path().size() + nameLength > kMaxTexturePathLength) {
+    outcome.problem = "the texture path \"" + outcome.path + "\" is too long (at most " +
+                      std::to_string(kMaxTexturePathLength) + " characters)";
     return outcome;
   }
   if (IsRegularFile(outcome.path)) {

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "list_append.h"
+
 namespace quelvar {
 namespace {
 int32_t animSetCounter = 0;
@@ -36,36 +38,17 @@ stXAnimSet::~stXAnimSet() {
     delete following;
     following = after;
   }
-  for (stXAnimation* animation = firstAnimation; animation != nullptr;) {
-    stXAnimation* after = animation->next;
-    delete animation;
-    animation = after;
-  }
-  firstAnimation = nullptr;
+  DeleteList(firstAnimation);
 }
 
 void stXAnimSet::AppendAnimSet(stXAnimSet* set) {
   assert(set != nullptr);
-  stXAnimSet* last = lastInChain_ != nullptr ? lastInChain_ : this;
-  while (last->next != nullptr) {
-    last = last->next;
-  }
-  last->next = set;
-  lastInChain_ = set;
+  LinkAtEnd(this, lastInChain_, set);
 }
 
 void stXAnimSet::AddAnimation(stXAnimation* animation) {
   assert(animation != nullptr);
-  if (firstAnimation == nullptr) {
-    firstAnimation = animation;
-  } else {
-    stXAnimation* last = lastAnimation_ != nullptr ? lastAnimation_ : firstAnimation;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = animation;
-  }
-  lastAnimation_ = animation;
+  AppendToList(firstAnimation, lastAnimation_, animation);
 }
 
 }  // namespace quelvar

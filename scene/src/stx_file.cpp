@@ -1,5 +1,6 @@
 #include "scene/stx_file.h"
 
+#include "list_append.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_material.h"
 
@@ -14,27 +15,13 @@ stXFile::~stXFile() {
   firstAnimSet = nullptr;
   currentAnimSet = nullptr;
   device = nullptr;  // not ours: the renderer releases the device
-  for (stXMaterial* material = firstMaterial; material != nullptr;) {
-    stXMaterial* following = material->next;
-    delete material;
-    material = following;
-  }
-  firstMaterial = nullptr;
+  DeleteList(firstMaterial);
   // rootFrame is destroyed after this body, as the last step.
 }
 
 stXMaterial* stXFile::AddMaterial() {
   auto* material = new stXMaterial();
-  if (firstMaterial == nullptr) {
-    firstMaterial = material;
-  } else {
-    stXMaterial* last = lastMaterial_ != nullptr ? lastMaterial_ : firstMaterial;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = material;
-  }
-  lastMaterial_ = material;
+  AppendToList(firstMaterial, lastMaterial_, material);
   material->index = materialCount_;
   ++materialCount_;
   return material;

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "list_append.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
@@ -22,46 +23,18 @@ stXFrame::~stXFrame() {
   // Children first, in list order; each child frees its own subtree. The walk along siblings is a loop, so a
   // chain of any length costs no stack; the depth of recursion is the depth of the tree, which the parser
   // bounds.
-  for (stXFrame* child = firstChild; child != nullptr;) {
-    stXFrame* following = child->next;
-    delete child;
-    child = following;
-  }
-  firstChild = nullptr;
-  for (stXMesh* mesh = firstMesh; mesh != nullptr;) {
-    stXMesh* following = mesh->next;
-    delete mesh;
-    mesh = following;
-  }
-  firstMesh = nullptr;
+  DeleteList(firstChild);
+  DeleteList(firstMesh);
 }
 
 void stXFrame::AddChildFrame(stXFrame* child) {
   assert(child != nullptr);
-  if (firstChild == nullptr) {
-    firstChild = child;
-  } else {
-    stXFrame* last = lastChild_ != nullptr ? lastChild_ : firstChild;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = child;
-  }
-  lastChild_ = child;
+  AppendToList(firstChild, lastChild_, child);
 }
 
 void stXFrame::AddMesh(stXMesh* mesh) {
   assert(mesh != nullptr);
-  if (firstMesh == nullptr) {
-    firstMesh = mesh;
-  } else {
-    stXMesh* last = lastMesh_ != nullptr ? lastMesh_ : firstMesh;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = mesh;
-  }
-  lastMesh_ = mesh;
+  AppendToList(firstMesh, lastMesh_, mesh);
 }
 
 }  // namespace quelvar

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "list_append.h"
+
 namespace quelvar {
 
 stXSkinWeights::stXSkinWeights() {
@@ -14,26 +16,12 @@ stXMesh::~stXMesh() {
   faces.reset();
   materialList.reset();
   texCoords.reset();
-  for (stXSkinWeights* record = skinWeights; record != nullptr;) {
-    stXSkinWeights* following = record->next;
-    delete record;
-    record = following;
-  }
-  skinWeights = nullptr;
+  DeleteList(skinWeights);
 }
 
 void stXMesh::AddSkinWeights(stXSkinWeights* record) {
   assert(record != nullptr);
-  if (skinWeights == nullptr) {
-    skinWeights = record;
-  } else {
-    stXSkinWeights* last = lastSkinWeights_ != nullptr ? lastSkinWeights_ : skinWeights;
-    while (last->next != nullptr) {
-      last = last->next;
-    }
-    last->next = record;
-  }
-  lastSkinWeights_ = record;
+  AppendToList(skinWeights, lastSkinWeights_, record);
 }
 
 }  // namespace quelvar

@@ -131,6 +131,32 @@ TEST(TemplateDispatch, SkipsAStrayTokenAsIfItOpenedATemplate) {
   EXPECT_EQ(1, CountChildren(semicolon.scene->rootFrame));
 }
 
+TEST(TemplateDispatch, RefusesATokenThatIsNoKeywordWhereARunOfTemplatesBegins) {
+  // Right after the file header, or right after a '}' that closes nothing, a run of top-level templates
+  // begins: anything but a keyword there ends the load at that token, in both readings.
+  const struct {
+    const char* name;
+    const char* body;
+    int line;
+    int column;
+    const char* found;
+  } cases[] = {
+      {"data right after the header", "4;1,1,1,1;,\n", 2, 1, "'4'"},
+      {"a semicolon after a brace that closes nothing", "};\n", 2, 2, "';'"},
+      {"a brace after a brace that closes nothing", "Frame A { Mesh {0;;0;;} } }\n{ Ref }\n", 3, 1, "'{'"},
+      {"a quoted name is a keyword", "\"Frame\" A { Mesh {0;;0;;} }\n}\n,\n", 4, 1, "','"},
+  };
+  for (const auto& c : cases) {
+    for (const bool extended : {false, true}) {
+      const auto loaded = LoadText(c.body, true, ReadOptions{.extended = extended});
+      const Diagnostic error = loaded.FirstError();
+      EXPECT_EQ(c.line, error.line) << c.name << loaded.Listing();
+      EXPECT_EQ(c.column, error.column) << c.name;
+      EXPECT_EQ(std::string("expected a template keyword, found ") + c.found, error.message) << c.name;
+    }
+  }
+}
+
 TEST(TemplateDispatch, WarnsAboutAClosingBraceThatClosesNothing) {
   const auto loaded = LoadText("Frame A { Mesh {0;;0;;} } }\nFrame B { Mesh {0;;0;;} }\n");
   EXPECT_FALSE(loaded.report.HasErrors()) << loaded.Listing();

@@ -293,11 +293,29 @@ TEST_F(TextureList, PassesOnAFailureOfTheDevice) {
 }
 
 TEST_F(TextureFolder, RefusesPathsThatDoNotFit) {
-  stXMaterial material;
-  Name(material, std::string(126, 'n').c_str());
+  // A directory of 202 characters: a name of 52 makes the longest path looked up, 254 characters; one more
+  // is refused, naming that limit. A name of 127 characters is refused whatever the directory.
   const std::string deep = "/" + std::string(200, 'd') + "/";
-  const TextureOutcome outcome = LoadMaterialTexture(material, &device_, deep);
-  EXPECT_NE(std::string::npos, outcome.problem.find("too long"));
+  const struct {
+    size_t nameLength;
+    std::string directory;
+    bool fits;
+  } cases[] = {{126, deep, false}, {52, deep, true}, {53, deep, false}, {126, "", true}, {127, "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nameLength);
+    stXMaterial material;
+    const std::string name(c.nameLength, 'n');
+    Name(material, name.c_str());
+    const TextureOutcome outcome = LoadMaterialTexture(material, &device_, c.directory);
+    EXPECT_FALSE(outcome.loaded);
+    const std::string tooLong =
+        "the texture path \"" + c.directory + name + "\" is too long (at most 254 characters)";
+    if (c.fits) {
+      EXPECT_NE(tooLong, outcome.problem);
+    } else {
+      EXPECT_EQ(tooLong, outcome.problem);
+    }
+  }
   EXPECT_TRUE(device_.Calls().empty());
 }
 

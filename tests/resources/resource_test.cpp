@@ -290,8 +290,9 @@ TEST(Resources, NestingFarPastTheLimitEndsWithAnError) {
       {"braces of a skipped template", "Unknown{" + Repeat("{", 1000000) + Repeat("}", 1000001), 0, 0, ""},
       {"braces of a skipped template never closed", "Unknown{" + Repeat("{", 1000000), 2, 1000009,
        "the file ends inside the skipped template 'Unknown' of line 2; expected '}'"},
-      {"stray braces", Repeat("{", 1000000), 2, 1000001,
-       "the file ends inside the stretch skipped from line 2, column 1; expected '}'"},
+      {"stray braces", Repeat("{", 1000000), 2, 1, "expected a template keyword, found '{'"},
+      {"stray braces after a template", "Header{1;0;1;}" + Repeat("{", 1000000), 2, 1000015,
+       "the file ends inside the stretch skipped from line 2, column 15; expected '}'"},
       {"closing braces", Repeat("}", 1000000), 0, 0, ""},
   };
   for (const LimitCase& c : cases) {

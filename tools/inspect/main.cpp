@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/frame_driver.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
@@ -28,13 +30,7 @@ constexpr size_t kFilesInFlight = 8;
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   for (const Diagnostic& diagnostic : report.diagnostics) {
-    if (diagnostic.line > 0) {
-      std::fprintf(stderr, "%s:%d:%d: %s: %s\n", path.c_str(), diagnostic.line, diagnostic.column,
-                   SeverityName(diagnostic.severity), diagnostic.message.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), SeverityName(diagnostic.severity),
-                   diagnostic.message.c_str());
-    }
+    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
   }
 }
 
@@ -51,18 +47,11 @@ void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-bool HasToggle(const std::string& letters, char letter) {
-  for (const char c : letters) {
-    if (std::toupper(static_cast<unsigned char>(c)) == letter) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for.
 void PlayTicks(stXFile& scene, const InspectOptions& options) {
-  const bool skipAnimationKeys = HasToggle(options.toggles, 'S');
+  AppState toggles;
+  SwitchTogglesOn(toggles, options.toggles);
+  const bool skipAnimationKeys = toggles.skipAnimationKeys;
   double ticks = 0.0;
   for (int tick = 0; tick < options.ticks; ++tick) {
     if (options.playback.timed) {

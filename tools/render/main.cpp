@@ -10,8 +10,8 @@
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
-#include "platform/egl_context.h"
 #include "image/png_writer.h"
+#include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 
 namespace {
@@ -128,13 +128,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
 }
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
-  for (const Diagnostic& d : report.diagnostics) {
-    if (d.line > 0) {
-      std::fprintf(stderr, "%s:%d:%d: %s: %s\n", path.c_str(), d.line, d.column, SeverityName(d.severity),
-                   d.message.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), SeverityName(d.severity), d.message.c_str());
-    }
+  for (const Diagnostic& diagnostic : report.diagnostics) {
+    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
   }
 }
 

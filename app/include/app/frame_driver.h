@@ -15,9 +15,6 @@
 
 namespace quelvar {
 
-// The title's format, with two blanks after the comma.
-inline constexpr const char* kTitleFormat = "Quelvar Demo - Parser/Drawer-FPS:%.1f,  TimeStep:%.2f";
-
 // One frame. Without a device nothing happens, the title included.
 void RenderFrame(AppState& app, Shell& shell);
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quelvar {
@@ -55,5 +56,10 @@ struct LoadReport {
 };
 
 const char* SeverityName(Severity severity);
+
+// A diagnostic as the tools and the viewer show it, so that editors jump to it:
+// "FILE:LINE:COLUMN: severity: message", or "FILE: severity: message" for one about the whole file (line 0).
+// With an empty `path` the file is left out: "LINE:COLUMN: severity: message", "severity: message".
+std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
 
 }  // namespace quelvar

@@ -57,9 +57,15 @@ enum class TemplateId : int32_t {
   PatchMesh = 37,
 };
 
+// Reads one template under `parent` by the reader contract above.
+using TemplateReader = void (*)(stXParser& parser, stXBase* parent);
+
+// A row of the template table: the keyword's id, the keyword, and its reader, or null for a template this
+// viewer does not read (it is skipped with a warning). A new template is one row and its reader.
 struct TemplateEntry {
   TemplateId id;
   const char* keyword;
+  TemplateReader read;
 };
 
 // The 38 keywords in the order they are looked up.
@@ -75,7 +81,8 @@ inline constexpr int32_t kMaxExtendedNestingDepth = 4096;
 TemplateId LookupTemplateId(const char* keyword);
 
 // Reads a run of templates under `parent`, starting at the current token (a keyword), up to the '}' that ends
-// the run (the parent's closing brace) or the end of the input. Entered at a '}', it returns at once.
+// the run (the parent's closing brace) or the end of the input. Entered at a '}', it returns at once; entered
+// at any other token that is not a keyword, it ends the load with an error there.
 void ParseTemplates(stXParser& parser, stXBase* parent);
 
 // Consumes one template without reading it, braces counted, and returns at its closing brace. A name between

@@ -46,6 +46,27 @@ inline constexpr const char kFileCharacters[] =
 inline constexpr const char kDelimiters[] = "{},;: \r\n\t";
 inline constexpr const char kNumberCharacters[] = "-0123456789.";
 
+// The punctuation marks, in the order of their kinds from TOKEN_OPEN_BRACE to TOKEN_COLON.
+inline constexpr const char kMarks[] = "{},;:";
+
+// The kind of a punctuation mark (one of kMarks), and the mark of a punctuation kind (NUL for another kind).
+constexpr TokenKind KindOfMark(char mark) {
+  int32_t i = 0;
+  while (kMarks[i] != mark && kMarks[i + 1] != '\0') {
+    ++i;
+  }
+  return static_cast<TokenKind>(TOKEN_OPEN_BRACE + i);
+}
+constexpr char MarkOf(TokenKind kind) {
+  return kind >= TOKEN_OPEN_BRACE && kind <= TOKEN_COLON ? kMarks[kind - TOKEN_OPEN_BRACE] : '\0';
+}
+
+// Whether text[at] ends a line: a LF, or a CR not followed by a LF (CR LF is one line end, counted at its
+// LF). The character after `at` must be readable (the text ends with a NUL).
+constexpr bool EndsLine(const char* text, int32_t at) {
+  return text[at] == '\n' || (text[at] == '\r' && text[at + 1] != '\n');
+}
+
 // The longest word or quoted string, in characters.
 inline constexpr int kMaxTokenLength = 126;
 
