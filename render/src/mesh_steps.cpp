@@ -4,6 +4,7 @@
 
 #include "mesh_guards.h"
 #include "platform/matrix_math.h"
+#include "posed_normals.h"
 #include "render/lines_and_light.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -72,7 +73,7 @@ void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t
 
 void StartSkinning(const stXMesh& mesh, SkinVertex* skin) {
   for (int32_t i = 0; i < mesh.numVertices; ++i) {
-    skin[i] = SkinVertex{mesh.vertices[i], 0, {}, 0.0f};
+    skin[i] = SkinVertex{mesh.vertices[i], 0, {}, {}};
   }
 }
 
@@ -97,12 +98,20 @@ bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh
 void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const SkinVertex* skin, const Vector3* normals,
                       DrawVertex* vertices) {
   const bool hasTexCoords = mesh.numTexCoords >= 1;
+  const NormalTurn poseTurn = NormalTurnOf(pose);
   for (int32_t i = 0; i < mesh.numVertices; ++i) {
     DrawVertex& vertex = vertices[i];
-    vertex.position = skin != nullptr && skin[i].influenceCount != 0
-                          ? skin[i].weightedSum
-                          : Vec3TransformCoord(mesh.vertices[i], pose);
-    vertex.normal = normals[i];
+    if (skin != nullptr && skin[i].influenceCount != 0) {
+      vertex.position = skin[i].weightedSum;
+      const float(&b)[3][3] = skin[i].weightedBasis;
+      const NormalTurn turn =
+          NormalTurnOf(Float4{b[0][0], b[0][1], b[0][2], 0.0f}, Float4{b[1][0], b[1][1], b[1][2], 0.0f},
+                       Float4{b[2][0], b[2][1], b[2][2], 0.0f});
+      vertex.normal = TurnNormal(turn, normals[i]);
+    } else {
+      vertex.position = Vec3TransformCoord(mesh.vertices[i], pose);
+      vertex.normal = TurnNormal(poseTurn, normals[i]);
+    }
     vertex.uv = hasTexCoords ? mesh.texCoords[i] : Vector2{};
   }
 }

@@ -46,9 +46,10 @@ bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh
 
 // Writes the first 32 bytes (position, normal, uv) of each of the numVertices records of `vertices`: the
 // position is the weighted sum of a vertex with influences in `skin`, and otherwise (every vertex when `skin`
-// is null) the mesh's position moved by `pose`; the normal comes from `normals` (numVertices entries); the
-// texture coordinate from the mesh, or zero when it has none. Expects texture coordinates, when there are
-// any, for every vertex.
+// is null) the mesh's position moved by `pose`; the normal is the vertex's averaged normal from `normals`
+// (numVertices entries) turned by the same motion (its weighted bone matrices, or `pose`) with its length
+// kept (posed_normals.h); the texture coordinate comes from the mesh, or is zero when it has none. Expects
+// texture coordinates, when there are any, for every vertex.
 void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const SkinVertex* skin, const Vector3* normals,
                       DrawVertex* vertices);
 

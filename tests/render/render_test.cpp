@@ -2,10 +2,13 @@
 // the camera, and the calls that draw a scene.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/direct3d.h"
@@ -334,9 +337,48 @@ TEST(SceneDrawing, DrawsOneCallPerRunOfAMaterial) {
   EXPECT_EQ(10, Count(device, "SetTextureStageState"));
 }
 
-// The drawn vertices, bit for bit, as the drawing defines them vertex by vertex: each named by a record the
-// blend of its bone-moved positions, each other one moved by its frame's pose; the corner normals averaged in
-// face order; the texture coordinates as given. Random data, with records of an unknown bone too.
+float Length(const Vector3& v) {
+  return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+// A normal turned as the motion `basis` (row vectors: p' = p x basis) turns a surface: by the inverse of
+// the transpose, worked out here by elimination, then scaled back to its own length.
+Vector3 TurnedLikeTheSurface(const double (&basis)[3][3], const Vector3& normal) {
+  // Solve basis x t = n for t: t = basis^-1 n, which as a row vector is n x basis^-T.
+  double a[3][4];
+  const double n[3] = {normal.x, normal.y, normal.z};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      a[r][c] = basis[r][c];
+    }
+    a[r][3] = n[r];
+  }
+  for (int pivot = 0; pivot < 3; ++pivot) {
+    int best = pivot;
+    for (int r = pivot + 1; r < 3; ++r) {
+      best = std::fabs(a[r][pivot]) > std::fabs(a[best][pivot]) ? r : best;
+    }
+    std::swap(a[pivot], a[best]);
+    for (int r = 0; r < 3; ++r) {
+      if (r != pivot) {
+        const double f = a[r][pivot] / a[pivot][pivot];
+        for (int c = pivot; c < 4; ++c) {
+          a[r][c] -= f * a[pivot][c];
+        }
+      }
+    }
+  }
+  const double t[3] = {a[0][3] / a[0][0], a[1][3] / a[1][1], a[2][3] / a[2][2]};
+  const double scale =
+      std::sqrt((n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / (t[0] * t[0] + t[1] * t[1] + t[2] * t[2]));
+  return {static_cast<float>(t[0] * scale), static_cast<float>(t[1] * scale),
+          static_cast<float>(t[2] * scale)};
+}
+
+// The drawn vertices as the drawing defines them vertex by vertex: each named by a record the blend of its
+// bone-moved positions, each other one moved by its frame's pose (bit for bit); the corner normals averaged
+// in face order and turned by the same motion, the weighted bone matrices or the pose, keeping their length
+// (to float rounding); the texture coordinates as given. Random data, with records of an unknown bone too.
 TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
   std::mt19937 random(5);
   std::uniform_real_distribution<float> value(-3.0f, 3.0f);
@@ -408,15 +450,37 @@ TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
       vertex.influenceCount = 0;
     }
   }
+  // The motion of each vertex's normal: the weighted upper 3 x 3 of its records' offset x bone pose.
+  std::vector<std::array<std::array<double, 3>, 3>> bases(kVertices);
   for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
     testing::ApplySkinWeights(scene, *mesh, expected.data(), *record, nullptr);
+    if (std::string_view(record->boneName) == "Bone") {
+      const Matrix combined = MatrixMultiply(record->offsetMatrix, bone->poseMatrix);
+      for (int32_t k = 0; k < record->numWeights; ++k) {
+        for (int r = 0; r < 3; ++r) {
+          for (int c = 0; c < 3; ++c) {
+            bases[record->vertexIndices[k]][r][c] += record->weights[k] * combined.m[r][c];
+          }
+        }
+      }
+    }
   }
-  for (DrawVertex& vertex : expected) {
-    if (vertex.influenceCount == 0) {
+  for (int32_t i = 0; i < kVertices; ++i) {
+    DrawVertex& vertex = expected[i];
+    double basis[3][3];
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        basis[r][c] = vertex.influenceCount == 0 ? frame->poseMatrix.m[r][c] : bases[i][r][c];
+      }
+    }
+    const bool named = vertex.influenceCount != 0;
+    if (!named) {
       vertex.position = Vec3TransformCoord(vertex.position, frame->poseMatrix);
     } else {
       testing::BlendInfluences(vertex);
     }
+    const float length = Length(vertex.normal);
+    vertex.normal = length == 0.0f ? vertex.normal : TurnedLikeTheSurface(basis, vertex.normal);
   }
 
   RecordingDevice device;
@@ -425,10 +489,16 @@ TEST(SceneDrawing, DrawsEachVertexAtItsPoseOrTheBlendOfItsBones) {
   ASSERT_EQ("DrawIndexedPrimitiveUP", draw.name);
   ASSERT_EQ(static_cast<size_t>(kVertices), draw.vertices.size());
   for (int32_t i = 0; i < kVertices; ++i) {
-    const float wanted[8] = {expected[i].position.x, expected[i].position.y, expected[i].position.z,
-                             expected[i].normal.x,   expected[i].normal.y,   expected[i].normal.z,
-                             mesh->texCoords[i].u,   mesh->texCoords[i].v};
-    EXPECT_EQ(0, std::memcmp(wanted, draw.vertices[i].data(), sizeof wanted)) << "vertex " << i;
+    const std::vector<float>& drawn = draw.vertices[i];
+    const float position[3] = {expected[i].position.x, expected[i].position.y, expected[i].position.z};
+    const float uv[2] = {mesh->texCoords[i].u, mesh->texCoords[i].v};
+    EXPECT_EQ(0, std::memcmp(position, drawn.data(), sizeof position)) << "vertex " << i;
+    EXPECT_EQ(0, std::memcmp(uv, drawn.data() + 6, sizeof uv)) << "vertex " << i;
+    const Vector3& normal = expected[i].normal;
+    const float tolerance = 1e-4f * (Length(normal) + 1e-6f);
+    EXPECT_NEAR(normal.x, drawn[3], tolerance) << "vertex " << i;
+    EXPECT_NEAR(normal.y, drawn[4], tolerance) << "vertex " << i;
+    EXPECT_NEAR(normal.z, drawn[5], tolerance) << "vertex " << i;
   }
 }
 
@@ -496,6 +566,54 @@ TEST(SceneDrawing, AveragesCornerNormalsAndDrawsThemBeforeTheTriangles) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// A frame's pose turns the normals of its mesh as it turns the surface (the inverse transpose of its 3 x 3)
+// and they keep their length; a 3 x 3 without an inverse leaves them as they are in mesh space.
+TEST(SceneDrawing, TurnsNormalsWithTheFramesPoseKeepingTheirLength) {
+  const struct {
+    const char* name;
+    float diagonal[3];
+    float turnAboutZ;  // a quarter turn, after the diagonal
+    Vector3 normal;
+    Vector3 expected;
+  } cases[] = {
+      {"stretched along x", {2, 1, 1}, 0, {0.6f, 0.8f, 0}, {0.3f / 0.8544004f, 0.8f / 0.8544004f, 0}},
+      {"mirrored in x", {-1, 1, 1}, 0, {0.6f, 0.8f, 0}, {-0.6f, 0.8f, 0}},
+      {"a short normal, a quarter turn about z", {1, 1, 1}, 1, {0, 0.5f, 0}, {-0.5f, 0, 0}},
+      {"a zero normal, a quarter turn about z", {1, 1, 1}, 1, {0, 0, 0}, {0, 0, 0}},
+      {"flattened along z: no inverse", {1, 1, 0}, 0, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}},
+      {"shrunk to a point", {0, 0, 0}, 1, {0, 0.6f, 0.8f}, {0, 0.6f, 0.8f}},
+  };
+  for (const auto& c : cases) {
+    stXFile scene;
+    auto* frame = new stXFrame;
+    for (int k = 0; k < 3; ++k) {
+      frame->poseMatrix.m[k][k] = c.diagonal[k];
+    }
+    if (c.turnAboutZ != 0) {  // (x, y) -> (-y, x)
+      Matrix turn{};
+      turn.m[0][1] = 1;
+      turn.m[1][0] = -1;
+      turn.m[2][2] = turn.m[3][3] = 1;
+      frame->poseMatrix = MatrixMultiply(frame->poseMatrix, turn);
+    }
+    scene.rootFrame.AddChildFrame(frame);
+    auto mesh = Quad({-1, -1});
+    mesh->numFaceNormals = 2;
+    for (stXFace& face : std::span(mesh->faces.get(), 2)) {
+      for (Vector3& normal : face.normal) {
+        normal = c.normal;
+      }
+    }
+    frame->AddMesh(mesh.release());
+    RecordingDevice device;
+    DrawFrameTree(&device, scene, &scene.rootFrame, DrawToggles{});
+    const std::vector<float>& drawn = device.Calls().back().vertices[0];
+    EXPECT_NEAR(c.expected.x, drawn[3], 1e-6f) << c.name;
+    EXPECT_NEAR(c.expected.y, drawn[4], 1e-6f) << c.name;
+    EXPECT_NEAR(c.expected.z, drawn[5], 1e-6f) << c.name;
+  }
 }
 
 TEST(SceneDrawing, SkipsMeshesWhoseRecordsDisagree) {

@@ -1,7 +1,8 @@
 // Scene drawing: every frame, the frame tree of a scene is walked and every mesh is drawn from a fresh array
 // of world-space vertices built on the CPU (moved by its frame's pose, or by its bones when skinned), with
-// corner normals averaged per vertex, optional overlays of normals and bones, and one draw per run of faces
-// that share a material. The world transform is identity while meshes are drawn.
+// corner normals averaged per vertex and turned by the same pose (keeping their length), optional overlays
+// of normals and bones, and one draw per run of faces that share a material. The world transform is
+// identity while meshes are drawn.
 //
 // The caller owns the scene's lookup tables (bones, materials; built once per load) and the scratch memory
 // the draws work in (draw_scratch.h). A mesh whose records disagree (texture coordinates for another number
