@@ -1,5 +1,7 @@
 #include "parser/diagnostic.h"
 
+#include <string>
+
 namespace quelvar {
 
 bool LoadReport::HasErrors() const {
@@ -18,7 +20,8 @@ void LoadReport::Add(Severity severity, SourcePosition position, std::string mes
       return;
     }
   }
-  diagnostics.push_back(Diagnostic{severity, position.line, position.column, std::move(message), topic});
+  diagnostics.push_back(
+      Diagnostic{severity, position.line, position.column, std::move(message), topic, position.offset});
 }
 
 void LoadReport::Finish() {
@@ -41,6 +44,16 @@ const char* SeverityName(Severity severity) {
       return "note";
   }
   return "error";
+}
+
+std::string DiagnosticLocation(const Diagnostic& diagnostic) {
+  if (diagnostic.HasOffset()) {
+    return ": byte " + std::to_string(diagnostic.offset);
+  }
+  if (diagnostic.line > 0) {
+    return ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+  }
+  return "";
 }
 
 }  // namespace quelvar

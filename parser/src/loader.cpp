@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "binary_tokens.h"
+#include "parser/binary_stream.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "prepare/face_ordering.h"
@@ -93,13 +95,19 @@ SourcePosition PositionOfOffset(const char* text, int32_t offset) {
   return position;
 }
 
-// Binary and compressed .x files announce themselves in their header; say so rather than only naming a byte.
+// Binary and compressed .x files announce themselves in their header; say so rather than only naming a byte,
+// and say which reading reads the file.
 std::string EncodingHint(const char* text, int32_t size) {
   if (size >= 12 && std::memcmp(text, "xof ", 4) == 0) {
     const std::string format(text + 8, 4);
-    if (format == "bin " || format == "bzip" || format == "tzip") {
-      return "; this is a " + std::string(format == "bin " ? "binary" : "compressed") + " .x file (format '" +
-             format + "'), and only the text encoding ('txt ') is read";
+    if (format == "bin " || format == "bzip") {
+      return "; this is a " + std::string(format == "bin " ? "binary" : "compressed binary") +
+             " .x file (format '" + format +
+             "'): the exact reading reads only the text encoding ('txt '), the extended reading reads this one";
+    }
+    if (format == "tzip") {
+      return "; this is a compressed text .x file (format 'tzip'), and only the uncompressed text encoding "
+             "('txt ') is read";
     }
   }
   return "";
@@ -146,6 +154,41 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   SortFacesByMaterial(&file->rootFrame);
 }
 
+// After the parse, whole or ended by an error: the notes of the extended reading, the textures and face
+// order, and the check of what the drawing will show.
+void FinishLoad(stXParser& parser, const char* path, LoadReport& report) {
+  ReportExtensions(parser);
+  PrepareScene(parser.file, path, report);
+  if (!report.HasErrors()) {
+    // After an error the scene is what was read before it, and the error says why the file is not whole.
+    ValidateScene(parser, *parser.file, report);
+  }
+}
+
+// A binary or compressed binary file, in the extended reading: the stream's tokens go through the same
+// dispatch and readers as the text's, from the first template on (the header holds no tokens).
+void ParseBinary(stXParser& parser, std::string_view bytes) {
+  BinaryStream stream;
+  BinaryError error;
+  if (!OpenBinaryStream(bytes, stream, error)) {
+    FailAt(parser, BinaryPosition(error.offset), error.message);
+  }
+  BinaryCursor cursor(stream);
+  parser.binary = &cursor;
+  try {
+    while (NextToken(parser) != nullptr) {
+      ParseTemplates(parser, parser.file);
+      if (!parser.atEnd) {
+        WarnAt(parser, parser.token.position, "'}' closes no template; ignored");
+      }
+    }
+  } catch (const ParseAbort&) {
+    parser.binary = nullptr;
+    throw;
+  }
+  parser.binary = nullptr;
+}
+
 void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
                LoadReport& report, ReadOptions options) {
   // A path of any length is read: absolute paths on Linux easily pass the name's 127 characters. The name
@@ -157,6 +200,21 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
     return;
   }
   file->device = device;
+
+  if (options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
+    stXParser parser;
+    parser.options = options;
+    parser.file = file;
+    parser.text = "";
+    parser.report = &report;
+    try {
+      ParseBinary(parser, std::string_view(text, static_cast<size_t>(size)));
+    } catch (const ParseAbort&) {
+      // As for text: the error is in the report, and what was read is prepared.
+    }
+    FinishLoad(parser, path, report);
+    return;
+  }
 
   // What follows a NUL byte is neither checked nor read.
   const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
@@ -185,12 +243,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   } catch (const ParseAbort&) {
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
-  ReportExtensions(parser);
-  PrepareScene(file, path, report);
-  if (!report.HasErrors()) {
-    // After an error the scene is what was read before it, and the error says why the file is not whole.
-    ValidateScene(parser, *file, report);
-  }
+  FinishLoad(parser, path, report);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "binary_tokens.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
 
@@ -99,6 +100,9 @@ bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimum
 // Expect(parser, TOKEN_SEMICOLON, "';' after the x coordinate of vertex %d", i).
 template <typename... Args>
 const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what, Args... args) {
+  if (parser.binary != nullptr && (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA)) {
+    return BinarySeparator(parser, kind);  // a binary stream writes no separators
+  }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
     FailExpected(parser, token, Phrase(what, args...));
@@ -152,6 +156,17 @@ char MarkOf(TokenKind mark);
 
 template <typename Accept>
 bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
+  if (parser.binary != nullptr) {
+    int32_t integer;
+    float decimal;
+    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(decimal)) {
+      return false;
+    }
+    NextToken(parser);
+    BinarySeparator(parser, mark);
+    value = decimal;
+    return true;
+  }
   NumberAndMark ahead;
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
     return false;
@@ -172,6 +187,20 @@ inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
 template <typename Accept>
 bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
                      SourcePosition* numberPosition = nullptr) {
+  if (parser.binary != nullptr) {
+    int32_t integer;
+    float decimal;
+    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(integer)) {
+      return false;
+    }
+    const SourcePosition position = NextToken(parser)->position;
+    BinarySeparator(parser, mark);
+    value = integer;
+    if (numberPosition != nullptr) {
+      *numberPosition = position;
+    }
+    return true;
+  }
   NumberAndMark ahead;
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
     return false;
@@ -252,6 +281,10 @@ float ExpectDecimal(stXParser& parser, const char* what, Args... args) {
 
 template <typename... Args>
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what, Args... args) {
+  if (parser.binary != nullptr) {
+    BinarySeparator(parser, mark);
+    return;
+  }
   if (!parser.options.extended) {
     Expect(parser, mark, what, args...);
     return;
