@@ -47,10 +47,14 @@ constexpr ToggleName kToggleNames[] = {
     {'N', "Normals"},   {'B', "Bones"}, {'T', "Translucent"},
 };
 
-// "LINE:COLUMN: error: message", or "error: message" for a diagnostic about the whole file.
+// "LINE:COLUMN: error: message", "byte N: error: message" in a binary file, or "error: message" for a
+// diagnostic about the whole file.
 QString DiagnosticText(const Diagnostic& d) {
   const QString text = QStringLiteral("%1: %2").arg(QString::fromLatin1(SeverityName(d.severity)),
                                                     QString::fromStdString(d.message));
+  if (d.HasOffset()) {
+    return QStringLiteral("byte %1: %2").arg(d.offset).arg(text);
+  }
   return d.line > 0 ? QStringLiteral("%1:%2: %3").arg(d.line).arg(d.column).arg(text) : text;
 }
 

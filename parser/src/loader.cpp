@@ -103,7 +103,7 @@ std::string EncodingHint(const char* text, int32_t size) {
     if (format == "bin " || format == "bzip") {
       return "; this is a " + std::string(format == "bin " ? "binary" : "compressed binary") +
              " .x file (format '" + format +
-             "'): the exact reading reads only the text encoding ('txt '), the extended reading reads this one";
+             "'), which the extended reading reads (the exact reading reads only the text encoding, 'txt ')";
     }
     if (format == "tzip") {
       return "; this is a compressed text .x file (format 'tzip'), and only the uncompressed text encoding "
@@ -220,6 +220,13 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
   // The extended reading checks characters as it reads them: what is allowed depends on where they stand.
   if (!options.extended && !CheckCharacters(text, effectiveSize, report)) {
+    return;
+  }
+  if (!options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
+    // The bytes before the stream's first NUL happened to pass the character check; the header says enough.
+    report.Add(Severity::Error, SourcePosition{1, 9},
+               "the header's format '" + std::string(text + 8, 4) + "' is not the text encoding" +
+                   EncodingHint(text, size));
     return;
   }
 

@@ -22,13 +22,8 @@ using namespace quelvar;
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   for (const Diagnostic& diagnostic : report.diagnostics) {
-    if (diagnostic.line > 0) {
-      std::fprintf(stderr, "%s:%d:%d: %s: %s\n", path.c_str(), diagnostic.line, diagnostic.column,
-                   SeverityName(diagnostic.severity), diagnostic.message.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), SeverityName(diagnostic.severity),
-                   diagnostic.message.c_str());
-    }
+    std::fprintf(stderr, "%s%s: %s: %s\n", path.c_str(), DiagnosticLocation(diagnostic).c_str(),
+                 SeverityName(diagnostic.severity), diagnostic.message.c_str());
   }
 }
 
@@ -77,7 +72,9 @@ std::string SummaryLine(const LoadReport& report, const stXFile& scene) {
   for (const Diagnostic& diagnostic : report.diagnostics) {
     if (diagnostic.severity == Severity::Error) {
       outcome = "refused";
-      if (diagnostic.line > 0) {
+      if (diagnostic.HasOffset()) {
+        outcome += " at byte " + std::to_string(diagnostic.offset);
+      } else if (diagnostic.line > 0) {
         outcome += " at " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
       }
       break;

@@ -129,12 +129,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   for (const Diagnostic& d : report.diagnostics) {
-    if (d.line > 0) {
-      std::fprintf(stderr, "%s:%d:%d: %s: %s\n", path.c_str(), d.line, d.column, SeverityName(d.severity),
-                   d.message.c_str());
-    } else {
-      std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), SeverityName(d.severity), d.message.c_str());
-    }
+    std::fprintf(stderr, "%s%s: %s: %s\n", path.c_str(), DiagnosticLocation(d).c_str(), SeverityName(d.severity),
+                 d.message.c_str());
   }
 }
 
