@@ -156,8 +156,9 @@ void ViewerWindow::BuildMenus() {
   // The reading: remembered between runs; --extended on the command line checks it for this run only.
   extendedReading_ = file->addAction(QStringLiteral("Extended Reading"));
   extendedReading_->setCheckable(true);
-  extendedReading_->setChecked(options_.extendedReading ||
-                               QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
+  extendedReading_->setChecked(
+      options_.extendedReading ||
+      QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
   connect(extendedReading_, &QAction::toggled, this,
           [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
   file->addSeparator();
@@ -333,7 +334,8 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
                      ExtendedReadingAccepts(path.toLocal8Bit().constData());
   if (offer) {
-    statusSummary_->setText(statusSummary_->text() + QStringLiteral(" (the extended reading opens this file)"));
+    statusSummary_->setText(statusSummary_->text() +
+                            QStringLiteral(" (the extended reading opens this file)"));
   }
   reopenExtended_->setVisible(offer);
   ShowInformation();
@@ -493,7 +495,8 @@ constexpr float kSpeeds[] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
 // A file may chain any number of sets; the menu names the first ones.
 constexpr int kListedSetLimit = 100;
 
-// The settings of the application's organisation and name, which main() sets (and the tests set to their own).
+// The settings of the application's organisation and name, which main() sets (and the tests set to their
+// own).
 QSettings ViewerSettings() {
   return QSettings();
 }

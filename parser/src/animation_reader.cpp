@@ -319,7 +319,8 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
     read = i + 1;
     const auto warnEndedEarly = [&](SourcePosition at) {
       WarnAt(parser, at,
-             Phrase("the 'AnimationKey' declares %d keys but ends after %d; the %d are read", count, read, read));
+             Phrase("the 'AnimationKey' declares %d keys but ends after %d; the %d are read", count, read,
+                    read));
     };
     if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
       // The same early end in a binary stream, which writes no ';' before the '}': the current token is the

@@ -69,8 +69,8 @@ const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') {
       FailAt(parser, BinaryPosition(value.offset),
-             Phrase("%s holds byte 0x%02X at its byte %zu; a name or string may not hold control bytes",
-                    what, static_cast<unsigned>(byte), i));
+             Phrase("%s holds byte 0x%02X at its byte %zu; a name or string may not hold control bytes", what,
+                    static_cast<unsigned>(byte), i));
     }
     wide = wide || !kFileSet.Contains(c);
   }
@@ -92,10 +92,10 @@ const stXToken* NumberValue(stXParser& parser, const BinaryValue& value) {
 // A GUID as text writes it, in angle brackets.
 const stXToken* GuidValue(stXParser& parser, const BinaryValue& value) {
   const auto* b = reinterpret_cast<const unsigned char*>(value.guid);
-  const int length = std::snprintf(
-      parser.wordBuffer, sizeof parser.wordBuffer,
-      "<%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X>", b[3], b[2], b[1], b[0], b[5],
-      b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  const int length =
+      std::snprintf(parser.wordBuffer, sizeof parser.wordBuffer,
+                    "<%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X>", b[3], b[2],
+                    b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return SetToken(parser, TOKEN_NAME, value, length);
 }
 

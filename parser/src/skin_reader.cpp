@@ -21,8 +21,8 @@ constexpr int32_t kWeightBytes = 4;  // "0," and "1,"
 
 // Extended reading: the template's numbers are counted up to its closing brace; when they are not the
 // declared count and the vertex count before duplication, plus that many indices, the template is skipped
-// whole with a warning (a count past the fixed limit is read when the indices are all there). Nothing reads the indices, so either way nothing is
-// kept.
+// whole with a warning (a count past the fixed limit is read when the indices are all there). Nothing reads
+// the indices, so either way nothing is kept.
 void SkipMismatchedDuplicationIndices(stXParser& parser) {
   const SourcePosition keyword = parser.token.position;
   ExpectNamelessOpen(parser, "VertexDuplicationIndices");

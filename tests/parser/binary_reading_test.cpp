@@ -125,23 +125,25 @@ TEST(BinaryReading, GivesTheSceneTheSameContentGivesInText) {
            " Frame Arm { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,1,0,0,1;; } }\n"
            " Frame Leg { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,-1,0,1;; } }\n}\n"},
       {"animation of each key type",
-       header + "Frame Arm { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
-                "AnimationSet Wave {\n"
-                " Animation Rotate { { Arm } AnimationOptions { 1; 0; }\n"
-                "  AnimationKey { 0; 2; 0; 4; 1.0, 0.0, 0.0, 0.0;;, 4800; 4; 0.7071, 0.0, 0.7071, 0.0;;; } }\n"
-                " Animation Scale { { Arm } AnimationKey { 1; 2; 0; 3; 1,1,1;;, 9600; 3; 2,2,2;;; } }\n"
-                " Animation Move { { Arm } AnimationKey { 2; 1; 0; 3; 0.5,-0.5,2;;; } }\n"
-                " Animation Whole { AnimationKey { 4; 2;\n"
-                "  0; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;,\n"
-                "  4800; 16; 1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1;;; } { Arm } }\n}\n"},
+       header +
+           "Frame Arm { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+           "AnimationSet Wave {\n"
+           " Animation Rotate { { Arm } AnimationOptions { 1; 0; }\n"
+           "  AnimationKey { 0; 2; 0; 4; 1.0, 0.0, 0.0, 0.0;;, 4800; 4; 0.7071, 0.0, 0.7071, 0.0;;; } }\n"
+           " Animation Scale { { Arm } AnimationKey { 1; 2; 0; 3; 1,1,1;;, 9600; 3; 2,2,2;;; } }\n"
+           " Animation Move { { Arm } AnimationKey { 2; 1; 0; 3; 0.5,-0.5,2;;; } }\n"
+           " Animation Whole { AnimationKey { 4; 2;\n"
+           "  0; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;,\n"
+           "  4800; 16; 1,0,0,0,0,1,0,0,0,0,1,0,1,2,3,1;;; } { Arm } }\n}\n"},
       {"header, template definitions and an unread template",
-       header + "template Coords2d {\n <F6F23F44-7686-11cf-8F52-0040333594A3>\n FLOAT u;\n FLOAT v;\n}\n"
-                "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n"
-                " array Vector vertices[nVertices];\n DWORD nFaces;\n array MeshFace faces[nFaces];\n [...]\n}\n"
-                "template Fixed { <00000000-0000-0000-0000-000000000000> array FLOAT values[16]; "
-                "[Material <3D82AB4D-62DA-11cf-AB39-0020AF71E433>] }\n"
-                "Header { 1; 0; 1; }\n"
-                "Frame F {\n" +
+       header +
+           "template Coords2d {\n <F6F23F44-7686-11cf-8F52-0040333594A3>\n FLOAT u;\n FLOAT v;\n}\n"
+           "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n"
+           " array Vector vertices[nVertices];\n DWORD nFaces;\n array MeshFace faces[nFaces];\n [...]\n}\n"
+           "template Fixed { <00000000-0000-0000-0000-000000000000> array FLOAT values[16]; "
+           "[Material <3D82AB4D-62DA-11cf-AB39-0020AF71E433>] }\n"
+           "Header { 1; 0; 1; }\n"
+           "Frame F {\n" +
            kSquareMesh + " MeshVertexColors { 1; 0; 1.0;0.0;0.0;1.0;;; }\n}\n}\n"},
   };
   for (const SceneCase& c : cases) {
@@ -164,7 +166,12 @@ TEST(BinaryReading, ListsSplitAnywhereReadAlike) {
     BinaryXWriter out;
     out.Name("Frame").Name("F").Token(K::OpenBrace).Name("Mesh").Token(K::OpenBrace);
     if (split) {
-      out.Integers({3}).Floats({0, 0, 0}).Floats({1, 0}).Floats({0, 0, 1, 0}).Integers({1, 3}).Integers({0, 1, 2});
+      out.Integers({3})
+          .Floats({0, 0, 0})
+          .Floats({1, 0})
+          .Floats({0, 0, 1, 0})
+          .Integers({1, 3})
+          .Integers({0, 1, 2});
     } else {
       out.Integers({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0}).Integers({1, 3, 0, 1, 2});
     }
@@ -196,8 +203,12 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
     return out;
   };
   const HostileCase cases[] = {
-      {"truncated inside a list", file(frameThen().Name("Mesh").Token(K::OpenBrace).Integers({3}).Raw(
-                                      std::string("\x07\x00\x09\x00\x00\x00", 6))),
+      {"truncated inside a list",
+       file(frameThen()
+                .Name("Mesh")
+                .Token(K::OpenBrace)
+                .Integers({3})
+                .Raw(std::string("\x07\x00\x09\x00\x00\x00", 6))),
        58, "FLOAT_LIST of 9 floats needs 36 bytes"},
       {"unknown token number", file(frameThen().U16(4)), 36, "unknown token number 4"},
       {"string without its terminator", file(frameThen().Token(K::String).U32(2).Raw("ab").U16(10)), 44,
@@ -220,8 +231,8 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
       {"a member of the wrong kind",
        file(frameThen().Name("Mesh").Token(K::OpenBrace).Integers({1}).Floats({0, 0}).Name("MeshNormals")),
        72, "expected a number for the z coordinate of vertex 0, found NAME 'MeshNormals'"},
-      {"a count of the wrong kind", file(frameThen().Name("Mesh").Token(K::OpenBrace).String("three")),
-       48, "expected the vertex count (a number), found STRING \"three\""},
+      {"a count of the wrong kind", file(frameThen().Name("Mesh").Token(K::OpenBrace).String("three")), 48,
+       "expected the vertex count (a number), found STRING \"three\""},
       {"a name too long for a name", file(frameThen().Name(std::string(200, 'a'))), 36,
        "NAME of 200 bytes; a name may hold at most 126 characters"},
       {"a control byte in a name", file(frameThen().Name(std::string("a\x01", 2))), 36,
@@ -230,7 +241,9 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
        "expected a number for element (1,1) of the frame matrix, found the end of the file"},
       {"a header of another float size", "xof 0303bin 0016", 12, "the header's float size is '0016'"},
       {"a compressed block that does not inflate",
-       BinaryHeader("bzip") + std::string("\x20\x00\x00\x00\x10\x00\x0c\x00" "CK" "\xff\xff\xff\xff\xff\xff\xff\xff"
+       BinaryHeader("bzip") + std::string("\x20\x00\x00\x00\x10\x00\x0c\x00"
+                                          "CK"
+                                          "\xff\xff\xff\xff\xff\xff\xff\xff"
                                           "\xff\xff",
                                           20),
        20, "inflate"},
@@ -250,8 +263,9 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
 // ends with one error, at an offset no further than the end of what was given (of the stream inflated, for
 // a compressed file), and never reads what the prefix does not hold.
 TEST(BinaryReading, EveryTruncatedPrefixEndsWithAnErrorInsideTheInput) {
-  const std::string text = std::string(testing::kHeader) + "Frame F {\n" + kSquareMesh +
-                           " MeshMaterialList { 1; 2; 0, 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } }\n}\n}\n";
+  const std::string text =
+      std::string(testing::kHeader) + "Frame F {\n" + kSquareMesh +
+      " MeshMaterialList { 1; 2; 0, 0;; Material { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; } }\n}\n}\n";
   const std::string tokens = BinaryTokensOfText(text);
   const std::string files[] = {BinaryHeader("bin ") + tokens, CompressedFile(tokens, 4, 64)};
   for (const std::string& whole : files) {
@@ -266,7 +280,8 @@ TEST(BinaryReading, EveryTruncatedPrefixEndsWithAnErrorInsideTheInput) {
       const LoadedText loaded = LoadBytes(whole.substr(0, size));
       const Diagnostic error = loaded.FirstError();
       ASSERT_FALSE(error.message.empty()) << "prefix of " << size << " bytes loads without an error";
-      const int64_t limit = compressed ? std::max(streamEnd, static_cast<int64_t>(size)) : static_cast<int64_t>(size);
+      const int64_t limit =
+          compressed ? std::max(streamEnd, static_cast<int64_t>(size)) : static_cast<int64_t>(size);
       EXPECT_TRUE(error.HasOffset() && error.offset <= limit)
           << "prefix of " << size << " bytes: " << loaded.Listing();
     }

@@ -182,8 +182,8 @@ class TextLexer {
 
   TextToken Next() {
     for (;;) {
-      while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' ||
-                                     text_[pos_] == '\n')) {
+      while (pos_ < text_.size() &&
+             (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n')) {
         ++pos_;
       }
       if (pos_ >= text_.size() || text_[pos_] == '\0') {

@@ -10,8 +10,8 @@
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
-#include "platform/egl_context.h"
 #include "image/png_writer.h"
+#include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 
 namespace {
@@ -129,8 +129,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
 
 void PrintDiagnostics(const std::string& path, const LoadReport& report) {
   for (const Diagnostic& d : report.diagnostics) {
-    std::fprintf(stderr, "%s%s: %s: %s\n", path.c_str(), DiagnosticLocation(d).c_str(), SeverityName(d.severity),
-                 d.message.c_str());
+    std::fprintf(stderr, "%s%s: %s: %s\n", path.c_str(), DiagnosticLocation(d).c_str(),
+                 SeverityName(d.severity), d.message.c_str());
   }
 }
 
