@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -222,11 +223,13 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   if (!options.extended && !CheckCharacters(text, effectiveSize, report)) {
     return;
   }
-  if (!options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
+  if (const std::string hint = EncodingHint(text, size);
+      !options.extended && !hint.empty() &&
+      IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
     // The bytes before the stream's first NUL happened to pass the character check; the header says enough.
-    report.Add(Severity::Error, SourcePosition{1, 9},
-               "the header's format '" + std::string(text + 8, 4) + "' is not the text encoding" +
-                   EncodingHint(text, size));
+    // It points at the format, or at the NUL when one comes before it.
+    report.Add(Severity::Error, PositionOfOffset(text, std::min<int32_t>(8, effectiveSize)),
+               "the header's format is not the text encoding" + hint);
     return;
   }
 
