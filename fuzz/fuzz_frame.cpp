@@ -8,6 +8,7 @@
 
 #include "app/frame_driver.h"
 #include "app/scripted_shell.h"
+#include "parser/binary_stream.h"
 #include "parser/loader.h"
 #include "platform/direct3d.h"
 #include "platform/recording_device.h"
@@ -18,9 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quelvar::AppState app;
   quelvar::SetupDevice(app, [](uint32_t) { return std::make_unique<quelvar::RecordingDirect3D>(); });
   app.scene = std::make_unique<quelvar::stXFile>();
-  // The input's size picks the reading, so both are drawn and each finding replays alone.
+  // The input's size picks the reading, so both are drawn and each finding replays alone; a binary file is
+  // always read extended, the only reading that draws it.
   quelvar::LoadXFromMemory(app.device.get(), app.scene.get(), "/models/fuzz.x", bytes,
-                           quelvar::ReadOptions{.extended = size % 2 == 1});
+                           quelvar::ReadOptions{.extended = size % 2 == 1 || quelvar::IsBinaryHeader(bytes)});
 
   // The animation time is process-wide: start each input from a time of its own, so that inputs reach keys
   // past the first and a finding replays alone.

@@ -1,5 +1,6 @@
 // Loads the fuzzer's bytes as a .x file: whatever they hold, the load must end with a report and a scene that
 // the sanitizers find nothing wrong with, and every error must point inside the bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,11 +46,26 @@ struct LineMap {
   std::vector<Line> lines;
 };
 
+// The offsets a binary file's diagnostics may carry: up to its end, or for a compressed file up to the end of
+// the file it would be uncompressed, which its declared size bounds (the inflated stream never outgrows it).
+uint64_t OffsetLimit(std::string_view bytes) {
+  uint64_t limit = bytes.size();
+  if (bytes.size() >= 20 && bytes.substr(8, 4) == "bzip") {
+    uint64_t declared = 0;
+    for (int i = 3; i >= 0; --i) {
+      declared = declared << 8 | static_cast<unsigned char>(bytes[16 + static_cast<size_t>(i)]);
+    }
+    limit = std::max(limit, declared + 16);
+  }
+  return limit;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const LineMap lines(bytes);
+  const uint64_t offsetLimit = OffsetLimit(bytes);
   // Both readings of every input: the exact one and the extended one.
   for (const bool extended : {false, true}) {
     quelvar::RecordingDevice device;
@@ -59,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const quelvar::Diagnostic& diagnostic : report.diagnostics) {
       if (diagnostic.line != 0 && !lines.Contains(diagnostic.line, diagnostic.column)) {
         std::abort();  // a diagnostic that points outside the input is a finding too
+      }
+      if (diagnostic.HasOffset() &&
+          (diagnostic.line != 0 || static_cast<uint64_t>(diagnostic.offset) > offsetLimit)) {
+        std::abort();
       }
       if (diagnostic.message.empty()) {
         std::abort();

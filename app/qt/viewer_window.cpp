@@ -47,7 +47,8 @@ constexpr ToggleName kToggleNames[] = {
     {'N', "Normals"},   {'B', "Bones"}, {'T', "Translucent"},
 };
 
-// "LINE:COLUMN: error: message", or "error: message" for a diagnostic about the whole file.
+// "LINE:COLUMN: error: message", "byte N: error: message" in a binary file, or "error: message" for a
+// diagnostic about the whole file.
 QString DiagnosticText(const Diagnostic& d) {
   return QString::fromStdString(FormatDiagnostic("", d));
 }

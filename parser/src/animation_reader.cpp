@@ -314,6 +314,17 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       key->keyCount = i + 1;
     }
     read = i + 1;
+    const auto warnEndedEarly = [&](SourcePosition at) {
+      WarnAt(parser, at,
+             Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
+                    read));
+    };
+    if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
+      // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
+      // separator that stands for it, at the brace.
+      warnEndedEarly(parser.token.position);
+      break;
+    }
     if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
       continue;
     }
@@ -321,9 +332,7 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       const stXToken* mark = NextToken(parser);
       if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
         // The list ends here, before the count it declares: exporters write counts that their keys miss.
-        WarnAt(parser, mark->position,
-               Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
-                      read));
+        warnEndedEarly(mark->position);
         break;
       }
       const bool accepted =

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <string>
+
 namespace quelvar {
 
 bool LoadReport::HasErrors() const {
@@ -20,7 +22,8 @@ void LoadReport::Add(Severity severity, SourcePosition position, std::string mes
       return;
     }
   }
-  diagnostics.push_back(Diagnostic{severity, position.line, position.column, std::move(message), topic});
+  diagnostics.push_back(
+      Diagnostic{severity, position.line, position.column, std::move(message), topic, position.offset});
 }
 
 void LoadReport::Finish() {
@@ -47,13 +50,27 @@ const char* SeverityName(Severity severity) {
 
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic) {
   std::string text(path);
-  if (!text.empty()) {
-    text += diagnostic.line > 0 ? ":" : ": ";
-  }
-  if (diagnostic.line > 0) {
-    text += fmt::format("{}:{}: ", diagnostic.line, diagnostic.column);
+  if (diagnostic.HasOffset()) {
+    text += fmt::format("{}byte {}: ", text.empty() ? "" : ": ", diagnostic.offset);
+  } else {
+    if (!text.empty()) {
+      text += diagnostic.line > 0 ? ":" : ": ";
+    }
+    if (diagnostic.line > 0) {
+      text += fmt::format("{}:{}: ", diagnostic.line, diagnostic.column);
+    }
   }
   return text + SeverityName(diagnostic.severity) + ": " + diagnostic.message;
+}
+
+std::string DiagnosticLocation(const Diagnostic& diagnostic) {
+  if (diagnostic.HasOffset()) {
+    return ": byte " + std::to_string(diagnostic.offset);
+  }
+  if (diagnostic.line > 0) {
+    return ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+  }
+  return "";
 }
 
 }  // namespace quelvar

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
 
+#include "binary_tokens.h"
+#include "parser/binary_stream.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "prepare/face_ordering.h"
@@ -95,13 +98,19 @@ SourcePosition PositionOfOffset(const char* text, int32_t offset) {
   return position;
 }
 
-// Binary and compressed .x files announce themselves in their header; say so rather than only naming a byte.
+// Binary and compressed .x files announce themselves in their header; say so rather than only naming a byte,
+// and say which reading reads the file.
 std::string EncodingHint(const char* text, int32_t size) {
   if (size >= 12 && std::memcmp(text, "xof ", 4) == 0) {
     const std::string format(text + 8, 4);
-    if (format == "bin " || format == "bzip" || format == "tzip") {
-      return "; this is a " + std::string(format == "bin " ? "binary" : "compressed") + " .x file (format '" +
-             format + "'), and only the text encoding ('txt ') is read";
+    if (format == "bin " || format == "bzip") {
+      return "; this is a " + std::string(format == "bin " ? "binary" : "compressed binary") +
+             " .x file (format '" + format +
+             "'), which the extended reading reads (the exact reading reads only the text encoding, 'txt ')";
+    }
+    if (format == "tzip") {
+      return "; this is a compressed text .x file (format 'tzip'), and only the uncompressed text encoding "
+             "('txt ') is read";
     }
   }
   return "";
@@ -151,6 +160,42 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   SortFacesByMaterial(&file->rootFrame);
 }
 
+// A binary or compressed binary file, in the extended reading: the stream's tokens go through the same
+// dispatch and readers as the text's, from the first template on (the header holds no tokens).
+void ParseBinary(stXParser& parser, std::string_view bytes) {
+  BinaryStream stream;
+  BinaryError error;
+  if (!OpenBinaryStream(bytes, stream, error)) {
+    FailAt(parser, BinaryPosition(error.offset), error.message);
+  }
+  BinaryCursor cursor(stream);
+  parser.binary = &cursor;
+  try {
+    while (NextToken(parser) != nullptr) {
+      ParseTemplates(parser, parser.file);
+      if (!parser.atEnd) {
+        WarnAt(parser, parser.token.position, "'}' closes no template; ignored");
+      }
+    }
+  } catch (const ParseAbort&) {
+    parser.binary = nullptr;
+    throw;
+  }
+  parser.binary = nullptr;
+}
+
+// The parse is over, whole or ended by an error: the notes of the extended reading, then `parsed` is left to
+// be prepared. The text is the caller's and goes once the parse is over, and the report moves with `parsed`:
+// the preparation needs only the records' sources.
+void FinishParse(ParsedXFile& parsed) {
+  stXParser& parser = parsed.parser;
+  ReportExtensions(parser);
+  parser.text = nullptr;
+  parser.size = 0;
+  parser.report = nullptr;
+  parsed.toPrepare = true;
+}
+
 // Reads the text into the scene; when something was read, `parsed` is left to be prepared.
 void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
                ParsedXFile& parsed, ReadOptions options) {
@@ -165,10 +210,34 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   }
   file->device = device;
 
+  if (options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
+    stXParser& parser = parsed.parser;
+    parser.options = options;
+    parser.file = file;
+    parser.text = "";
+    parser.report = &report;
+    try {
+      ParseBinary(parser, std::string_view(text, static_cast<size_t>(size)));
+    } catch (const ParseAbort&) {
+      // As for text: the error is in the report, and what was read is prepared.
+    }
+    FinishParse(parsed);
+    return;
+  }
+
   // What follows a NUL byte is neither checked nor read.
   const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
   // The extended reading checks characters as it reads them: what is allowed depends on where they stand.
   if (!options.extended && !CheckCharacters(text, effectiveSize, report)) {
+    return;
+  }
+  if (const std::string hint = EncodingHint(text, size);
+      !options.extended && !hint.empty() &&
+      IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
+    // The bytes before the stream's first NUL happened to pass the character check; the header says enough.
+    // It points at the format, or at the NUL when one comes before it.
+    report.Add(Severity::Error, PositionOfOffset(text, std::min<int32_t>(8, effectiveSize)),
+               "the header's format is not the text encoding" + hint);
     return;
   }
 
@@ -192,13 +261,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
   } catch (const ParseAbort&) {
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
   }
-  ReportExtensions(parser);
-  // The text is the caller's and goes once the parse is over, and the report moves with `parsed`: the
-  // preparation needs only the records' sources.
-  parser.text = nullptr;
-  parser.size = 0;
-  parser.report = nullptr;
-  parsed.toPrepare = true;
+  FinishParse(parsed);
 }
 
 }  // namespace

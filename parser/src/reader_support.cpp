@@ -32,6 +32,9 @@ std::string DescribeToken(const stXToken* token) {
   if (token == nullptr) {
     return "the end of the file";
   }
+  if (token->binaryToken != BinaryTokenKind::None) {
+    return DescribeBinaryToken(*token);
+  }
   switch (token->kind) {
     case TOKEN_NONE:
       return "nothing";
@@ -108,6 +111,9 @@ void FailExpected(stXParser& parser, const stXToken* found, const std::string& w
 }
 
 const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
+  if (parser.binary != nullptr && (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA)) {
+    return BinarySeparator(parser, kind);  // a binary stream writes no separators
+  }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
     FailExpected(parser, token, what);
@@ -116,6 +122,10 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
 }
 
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what) {
+  if (parser.binary != nullptr) {
+    BinarySeparator(parser, mark);  // a binary stream writes no separators
+    return;
+  }
   if (!parser.options.extended) {
     Expect(parser, mark, what);
     return;
@@ -144,6 +154,9 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword) {
 }
 
 int32_t IntegerOf(const stXToken& token) {
+  if (token.binaryToken != BinaryTokenKind::None) {
+    return BinaryIntegerOf(token);
+  }
   if (!token.exponentForm) {
     return ParseInteger(token.text, static_cast<size_t>(token.length));
   }
@@ -165,6 +178,9 @@ int32_t IntegerOf(const stXToken& token) {
 }
 
 float DecimalOf(const stXToken& token) {
+  if (token.binaryToken != BinaryTokenKind::None) {
+    return BinaryDecimalOf(token);
+  }
   if (token.exponentForm && token.text[0] == '+') {
     return ParseDecimal(token.text + 1, static_cast<size_t>(token.length - 1));
   }
@@ -245,6 +261,9 @@ void ReportExtensions(stXParser& parser) {
   std::stable_sort(order, order + kExtensionCount, [&](int a, int b) {
     const SourcePosition& pa = parser.extensions[a].first;
     const SourcePosition& pb = parser.extensions[b].first;
+    if (pa.offset != pb.offset) {
+      return pa.offset < pb.offset;  // a binary file's positions
+    }
     return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
   });
   for (const int k : order) {
@@ -292,6 +311,10 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
 }
 
 bool SeparatorLeftOut(stXParser& parser) {
+  if (parser.binary != nullptr) {
+    const char next = PeekMark(parser);
+    return next != ';' && next != ',';  // a binary stream writes no separators: not a departure
+  }
   const char next = PeekMark(parser);
   if (next == '\0' || std::strchr("+-.0123456789", next) == nullptr) {
     return false;
@@ -327,7 +350,10 @@ void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
 }
 
 void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
-  const int64_t rest = static_cast<int64_t>(parser.size) - parser.pos;
+  // No item takes fewer bytes in a binary stream than its least text (a value there takes 4 bytes or more),
+  // so the least sizes of the text bound the counts of a binary stream too.
+  const int64_t rest =
+      parser.binary != nullptr ? BinaryBytesAhead(parser) : static_cast<int64_t>(parser.size) - parser.pos;
   if (count < 0 || count > rest / minimumBytes) {
     FailHere(parser, Phrase("{} {} does not fit in the rest of the file ({} bytes, at least {} for each)",
                             what, NumberAsRead(parser.token, static_cast<int32_t>(count)).c_str(),
@@ -389,6 +415,10 @@ const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> 
 
 void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t i, int32_t count) {
   const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
+  if (parser.binary != nullptr) {
+    BinarySeparator(parser, expected);
+    return;
+  }
   if (parser.options.extended && i + 1 < count && SeparatorLeftOut(parser)) {
     return;
   }

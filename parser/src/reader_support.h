@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "binary_tokens.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
 #include "platform/matrix.h"
@@ -123,6 +124,9 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what);
 template <typename Arg, typename... Args>
 const stXToken& Expect(stXParser& parser, TokenKind kind, fmt::format_string<Arg, Args...> what, Arg&& arg,
                        Args&&... args) {
+  if (parser.binary != nullptr && (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA)) {
+    return BinarySeparator(parser, kind);  // a binary stream writes no separators
+  }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
     FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...));
@@ -187,6 +191,17 @@ void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t
 // `numberPosition`, when given, receives where the number stands.
 template <typename Accept>
 bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
+  if (parser.binary != nullptr) {
+    int32_t integer;
+    float decimal;
+    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(decimal)) {
+      return false;
+    }
+    NextToken(parser);
+    BinarySeparator(parser, mark);
+    value = decimal;
+    return true;
+  }
   NumberAndMark ahead;
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
     return false;
@@ -207,6 +222,20 @@ inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
 template <typename Accept>
 bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
                      SourcePosition* numberPosition = nullptr) {
+  if (parser.binary != nullptr) {
+    int32_t integer;
+    float decimal;
+    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(integer)) {
+      return false;
+    }
+    const SourcePosition position = NextToken(parser)->position;
+    BinarySeparator(parser, mark);
+    value = integer;
+    if (numberPosition != nullptr) {
+      *numberPosition = position;
+    }
+    return true;
+  }
   NumberAndMark ahead;
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
     return false;
@@ -313,6 +342,10 @@ namespace quelvar {
 template <typename Arg, typename... Args>
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_string<Arg, Args...> what,
                 Arg&& arg, Args&&... args) {
+  if (parser.binary != nullptr) {
+    BinarySeparator(parser, mark);  // a binary stream writes no separators
+    return;
+  }
   if (!parser.options.extended) {
     Expect(parser, mark, what, std::forward<Arg>(arg), std::forward<Args>(args)...);
     return;

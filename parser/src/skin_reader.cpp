@@ -20,9 +20,9 @@ constexpr int32_t kMaxDuplicationIndices = 4999;
 constexpr int32_t kWeightBytes = 4;  // "0," and "1,"
 
 // Extended reading: the template's numbers are counted up to its closing brace; when they are not the
-// declared count and the vertex count before duplication, plus that many indices, or the count is past its
-// limit, the template is skipped whole with a warning. Nothing reads the indices, so either way nothing is
-// kept.
+// declared count and the vertex count before duplication, plus that many indices, the template is skipped
+// whole with a warning (a count past the fixed limit is read when the indices are all there). Nothing reads
+// the indices, so either way nothing is kept.
 void SkipMismatchedDuplicationIndices(stXParser& parser) {
   const SourcePosition keyword = parser.token.position;
   ExpectNamelessOpen(parser, "VertexDuplicationIndices");
@@ -48,7 +48,10 @@ void SkipMismatchedDuplicationIndices(stXParser& parser) {
       ++numbers;
     }
   }
-  if (declared <= 0 || declared > kMaxDuplicationIndices || numbers != declared + 2) {
+  if (declared > kMaxDuplicationIndices && numbers == declared + 2) {
+    // Held whole, so bounded by the file: a limit the extended reading lifts.
+    NoteExtension(parser, Extension::LiftedLimits, keyword);
+  } else if (declared <= 0 || numbers != declared + 2) {
     WarnAt(parser, keyword,
            Phrase("'VertexDuplicationIndices' declares {} indices but holds {}; skipped (nothing reads them)",
                   static_cast<long long>(declared), static_cast<long long>(numbers > 2 ? numbers - 2 : 0)));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "binary_tokens.h"
 #include "reader_support.h"
 
 namespace quelvar {
@@ -186,6 +187,9 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
 }  // namespace
 
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
+  if (parser.binary != nullptr) {
+    return false;  // a binary stream has no text to look ahead in; its fast paths are in reader_support.h
+  }
   // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
   // every scan below stops at it.
   const char* text = parser.text;
@@ -220,6 +224,9 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
 }
 
 char PeekMark(const stXParser& parser) {
+  if (parser.binary != nullptr) {
+    return PeekBinaryMark(parser);
+  }
   const char* text = parser.text;
   int32_t line = parser.line;
   int32_t lineStart = parser.lineStart;
@@ -245,6 +252,9 @@ void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead) {
 }
 
 const stXToken* NextToken(stXParser& parser) {
+  if (parser.binary != nullptr) {
+    return NextBinaryToken(parser);
+  }
   const char* text = parser.text;
   const int32_t size = parser.size;
   int32_t pos = parser.pos;

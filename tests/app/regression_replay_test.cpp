@@ -32,6 +32,7 @@ struct Outcome {
 };
 
 const Outcome kOutcomes[] = {
+    {"binary-header-after-a-nul.x", 1, 6, "this is a binary .x file (format 'bin ')"},
     {"count-past-32-bits.x", 5, 2, "vertex count 4294967299 (read as 2147483647) is out of range"},
     {"face-order-many-exchanges.x", 0, 0, ""},
     {"material-references-many.x", 0, 0, ""},

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+
+#include "parser/number_conversion.h"
 
 namespace quelvar::testing {
 
@@ -155,6 +158,217 @@ std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues) {
     out << reader.error().offset << " error: " << reader.error().message << '\n';
   }
   return out.str();
+}
+
+}  // namespace quelvar::testing
+
+namespace quelvar::testing {
+namespace {
+
+bool IsDelimiter(char c) {
+  return c == '{' || c == '}' || c == ',' || c == ';' || c == ':' || c == ' ' || c == '\t' || c == '\r' ||
+         c == '\n' || c == '\0';
+}
+
+struct TextToken {
+  enum Kind { Word, Quoted, Mark, End } kind = End;
+  std::string text;
+};
+
+// The tokens of text as the text tokenizer cuts them, comments dropped.
+class TextLexer {
+ public:
+  explicit TextLexer(std::string_view text) : text_(text) {}
+
+  TextToken Next() {
+    for (;;) {
+      while (pos_ < text_.size() &&
+             (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n')) {
+        ++pos_;
+      }
+      if (pos_ >= text_.size() || text_[pos_] == '\0') {
+        return {};
+      }
+      const bool comment = text_[pos_] == '#' || text_.substr(pos_, 2) == "//";
+      if (!comment) {
+        break;
+      }
+      while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') {
+        ++pos_;
+      }
+    }
+    const char c = text_[pos_];
+    if (c == '{' || c == '}' || c == ',' || c == ';' || c == ':') {
+      ++pos_;
+      return {TextToken::Mark, std::string(1, c)};
+    }
+    if (c == '"') {
+      const size_t end = std::min(text_.find('"', pos_ + 1), text_.size());
+      TextToken token{TextToken::Quoted, std::string(text_.substr(pos_ + 1, end - pos_ - 1))};
+      pos_ = end + 1;
+      return token;
+    }
+    const size_t start = pos_;
+    while (pos_ < text_.size() && !IsDelimiter(text_[pos_]) && text_[pos_] != '#') {
+      ++pos_;
+    }
+    return {TextToken::Word, std::string(text_.substr(start, pos_ - start))};
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+bool IsNumberWord(const std::string& word) {
+  if (word.find_first_not_of("-0123456789.") == std::string::npos) {
+    return true;
+  }
+  // The extended reading's exponent forms and leading '+'.
+  const char* begin = word.c_str() + (word[0] == '+' ? 1 : 0);
+  double value;
+  const auto [end, error] = std::from_chars(begin, word.c_str() + word.size(), value);
+  return end == word.c_str() + word.size() && error != std::errc::invalid_argument &&
+         word.find_first_of("0123456789") != std::string::npos;
+}
+
+BinaryTokenKind TypeKeyword(const std::string& word) {
+  static const std::pair<const char*, BinaryTokenKind> kKeywords[] = {
+      {"WORD", BinaryTokenKind::Word},       {"DWORD", BinaryTokenKind::Dword},
+      {"FLOAT", BinaryTokenKind::Float},     {"DOUBLE", BinaryTokenKind::Double},
+      {"CHAR", BinaryTokenKind::Char},       {"UCHAR", BinaryTokenKind::Uchar},
+      {"SWORD", BinaryTokenKind::Sword},     {"SDWORD", BinaryTokenKind::Sdword},
+      {"VOID", BinaryTokenKind::Void},       {"LPSTR", BinaryTokenKind::Lpstr},
+      {"STRING", BinaryTokenKind::Lpstr},    {"UNICODE", BinaryTokenKind::Unicode},
+      {"CSTRING", BinaryTokenKind::Cstring}, {"array", BinaryTokenKind::Array},
+  };
+  for (const auto& [name, kind] : kKeywords) {
+    if (word == name) {
+      return kind;
+    }
+  }
+  return BinaryTokenKind::None;
+}
+
+// A word of a template definition: a GUID, a type keyword, or a name with array brackets around its size.
+void WriteDefinitionWord(BinaryXWriter& out, const std::string& word) {
+  if (word.front() == '<') {
+    char guid[17] = {};
+    out.Guid(guid);
+    return;
+  }
+  if (const BinaryTokenKind keyword = TypeKeyword(word); keyword != BinaryTokenKind::None) {
+    out.Token(keyword);
+    return;
+  }
+  size_t at = 0;
+  while (at < word.size()) {
+    const size_t bracket = word.find_first_of("[]", at);
+    const std::string piece = word.substr(at, bracket - at);
+    if (piece == "...") {
+      out.Token(BinaryTokenKind::Dot).Token(BinaryTokenKind::Dot).Token(BinaryTokenKind::Dot);
+    } else if (!piece.empty() && piece.find_first_not_of("0123456789") == std::string::npos) {
+      out.Integer(static_cast<uint32_t>(std::stoul(piece)));
+    } else if (!piece.empty()) {
+      out.Name(piece);
+    }
+    if (bracket == std::string::npos) {
+      break;
+    }
+    out.Token(word[bracket] == '[' ? BinaryTokenKind::OpenBracket : BinaryTokenKind::CloseBracket);
+    at = bracket + 1;
+  }
+}
+
+}  // namespace
+
+std::string BinaryTokensOfText(std::string_view text, int floatSize) {
+  BinaryXWriter out(floatSize);
+  TextLexer lexer(text);
+  for (int i = 0; i < 3; ++i) {
+    lexer.Next();  // xof 0303txt 0032
+  }
+  std::vector<uint32_t> integers;
+  std::vector<double> floats;
+  const auto flush = [&] {
+    if (!integers.empty()) {
+      out.Integers(integers);
+      integers.clear();
+    }
+    if (!floats.empty()) {
+      out.Floats(floats);
+      floats.clear();
+    }
+  };
+  int definitionDepth = 0;  // braces open inside a template definition
+  bool definitionNext = false;
+  TextToken token = lexer.Next();
+  while (token.kind != TextToken::End) {
+    TextToken next = lexer.Next();
+    if (token.kind == TextToken::Word && definitionDepth == 0 && IsNumberWord(token.text)) {
+      const bool whole = token.text.find_first_not_of("0123456789") == std::string::npos &&
+                         token.text.size() <= 10 && std::stoull(token.text) <= 0xffffffffull;
+      if (whole) {
+        if (!floats.empty()) {
+          flush();
+        }
+        integers.push_back(static_cast<uint32_t>(std::stoull(token.text)));
+      } else {
+        if (!integers.empty()) {
+          flush();
+        }
+        const std::string_view number = std::string_view(token.text).substr(token.text[0] == '+' ? 1 : 0);
+        floats.push_back(ParseDecimal(number.data(), number.size()));
+      }
+      token = std::move(next);
+      continue;
+    }
+    const bool separator = token.kind == TextToken::Mark && token.text != "{" && token.text != "}";
+    if (separator && definitionDepth == 0) {
+      token = std::move(next);  // data carry no separators
+      continue;
+    }
+    flush();
+    switch (token.kind) {
+      case TextToken::Quoted:
+        if (next.kind == TextToken::Mark && (next.text == ";" || next.text == ",")) {
+          out.String(token.text, next.text == ";" ? BinaryTokenKind::Semicolon : BinaryTokenKind::Comma);
+          next = lexer.Next();
+        } else {
+          out.String(token.text);
+        }
+        break;
+      case TextToken::Mark:
+        if (token.text == "{") {
+          out.Token(BinaryTokenKind::OpenBrace);
+          if (definitionNext || definitionDepth > 0) {
+            ++definitionDepth;
+          }
+          definitionNext = false;
+        } else if (token.text == "}") {
+          out.Token(BinaryTokenKind::CloseBrace);
+          definitionDepth = std::max(0, definitionDepth - 1);
+        } else {
+          out.Token(token.text == ";" ? BinaryTokenKind::Semicolon : BinaryTokenKind::Comma);
+        }
+        break;
+      case TextToken::Word:
+        if (definitionDepth > 0) {
+          WriteDefinitionWord(out, token.text);
+        } else if (token.text == "template") {
+          out.Token(BinaryTokenKind::Template);
+          definitionNext = true;
+        } else {
+          out.Name(token.text);
+        }
+        break;
+      case TextToken::End:
+        break;
+    }
+    token = std::move(next);
+  }
+  flush();
+  return out.tokens();
 }
 
 }  // namespace quelvar::testing

@@ -52,6 +52,15 @@ std::string MsZipBlock(std::string_view data, std::string_view dictionary);
 // blocks of `blockSize` bytes (the last shorter).
 std::string CompressedFile(std::string_view tokens, int floatSize = 4, size_t blockSize = 32768);
 
+// The token stream of a text .x file written in the binary encoding, as exporters write it: the text's
+// header (its first three words) dropped; names as NAMEs; quoted strings as STRINGs, ended by the ';' or ','
+// that follows them; runs of numbers as INTEGER_LISTs (whole numbers that fit 32 bits) and FLOAT_LISTs of
+// the float size, a run split only where the kind changes; the separators between data dropped; template
+// definitions with `template`, the type keywords, GUIDs, brackets, array sizes and their ';' as tokens.
+// Comments ("//" and "#") are dropped. Reading it gives the scene the text gives in the extended reading,
+// unless the text writes a name as a number ("Frame 007"), which the binary form reads as "7".
+std::string BinaryTokensOfText(std::string_view text, int floatSize = 4);
+
 // Every token of a stream, one per line, with its offset: "16 NAME Frame", "40 FLOAT_LIST 16 [1 0 0 ...]".
 // For failure messages and for looking at real files.
 std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues = 8);

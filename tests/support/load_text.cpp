@@ -24,8 +24,9 @@ int LoadedText::WarningCount() const {
 std::string LoadedText::Listing() const {
   std::string listing;
   for (const Diagnostic& d : report.diagnostics) {
-    listing += std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + SeverityName(d.severity) +
-               ": " + d.message + "\n";
+    const std::string at = d.HasOffset() ? "byte " + std::to_string(d.offset)
+                                         : std::to_string(d.line) + ":" + std::to_string(d.column);
+    listing += at + ": " + SeverityName(d.severity) + ": " + d.message + "\n";
   }
   return listing.empty() ? "(no diagnostics)\n" : listing;
 }

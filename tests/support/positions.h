@@ -19,7 +19,8 @@ namespace quelvar::testing {
 
 // Empty when every diagnostic with a position names a place in `text`: a byte of one of its lines, or the end
 // of a line, where an error about a missing token points. Otherwise the first diagnostic that does not. Lines
-// end as the tokenizer counts them (LF, CR LF, a lone CR), and the text ends at its first NUL.
+// end as the tokenizer counts them (LF, CR LF, a lone CR), and the text ends at its first NUL. A binary
+// file's byte offsets must lie inside it, or for a compressed file inside the size it declares.
 std::string DiagnosticOutside(std::string_view text, const LoadReport& report);
 
 // True in builds with the address sanitizer, where big cases are sized down.

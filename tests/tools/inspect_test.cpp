@@ -110,6 +110,36 @@ TEST(Inspect, WritesTheScenesAsJson) {
   EXPECT_EQ(11, broken["diagnostics"][0]["column"].number());
 }
 
+// A binary file has no lines: its diagnostics name the byte of the token at fault, in every view.
+TEST(Inspect, PointsAtTheByteOfABinaryFile) {
+  const std::string binary = kFixtures + "/broken_binary.x";
+  const std::string message = "expected a number for the z coordinate of vertex 0, found NAME 'MeshNormals'";
+  const ToolRun run = Inspect("--extended " + binary);
+  EXPECT_EQ(1, run.status);
+  EXPECT_EQ(binary + ": byte 72: error: " + message + "\n", run.err);
+
+  const ToolRun summary = Inspect("--extended --summary " + binary);
+  EXPECT_NE(std::string::npos, summary.out.find(binary + ": refused at byte 72, ")) << summary.out;
+
+  const ToolRun asJson = Inspect("--extended --json " + binary);
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(asJson.out, json, error)) << error;
+  const JsonValue& diagnostic = json["files"][0]["diagnostics"][0];
+  EXPECT_EQ(0, diagnostic["line"].number());
+  EXPECT_EQ(0, diagnostic["column"].number());
+  EXPECT_EQ(72, diagnostic["offset"].number());
+  EXPECT_EQ(message, diagnostic["message"].string());
+  EXPECT_FALSE(json["files"][0]["diagnostics"].size() > 1);
+
+  const ToolRun exact = Inspect(binary);
+  EXPECT_NE(std::string::npos, exact.err.find(binary + ":1:17: error: byte 0x01 is not allowed"))
+      << exact.err;
+  EXPECT_NE(std::string::npos,
+            exact.err.find("this is a binary .x file (format 'bin '), which the extended reading reads"))
+      << exact.err;
+}
+
 TEST(Inspect, TicksThePoseBeforeWritingTheScene) {
   const std::string column = std::string(QUELVAR_SAMPLES_DIR) + "/column.x";
   const ToolRun run = Inspect("--ticks 25 --json " + column);

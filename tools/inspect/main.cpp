@@ -72,7 +72,9 @@ std::string SummaryLine(const LoadReport& report, const stXFile& scene) {
   for (const Diagnostic& diagnostic : report.diagnostics) {
     if (diagnostic.severity == Severity::Error) {
       outcome = "refused";
-      if (diagnostic.line > 0) {
+      if (diagnostic.HasOffset()) {
+        outcome += " at byte " + std::to_string(diagnostic.offset);
+      } else if (diagnostic.line > 0) {
         outcome += " at " + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
       }
       break;

@@ -275,6 +275,10 @@ void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report,
     json.Int(diagnostic.line);
     json.Key("column");
     json.Int(diagnostic.column);
+    if (diagnostic.HasOffset()) {
+      json.Key("offset");  // a binary file's diagnostics: the byte offset, with line and column 0
+      json.Int(diagnostic.offset);
+    }
     json.Key("message");
     json.String(diagnostic.message);
     json.EndObject();

@@ -6,7 +6,10 @@
 // count. A load with notes and warnings but no error is clean.
 //
 // Lines and columns count from 1; a column counts bytes, a TAB as one. Line 0 marks a diagnostic about the
-// file as a whole (it cannot be opened, its path is too long), which has no position inside the text.
+// file as a whole (it cannot be opened, its path is too long), which has no position inside the text. A
+// binary file has no lines: its diagnostics carry line and column 0 and the byte offset of the token at
+// fault (for a compressed file, the offset in the file as it would be uncompressed: its 16 header bytes,
+// then the inflated token stream), printed as `FILE: byte N: error: message`.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@ enum class Severity { Error, Warning, Note };
 struct SourcePosition {
   int32_t line = 0;
   int32_t column = 0;
+  int64_t offset = -1;  // binary files: the byte offset; -1 for a position in text or none
 };
 
 // What a diagnostic is about, so that a shell can name the one that matters most: the file's text, a texture
@@ -33,6 +37,9 @@ struct Diagnostic {
   int32_t column = 0;
   std::string message;
   DiagnosticTopic topic = DiagnosticTopic::Format;
+  int64_t offset = -1;  // binary files: the byte offset of the token at fault (line and column are 0)
+
+  bool HasOffset() const { return offset >= 0; }
 };
 
 struct LoadReport {
@@ -58,8 +65,14 @@ struct LoadReport {
 const char* SeverityName(Severity severity);
 
 // A diagnostic as the tools and the viewer show it, so that editors jump to it:
-// "FILE:LINE:COLUMN: severity: message", or "FILE: severity: message" for one about the whole file (line 0).
-// With an empty `path` the file is left out: "LINE:COLUMN: severity: message", "severity: message".
+// "FILE:LINE:COLUMN: severity: message" in text, "FILE: byte N: severity: message" in a binary file, or
+// "FILE: severity: message" for one about the whole file. With an empty `path` the file is left out:
+// "LINE:COLUMN: severity: message", "byte N: severity: message", "severity: message".
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
+
+// Where a diagnostic points, as the tools and the viewer print it after the file's name: ":LINE:COLUMN" in
+// text, ": byte N" in a binary file, nothing for the file as a whole. So `FILE` + this + ": " + severity
+// gives `FILE:12:5: error: ...` or `FILE: byte 212: error: ...`.
+std::string DiagnosticLocation(const Diagnostic& diagnostic);
 
 }  // namespace quelvar

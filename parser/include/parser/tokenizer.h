@@ -7,6 +7,12 @@
 // words may hold bytes from 0x80 up, a '#' starts a comment to the end of its line, and a word written as a
 // number in exponent notation or with a leading '+' is a number.
 //
+// A binary file (extended reading only) has its own token source behind the same NextToken: the loader sets
+// the parser's `binary` cursor, and each value of the stream becomes one token of the kinds below (a NAME or
+// a STRING a name, each element of an integer or float list a number, the marks '{', '}', ',' and ';' the
+// same marks), so the template dispatch and the readers read both encodings alike. A binary number keeps the
+// value the stream holds beside a text written for messages; a binary position is a byte offset.
+//
 // A token's text lives in the parser's word buffer and stays valid only until the next call: readers copy
 // what they keep. No token costs an allocation. A word or string longer than 126 characters, or a lone '/',
 // is a format error: the tokenizer records it in the load's report and abandons the load by throwing
@@ -18,11 +24,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/binary_stream.h"
 #include "parser/diagnostic.h"
 #include "parser/read_options.h"
 
 namespace quelvar {
 
+class BinaryCursor;
 class stXFile;
 class stXMaterial;
 
@@ -93,6 +101,12 @@ struct stXToken {
   // Extended reading only: a number with an exponent or a leading '+', which the exact number rules (digits,
   // '-' and '.') do not read.
   bool exponentForm = false;
+  // Binary files: the stream's token the value came from (None for a text token) and, for a number, the
+  // value it holds; IntegerOf and DecimalOf read these, the text is only for messages.
+  BinaryTokenKind binaryToken = BinaryTokenKind::None;
+  bool binaryFloat = false;  // the number is a float of a FLOAT_LIST, not a 32-bit integer
+  uint32_t binaryInteger = 0;
+  float binaryDecimal = 0.0f;
 };
 
 // The kinds of departure from the strict form that the extended reading accepts; each used in a file is
@@ -136,6 +150,8 @@ struct stXParser {
   SourcePosition endPosition;  // where the input ended, once atEnd
 
   ReadOptions options;
+  // A binary file's token source, owned by the loader; null for a text file (and then `text` is read).
+  BinaryCursor* binary = nullptr;
   ExtensionUse extensions[kExtensionCount];
   // For the extended reading's messages about bytes it refuses: what the header says the encoding is.
   std::string encodingHint;
