@@ -61,14 +61,14 @@ static_assert(RangesMatchTheSet());
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
 // Lanes of 0xFF where the byte is not in kFileCharacters.
-Bytes16 OutsideSet(Bytes16 v) {
+[[gnu::always_inline]] inline Bytes16 OutsideSet(Bytes16 v) {
   const auto inside = (static_cast<Bytes16>(v - 0x2C) <= 0x10) | (static_cast<Bytes16>(v - 0x41) <= 0x1C) |
                       (static_cast<Bytes16>(v - 0x61) <= 0x1A) | (v == '>') | (v == '_') | (v == '}') |
                       (v == ' ') | (v == '"') | (v == '\t') | (v == '\n') | (v == '\r');
   return ~reinterpret_cast<const Bytes16&>(inside);
 }
 
-bool AnyLane(Bytes16 v) {
+[[gnu::always_inline]] inline bool AnyLane(Bytes16 v) {
   uint64_t halves[2];
   std::memcpy(halves, &v, sizeof halves);
   return (halves[0] | halves[1]) != 0;
