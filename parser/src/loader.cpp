@@ -1,6 +1,7 @@
 #include "parser/loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +96,21 @@ size_t FirstOutsideSet(const char* text, size_t size) {
   return size;
 }
 
+// Allocates room for `size` bytes and a NUL, not zero-filled: every byte is written before it is read. A
+// large buffer asks for huge pages where the system gives them on request, so that filling it costs one
+// page fault for each 2 MiB instead of each 4 KiB; where it does not, nothing changes.
+std::unique_ptr<char[]> AllocateText(size_t size) {
+  auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(bytes.get());
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (begin + size + 1) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  return bytes;
+}
+
 // Copies `size` bytes into `buffer` (which has room for them and a NUL after them), a block at a time, and
 // finds the first byte outside the set while each block is in the cache.
 void CopyChecked(const char* bytes, size_t size, TextBuffer& buffer) {
@@ -139,8 +155,8 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
   }
   if (ok) {
     const auto size = static_cast<size_t>(status.st_size);
-    // Not zero-filled first: every byte up to the NUL written after the last one read is read into.
-    buffer.bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    // Every byte up to the NUL written after the last one read is read into.
+    buffer.bytes = AllocateText(size);
     size_t received = 0;
     size_t checked = 0;
     size_t firstOutside = SIZE_MAX;
@@ -302,7 +318,7 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
         "the text is too large: " + std::to_string(bytes.size()) + " bytes, at most 2147483646 are read");
   } else {
     TextBuffer buffer;
-    buffer.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    buffer.bytes = AllocateText(bytes.size());
     CopyChecked(bytes.data(), bytes.size(), buffer);
     ParseText(device, file, path, buffer, report, options);
   }
