@@ -1,11 +1,14 @@
 #include "parser/loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -29,11 +32,107 @@ constexpr SourcePosition kWholeFile{0, 0};
 // The most bytes a load reads: positions and sizes are 32-bit, and the text is followed by a NUL.
 constexpr int64_t kMaxTextBytes = std::numeric_limits<int32_t>::max() - 1;
 
-// The text buffer of one load: the file's bytes followed by a NUL.
+// The text buffer of one load: the file's bytes followed by a NUL, and the index of the first byte that is
+// not in kFileCharacters (a NUL counts as one), `size` when there is none. The index is found while the bytes
+// arrive, a block at a time while the block is still in the cache, so the exact reading's character check
+// costs no pass of its own.
 struct TextBuffer {
   std::unique_ptr<char[]> bytes;
   int32_t size = 0;
+  int32_t firstOutsideSet = 0;
 };
+
+// The bytes are read and checked in blocks of this size, which fits the cache beside the parse's data.
+constexpr size_t kReadBlock = size_t{256} << 10;
+
+// Membership in kFileCharacters written as ranges of byte values, so that sixteen bytes are tested at once:
+// ',' to '<' (, - . / the digits : ; <), 'A' to ']' (the capitals [ \ ]), 'a' to '{' (the small letters {),
+// and > _ } space " TAB LF CR one by one.
+constexpr bool InFileRanges(unsigned char c) {
+  return static_cast<unsigned char>(c - 0x2C) <= 0x10 || static_cast<unsigned char>(c - 0x41) <= 0x1C ||
+         static_cast<unsigned char>(c - 0x61) <= 0x1A || c == '>' || c == '_' || c == '}' || c == ' ' ||
+         c == '"' || c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool RangesMatchTheSet() {
+  constexpr CharacterSet kAllowed(kFileCharacters);
+  for (int c = 0; c < 256; ++c) {
+    if (InFileRanges(static_cast<unsigned char>(c)) != kAllowed.Contains(static_cast<char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RangesMatchTheSet());
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Lanes of 0xFF where the byte is not in kFileCharacters.
+[[gnu::always_inline]] inline Bytes16 OutsideSet(Bytes16 v) {
+  const auto inside = (static_cast<Bytes16>(v - 0x2C) <= 0x10) | (static_cast<Bytes16>(v - 0x41) <= 0x1C) |
+                      (static_cast<Bytes16>(v - 0x61) <= 0x1A) | (v == '>') | (v == '_') | (v == '}') |
+                      (v == ' ') | (v == '"') | (v == '\t') | (v == '\n') | (v == '\r');
+  return ~reinterpret_cast<const Bytes16&>(inside);
+}
+
+[[gnu::always_inline]] inline bool AnyLane(Bytes16 v) {
+  uint64_t halves[2];
+  std::memcpy(halves, &v, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The index of the first byte of text[0, size) that is not in kFileCharacters (a NUL is not), or `size`.
+// Blocks of 64 bytes are tested without a branch for each byte; only a block that holds such a byte is looked
+// at one byte at a time.
+size_t FirstOutsideSet(const char* text, size_t size) {
+  constexpr size_t kBlock = 64;
+  size_t i = 0;
+  for (; i + kBlock <= size; i += kBlock) {
+    Bytes16 v[4];
+    std::memcpy(v, text + i, sizeof v);
+    if (AnyLane(OutsideSet(v[0]) | OutsideSet(v[1]) | OutsideSet(v[2]) | OutsideSet(v[3]))) {
+      break;
+    }
+  }
+  for (; i < size; ++i) {
+    if (!InFileRanges(static_cast<unsigned char>(text[i]))) {
+      return i;
+    }
+  }
+  return size;
+}
+
+// Allocates room for `size` bytes and a NUL, not zero-filled: every byte is written before it is read. A
+// large buffer asks for huge pages where the system gives them on request, so that filling it costs one
+// page fault for each 2 MiB instead of each 4 KiB; where it does not, nothing changes.
+std::unique_ptr<char[]> AllocateText(size_t size) {
+  auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(bytes.get());
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (begin + size + 1) & ~(kHugePage - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  return bytes;
+}
+
+// Copies `size` bytes into `buffer` (which has room for them and a NUL after them), a block at a time, and
+// finds the first byte outside the set while each block is in the cache.
+void CopyChecked(const char* bytes, size_t size, TextBuffer& buffer) {
+  size_t firstOutside = size;
+  for (size_t done = 0; done < size; done += kReadBlock) {
+    const size_t block = std::min(kReadBlock, size - done);
+    std::memcpy(buffer.bytes.get() + done, bytes + done, block);
+    if (firstOutside == size) {
+      const size_t found = FirstOutsideSet(buffer.bytes.get() + done, block);
+      firstOutside = found < block ? done + found : size;
+    }
+  }
+  buffer.bytes[size] = '\0';
+  buffer.size = static_cast<int32_t>(size);
+  buffer.firstOutsideSet = static_cast<int32_t>(firstOutside);
+}
 
 bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below then refuses it.
@@ -62,10 +161,14 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
   }
   if (ok) {
     const auto size = static_cast<size_t>(status.st_size);
-    buffer.bytes = std::make_unique<char[]>(size + 1);  // value-initialised: the NUL after the bytes is there
+    // Every byte up to the NUL written after the last one read is read into.
+    buffer.bytes = AllocateText(size);
     size_t received = 0;
+    size_t checked = 0;
+    size_t firstOutside = SIZE_MAX;
     while (received < size) {
-      const ssize_t got = ::read(descriptor, buffer.bytes.get() + received, size - received);
+      const ssize_t got =
+          ::read(descriptor, buffer.bytes.get() + received, std::min(kReadBlock, size - received));
       if (got < 0 && errno == EINTR) {
         continue;
       }
@@ -78,8 +181,15 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
         break;  // the file shrank while it was read: use what arrived
       }
       received += static_cast<size_t>(got);
+      if (firstOutside == SIZE_MAX) {
+        const size_t found = FirstOutsideSet(buffer.bytes.get() + checked, received - checked);
+        firstOutside = found < received - checked ? checked + found : SIZE_MAX;
+      }
+      checked = received;
     }
+    buffer.bytes[received] = '\0';
     buffer.size = static_cast<int32_t>(received);
+    buffer.firstOutsideSet = static_cast<int32_t>(std::min(firstOutside, received));
   }
   ::close(descriptor);
   return ok;
@@ -116,30 +226,16 @@ std::string EncodingHint(const char* text, int32_t size) {
   return "";
 }
 
-// Every character up to the first NUL must belong to kFileCharacters.
-bool CheckCharacters(const char* text, int32_t size, LoadReport& report) {
-  static constexpr CharacterSet kAllowed(kFileCharacters);
-  // Blocks of 32 characters are checked without a branch for each; only a block that holds a refused
-  // character is looked at one by one, below, to find the first.
-  constexpr int32_t kBlock = 32;
-  int32_t i = 0;
-  for (; i + kBlock <= size; i += kBlock) {
-    bool allowed = true;
-    for (int32_t j = 0; j < kBlock; ++j) {
-      allowed &= kAllowed.Contains(text[i + j]);
-    }
-    if (!allowed) {
-      break;
-    }
+// The exact reading's check: every character up to the first NUL must belong to kFileCharacters.
+// `firstOutsideSet` is the index of the first byte that does not, which is that NUL when the check passes.
+bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, LoadReport& report) {
+  if (firstOutsideSet == size || text[firstOutsideSet] == '\0') {
+    return true;
   }
-  for (; i < size; ++i) {
-    if (!kAllowed.Contains(text[i])) {
-      report.Add(Severity::Error, PositionOfOffset(text, i),
-                 DescribeRefusedCharacter(static_cast<unsigned char>(text[i])) + EncodingHint(text, size));
-      return false;
-    }
-  }
-  return true;
+  report.Add(Severity::Error, PositionOfOffset(text, firstOutsideSet),
+             DescribeRefusedCharacter(static_cast<unsigned char>(text[firstOutsideSet])) +
+                 EncodingHint(text, static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)))));
+  return false;
 }
 
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
@@ -197,9 +293,11 @@ void FinishParse(ParsedXFile& parsed) {
 }
 
 // Reads the text into the scene; when something was read, `parsed` is left to be prepared.
-void ParseText(Device* device, stXFile* file, const char* path, const char* text, int32_t size,
-               ParsedXFile& parsed, ReadOptions options) {
+void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer& buffer, ParsedXFile& parsed,
+               ReadOptions options) {
   LoadReport& report = parsed.report;
+  const char* text = buffer.bytes.get();
+  const int32_t size = buffer.size;
   // A path of any length is read: absolute paths on Linux easily pass the name's 127 characters. The name
   // keeps what fits; the caller has the whole path.
   SetName(file->name, path);
@@ -225,12 +323,14 @@ void ParseText(Device* device, stXFile* file, const char* path, const char* text
     return;
   }
 
-  // What follows a NUL byte is neither checked nor read.
-  const auto effectiveSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
   // The extended reading checks characters as it reads them: what is allowed depends on where they stand.
-  if (!options.extended && !CheckCharacters(text, effectiveSize, report)) {
+  if (!options.extended && !CheckCharacters(text, size, buffer.firstOutsideSet, report)) {
     return;
   }
+  // What follows a NUL byte is neither checked nor read. No NUL stands before the first byte outside the set.
+  const int32_t from = buffer.firstOutsideSet;
+  const auto effectiveSize =
+      from + static_cast<int32_t>(strnlen(text + from, static_cast<size_t>(size - from)));
   if (const std::string hint = EncodingHint(text, size);
       !options.extended && !hint.empty() &&
       IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
@@ -276,7 +376,7 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
     parsed.report.fileOpened = false;
     parsed.report.Add(Severity::Error, kWholeFile, problem);
   } else {
-    ParseText(device, file, path, buffer.bytes.get(), buffer.size, parsed, options);
+    ParseText(device, file, path, buffer, parsed, options);
   }
   return parsed;
 }
@@ -308,10 +408,10 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
         Severity::Error, kWholeFile,
         fmt::format("the text is too large: {} bytes, at most {} are read", bytes.size(), kMaxTextBytes));
   } else {
-    auto text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
-    std::memcpy(text.get(), bytes.data(), bytes.size());
-    text[bytes.size()] = '\0';
-    ParseText(device, file, path, text.get(), static_cast<int32_t>(bytes.size()), parsed, options);
+    TextBuffer buffer;
+    buffer.bytes = AllocateText(bytes.size());
+    CopyChecked(bytes.data(), bytes.size(), buffer);
+    ParseText(device, file, path, buffer, parsed, options);
   }
   return PrepareXFile(std::move(parsed));
 }

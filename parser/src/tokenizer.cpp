@@ -191,13 +191,17 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
     return false;  // a binary stream has no text to look ahead in; its fast paths are in reader_support.h
   }
   // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
-  // every scan below stops at it.
+  // every scan below stops at it. In well-formed data the number follows its mark at once or after a line end
+  // and an indent, and the next mark follows the number at once: those are looked at first.
   const char* text = parser.text;
   int32_t line = parser.line;
   int32_t lineStart = parser.lineStart;
-  const int32_t start = SkipWhiteSpace(text, parser.pos, line, lineStart);
+  int32_t start = parser.pos;
   if (!kNumberSet.Contains(text[start])) {
-    return false;
+    start = SkipWhiteSpace(text, start, line, lineStart);
+    if (!kNumberSet.Contains(text[start])) {
+      return false;
+    }
   }
   int32_t end = start + 1;
   while (kNumberSet.Contains(text[end])) {
@@ -210,7 +214,7 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   ahead.number = text + start;
   ahead.length = end - start;
   ahead.numberPosition = SourcePosition{line, start - lineStart + 1};
-  const int32_t at = SkipWhiteSpace(text, end, line, lineStart);
+  const int32_t at = kMarkSet.Contains(text[end]) ? end : SkipWhiteSpace(text, end, line, lineStart);
   const char found = text[at];
   if (mark != '\0' ? found != mark : !kMarkSet.Contains(found)) {
     return false;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "parser/loader.h"
+#include "parser/tokenizer.h"
 #include "platform/recording_device.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
@@ -161,6 +163,70 @@ TEST(CharacterCheck, StopsAtTheFirstNul) {
   EXPECT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
   ASSERT_NE(nullptr, loaded.scene->rootFrame.firstChild);
   EXPECT_EQ(nullptr, loaded.scene->rootFrame.firstChild->next);
+}
+
+// The check looks at many bytes at once and at the file as it is read in blocks: a refused byte is found
+// at every offset within and across those blocks, with its line and column, from memory and from disk, and
+// a NUL before it still hides it.
+TEST(CharacterCheck, FindsTheFirstRefusedByteAtEveryOffset) {
+  TemporaryFolder folder;
+  RecordingDevice device;
+  constexpr size_t kReadBlock = size_t{256} << 10;
+  std::vector<size_t> offsets;
+  for (size_t at = 0; at < 200; ++at) {
+    offsets.push_back(at);
+  }
+  for (size_t at = kReadBlock - 70; at < kReadBlock + 70; at += 3) {
+    offsets.push_back(at);
+  }
+  // Text in the set: lines of 39 characters, so lines and columns are checked as well.
+  std::string base;
+  while (base.size() < kReadBlock + 200) {
+    base += "  1.25;-3.5;0.75;,\t abc_XYZ[0]<>\\/\":{}\n";
+  }
+  // Every byte value, where many bytes are looked at together: refused exactly when not in the set.
+  for (int value = 1; value < 256; ++value) {
+    std::string text = base.substr(0, 200);
+    text[70] = static_cast<char>(value);
+    stXFile scene;
+    const LoadReport report = LoadXFromMemory(&device, &scene, "v.x", text);
+    const bool refused =
+        std::string_view(kFileCharacters).find(static_cast<char>(value)) == std::string::npos;
+    ASSERT_FALSE(report.diagnostics.empty());
+    EXPECT_EQ(refused, report.diagnostics[0].column == 32 && report.diagnostics[0].line == 2) << value;
+  }
+  for (const size_t at : offsets) {
+    for (const char refused : {'+', '\xFF', '\x01'}) {
+      std::string text = base;
+      text[at] = refused;
+      text[at + 37] = '#';  // a second refused byte after the first
+      const int line = static_cast<int>(at / 39) + 1;
+      const int column = static_cast<int>(at % 39) + 1;
+      stXFile fromMemory;
+      const LoadReport memory = LoadXFromMemory(&device, &fromMemory, "m.x", text);
+      stXFile fromDisk;
+      const LoadReport disk = LoadXFile(&device, &fromDisk, folder.Write("d.x", text).c_str());
+      for (const LoadReport* report : {&memory, &disk}) {
+        ASSERT_EQ(1u, report->diagnostics.size()) << at;
+        EXPECT_EQ(line, report->diagnostics[0].line) << at;
+        EXPECT_EQ(column, report->diagnostics[0].column) << at;
+        EXPECT_NE(std::string::npos, report->diagnostics[0].message.find(refused == '+'      ? "'+'"
+                                                                         : refused == '\x01' ? "0x01"
+                                                                                             : "0xFF"))
+            << at << ": " << report->diagnostics[0].message;
+      }
+    }
+    // A NUL just before the refused byte ends the text there: the check passes and the header is missing.
+    if (at > 0) {
+      std::string text = base;
+      text[at - 1] = '\0';
+      text[at] = '+';
+      stXFile scene;
+      const LoadReport report = LoadXFromMemory(&device, &scene, "n.x", text);
+      ASSERT_EQ(1u, report.diagnostics.size()) << at;
+      EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("expected the file header")) << at;
+    }
+  }
 }
 
 TEST(LoadXFile, ReadsCrLfLineEndsAsLf) {

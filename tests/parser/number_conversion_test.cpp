@@ -2,9 +2,13 @@
 // process locale.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "parser/number_conversion.h"
 
@@ -47,6 +51,34 @@ TEST(ParseDecimal, ReadsTheLongestDecimalPrefixRoundedToFloat) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, ParseDecimal(c.text)) << c.text;
+  }
+}
+
+// Whatever path a text takes (digits one at a time or eight at once, the exact quotient or the general
+// conversion), the value is from_chars' double rounded to float: decimals of every length of whole part and
+// fraction, digits of every kind, around the point where the digits stop fitting 53 bits.
+TEST(ParseDecimal, AgreesWithFromCharsOnDecimalsOfEveryLength) {
+  std::mt19937 random(16);
+  const auto digitString = [&](int count) {
+    std::string digits;
+    for (int k = 0; k < count; ++k) {
+      const uint32_t kind = random() % 4;
+      digits += static_cast<char>(kind == 0 ? '0' : kind == 1 ? '9' : '0' + random() % 10);
+    }
+    return digits;
+  };
+  for (int whole = 0; whole <= 18; ++whole) {
+    for (int fraction = 0; fraction <= 30; ++fraction) {
+      for (int sample = 0; sample < 40; ++sample) {
+        const std::string text = (sample % 2 == 0 ? "-" : "") + digitString(whole) +
+                                 (fraction > 0 || sample % 3 == 0 ? "." : "") + digitString(fraction);
+        double reference = 0.0;
+        const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), reference);
+        const float expected = error == std::errc() ? static_cast<float>(reference) : 0.0f;
+        (void)stop;
+        EXPECT_EQ(expected, ParseDecimal(text.data(), text.size())) << text;
+      }
+    }
   }
 }
 
