@@ -1,9 +1,11 @@
 // The CPU part of a frame: UpdatePose and DrawFrameTree against a device that discards its calls, for a mesh
 // of 99,999 vertices and faces (normals, texture coordinates, four materials) skinned by 64 animated bones
 // with four influences on each vertex. The bound is a tight loop doing only the skinning arithmetic for the
-// same vertices and influences: each influence's point-by-matrix transform and the weighted sum. The lookup
-// tables are built once, as a load builds them, and the drawing's scratch memory is kept from frame to frame,
-// as the application state keeps it.
+// same vertices and influences: each influence's point-by-matrix transform and the weighted sum. The tables
+// (bones, materials, and what each mesh's draw keeps: index list, averaged normals, influences) are built
+// once, as a load builds them, and the drawing's scratch memory is kept from frame to frame, as the
+// application state keeps it. Also reported: the bytes the tables keep for the mesh against the arrays a
+// frame built from the mesh's records before they were kept (target at most 1), and the scratch memory.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -241,10 +243,20 @@ void BM_Frame(benchmark::State& state) {
       },
       10, 0.3);
 
+  // What the tables keep for the mesh against the arrays a frame used to build for it from its records
+  // every time: the skin records (32 bytes a vertex), the index list, the averaged normals and the corner
+  // counts they were averaged with.
+  const double cacheBytes = static_cast<double>(drawTables.MeshCacheBytes());
+  const double replacedBytes =
+      static_cast<double>(kVertices) * (32.0 + sizeof(Vector3) + sizeof(int32_t)) + 3.0 * kVertices * 4.0;
+
   state.counters["frame_ms"] = perFrame * 1e3;
   state.counters["bound_ms"] = boundSeconds * 1e3;
-  state.counters["time/bound"] = perFrame / boundSeconds;  // target: at most 3
+  state.counters["time/bound"] = perFrame / boundSeconds;  // target: at most 1.2
   state.counters["allocs/frame"] = static_cast<double>(allocationsPerFrame);
+  state.counters["cache_MB"] = cacheBytes / 1e6;
+  state.counters["cache/replaced"] = cacheBytes / replacedBytes;  // target: at most 1
+  state.counters["scratch_MB"] = static_cast<double>(scratch.Capacity()) / 1e6;
 }
 
 BENCHMARK(BM_Frame)->UseManualTime()->Unit(benchmark::kMillisecond);

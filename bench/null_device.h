@@ -6,7 +6,7 @@
 
 namespace quelvar::bench {
 
-class NullDevice final : public Device {
+class NullDevice : public Device {
  public:
   void SetRenderState(RenderState, uint32_t) override {}
   void SetTransform(TransformState, const Matrix&) override {}

@@ -2,8 +2,11 @@
 
 #include <new>
 
+#include "mesh_guards.h"
+#include "mesh_steps.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
+#include "scene/stx_mesh.h"
 
 namespace quelvar {
 namespace {
@@ -25,7 +28,28 @@ void AddChain(NameTable<const stXFrame>& table, const stXFrame* first) {
   }
 }
 
+// Every mesh of the chain and all below it, in drawing order.
+template <typename Visit>
+void ForEachMesh(const stXFrame* first, const Visit& visit) {
+  for (const stXFrame* f = first; f != nullptr; f = f->next) {
+    ForEachMesh(f->firstChild, visit);
+    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
+      visit(*mesh);
+    }
+  }
+}
+
+template <typename T>
+size_t BytesOf(const std::vector<T>& array) {
+  return array.capacity() * sizeof(T);
+}
+
 }  // namespace
+
+size_t MeshDrawCache::Bytes() const {
+  return BytesOf(indices) + BytesOf(normals) + BytesOf(skinRecords) + BytesOf(influenceCounts) +
+         BytesOf(influences);
+}
 
 void DrawTables::Build(const stXFile& scene) {
   bones_.Reset(CountFrames(&scene.rootFrame));
@@ -38,34 +62,50 @@ void DrawTables::Build(const stXFile& scene) {
       materials_[index] = material;
     }
   }
+  // The meshes' caches last: their skin records take their bones from the table above.
+  meshes_.clear();
+  std::vector<int32_t> cornerCounts;
+  ForEachMesh(&scene.rootFrame, [&](const stXMesh& mesh) {
+    if (HasVerticesAndFaces(mesh) && HasVertexAndFaceArrays(mesh) && NormalsFitFaces(mesh) &&
+        meshes_.count(&mesh) == 0) {
+      BuildMeshDrawCache(*this, mesh, meshes_[&mesh], cornerCounts);
+    }
+  });
 }
 
-MeshArrays DrawScratch::ForMesh(int32_t numVertices, int32_t numFaces) {
-  const auto n = static_cast<size_t>(numVertices);
-  const size_t skinBytes = n * sizeof(SkinVertex);
-  const size_t vertexBytes = n * sizeof(DrawVertex);
-  const size_t indexBytes = 3 * static_cast<size_t>(numFaces) * sizeof(uint32_t);
-  const size_t normalBytes = n * sizeof(Vector3);
-  const size_t countBytes = n * sizeof(int32_t);
-  const size_t total = skinBytes + vertexBytes + indexBytes + normalBytes + countBytes;
+const MeshDrawCache* DrawTables::FindMeshCache(const stXMesh& mesh) const {
+  const auto found = meshes_.find(&mesh);
+  if (found == meshes_.end() || found->second.numVertices != mesh.numVertices ||
+      found->second.numFaces != mesh.numFaces) {
+    return nullptr;
+  }
+  return &found->second;
+}
+
+size_t DrawTables::MeshCacheBytes() const {
+  size_t bytes = 0;
+  for (const auto& [mesh, cache] : meshes_) {
+    bytes += cache.Bytes();
+  }
+  return bytes;
+}
+
+MeshScratch DrawScratch::ForMesh(int32_t numVertices, size_t numSkinRecords) {
+  const size_t vertexBytes = static_cast<size_t>(numVertices) * sizeof(DrawVertex);
+  const size_t matrixBytes = numSkinRecords * sizeof(Matrix);
+  const size_t total = vertexBytes + matrixBytes;
   if (total > capacity_) {
     storage_.reset();  // the old block goes first: nothing in it is kept
     storage_.reset(static_cast<std::byte*>(::operator new (total, std::align_val_t{kCacheLine})));
     capacity_ = total;
   }
-  // Objects of these implicit-lifetime types begin their lifetime in the storage as it is used. Every array
-  // after the skin records starts on a multiple of 4 bytes, which is all their types need.
+  // Objects of these implicit-lifetime types begin their lifetime in the storage as it is used. The
+  // matrices start on a multiple of 4 bytes, which is all they need.
   std::byte* at = storage_.get();
-  MeshArrays arrays{};
-  arrays.skin = reinterpret_cast<SkinVertex*>(at);
-  at += skinBytes;
+  MeshScratch arrays{};
   arrays.vertices = reinterpret_cast<DrawVertex*>(at);
   at += vertexBytes;
-  arrays.indices = reinterpret_cast<uint32_t*>(at);
-  at += indexBytes;
-  arrays.normals = reinterpret_cast<Vector3*>(at);
-  at += normalBytes;
-  arrays.cornerCounts = reinterpret_cast<int32_t*>(at);
+  arrays.combined = reinterpret_cast<Matrix*>(at);
   return arrays;
 }
 

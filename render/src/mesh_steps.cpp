@@ -1,6 +1,8 @@
 #include "mesh_steps.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "mesh_guards.h"
 #include "platform/matrix_math.h"
@@ -71,48 +73,153 @@ void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t
   }
 }
 
-void StartSkinning(const stXMesh& mesh, SkinVertex* skin) {
-  for (int32_t i = 0; i < mesh.numVertices; ++i) {
-    skin[i] = SkinVertex{mesh.vertices[i], 0, {}, {}};
+void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawCache& cache,
+                        std::vector<int32_t>& cornerCounts) {
+  const auto n = static_cast<size_t>(mesh.numVertices);
+  cache.numVertices = mesh.numVertices;
+  cache.numFaces = mesh.numFaces;
+  cache.indices.resize(3 * static_cast<size_t>(mesh.numFaces));
+  cache.normals.resize(n);
+  const bool hasNormals = mesh.numFaceNormals >= 1;
+  if (hasNormals) {
+    cornerCounts.resize(n);
   }
-}
+  cache.indicesInside =
+      ReadFaces(mesh, cache.indices.data(), hasNormals ? cache.normals.data() : nullptr, cornerCounts.data());
+  if (hasNormals) {
+    AverageCornerNormals(cache.normals.data(), cornerCounts.data(), mesh.numVertices);
+  } else {
+    std::fill(cache.normals.begin(), cache.normals.end(), Vector3{});
+  }
 
-bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh& mesh, SkinVertex* skin,
-                         bool showBones) {
+  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, [](const Vector3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  });
+  cache.skinRecords.clear();
+  cache.badSkinRecord = -1;
+  cache.influenceCounts.clear();
+  cache.influences.clear();
+  if (mesh.skinWeights == nullptr) {
+    return;
+  }
+  // The influences of each vertex as the records name them in list order, counted first; the first record
+  // that does not fit the mesh ends the skinning there.
+  cache.influenceCounts.assign(n, 0);
   for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
     const stXFrame* bone = tables.FindBone(record->boneName);
     if (bone == nullptr) {
-      continue;
+      continue;  // skipped, so its influences count for nothing
     }
-    const SkinResult result = AccumulateSkinWeights(*bone, mesh, skin, *record);
+    const auto slot = static_cast<int32_t>(cache.skinRecords.size());
+    cache.skinRecords.push_back({record, bone});
+    for (int32_t k = 0; k < record->numWeights; ++k) {
+      const int32_t v = record->vertexIndices[k];
+      if (v < 0 || v >= mesh.numVertices || cache.influenceCounts[v] >= kMaxInfluences) {
+        cache.badSkinRecord = slot;
+        return;  // the mesh is not drawn: its influences are never read
+      }
+      ++cache.influenceCounts[v];
+    }
+  }
+  // Then placed: each vertex's first influence after those of the vertices before it.
+  cornerCounts.resize(n);
+  uint32_t placed = 0;
+  for (size_t v = 0; v < n; ++v) {
+    cornerCounts[v] = static_cast<int32_t>(placed);
+    placed += cache.influenceCounts[v];
+  }
+  cache.influences.resize(placed);
+  for (size_t slot = 0; slot < cache.skinRecords.size(); ++slot) {
+    const stXSkinWeights& record = *cache.skinRecords[slot].record;
+    for (int32_t k = 0; k < record.numWeights; ++k) {
+      const auto v = static_cast<size_t>(record.vertexIndices[k]);
+      cache.influences[static_cast<size_t>(cornerCounts[v]++)] = {static_cast<uint32_t>(slot),
+                                                                  record.weights[k]};
+    }
+  }
+}
+
+bool ComputeSkinMatrices(Device* device, const MeshDrawCache& cache, Matrix* combined, bool showBones) {
+  for (size_t slot = 0; slot < cache.skinRecords.size(); ++slot) {
+    const MeshDrawCache::SkinRecord& skin = cache.skinRecords[slot];
+    // The mesh-space vertex goes into the bone's space by the offset matrix, then moves with the bone's pose.
+    combined[slot] = MatrixMultiply(skin.record->offsetMatrix, skin.bone->poseMatrix);
     if (showBones) {
-      DrawBoneOverlay(device, *bone);
+      DrawBoneOverlay(device, *skin.bone);
     }
-    if (result == SkinResult::BadVertices) {
+    if (static_cast<int32_t>(slot) == cache.badSkinRecord) {
       return false;
     }
   }
   return true;
 }
 
-void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const SkinVertex* skin, const Vector3* normals,
-                      DrawVertex* vertices) {
+void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCache& cache,
+                      const Matrix* combined, DrawVertex* vertices) {
   const bool hasTexCoords = mesh.numTexCoords >= 1;
+  const bool skinned = !cache.influenceCounts.empty();
   const NormalTurn poseTurn = NormalTurnOf(pose);
-  for (int32_t i = 0; i < mesh.numVertices; ++i) {
-    DrawVertex& vertex = vertices[i];
-    if (skin != nullptr && skin[i].influenceCount != 0) {
-      vertex.position = skin[i].weightedSum;
-      const float(&b)[3][3] = skin[i].weightedBasis;
-      const NormalTurn turn =
-          NormalTurnOf(Float4{b[0][0], b[0][1], b[0][2], 0.0f}, Float4{b[1][0], b[1][1], b[1][2], 0.0f},
-                       Float4{b[2][0], b[2][1], b[2][2], 0.0f});
-      vertex.normal = TurnNormal(turn, normals[i]);
-    } else {
-      vertex.position = Vec3TransformCoord(mesh.vertices[i], pose);
-      vertex.normal = TurnNormal(poseTurn, normals[i]);
+  // With finite positions and matrices whose last column is (0, 0, 0, 1), every w is exactly 1 and the
+  // division by it changes nothing: it is left out.
+  bool affine = cache.finitePositions;
+  for (size_t slot = 0; affine && slot < cache.skinRecords.size(); ++slot) {
+    const float(&m)[4][4] = combined[slot].m;
+    affine = m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
+  }
+  // In blocks of vertices: the square roots that give the turned normals their lengths are taken one after
+  // another at the end of a block, where they do not wait for each other.
+  constexpr int32_t kBlock = 8;
+  uint32_t nextInfluence = 0;  // the first influence of the next vertex
+  PendingNormal pending[kBlock];
+  float factors[kBlock];
+  for (int32_t begin = 0; begin < mesh.numVertices; begin += kBlock) {
+    const int32_t count = std::min(kBlock, mesh.numVertices - begin);
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = begin + k;
+      DrawVertex& vertex = vertices[i];
+      const uint32_t first = nextInfluence;
+      const uint32_t end = skinned ? first + cache.influenceCounts[i] : first;
+      nextInfluence = end;
+      if (first == end) {
+        vertex.position = Vec3TransformCoord(mesh.vertices[i], pose);
+        pending[k] = StartTurn(poseTurn, cache.normals[i]);
+      } else {
+        // Each influence adds weight x the position its matrix gives, rounded to float after each product
+        // and each sum, in the order the records name the vertex (as Vec3TransformCoord and the skinning
+        // compute it, a row of four at a time); the upper 3 x 3 of its matrix is added with the same weight.
+        const Vector3& p = mesh.vertices[i];
+        Float4 sum{};
+        Float4 basis0{};
+        Float4 basis1{};
+        Float4 basis2{};
+        for (uint32_t j = first; j < end; ++j) {
+          const MeshDrawCache::Influence influence = cache.influences[j];
+          const float(&m)[4][4] = combined[influence.record].m;
+          Float4 row0, row1, row2, row3;
+          std::memcpy(&row0, m[0], sizeof row0);
+          std::memcpy(&row1, m[1], sizeof row1);
+          std::memcpy(&row2, m[2], sizeof row2);
+          std::memcpy(&row3, m[3], sizeof row3);
+          const Float4 moved = p.x * row0 + p.y * row1 + p.z * row2 + row3;
+          const float weight = influence.weight;
+          sum += weight * (affine ? moved : moved / moved[3]);
+          basis0 += weight * row0;
+          basis1 += weight * row1;
+          basis2 += weight * row2;
+        }
+        vertex.position = {sum[0], sum[1], sum[2]};
+        const NormalTurn turn =
+            NormalTurnOf(WithoutFourthLane(basis0), WithoutFourthLane(basis1), WithoutFourthLane(basis2));
+        pending[k] = StartTurn(turn, cache.normals[i]);
+      }
+      vertex.uv = hasTexCoords ? mesh.texCoords[i] : Vector2{};
     }
-    vertex.uv = hasTexCoords ? mesh.texCoords[i] : Vector2{};
+    for (int32_t k = 0; k < count; ++k) {
+      factors[k] = LengthFactor(pending[k]);
+    }
+    for (int32_t k = 0; k < count; ++k) {
+      vertices[begin + k].normal = FinishTurn(pending[k], factors[k]);
+    }
   }
 }
 

@@ -1,11 +1,13 @@
-// The steps of drawing one mesh, in the order the scene drawing takes them: the index list and the averaged
-// corner normals, the skinning with its bone overlay, the vertex stream, the normal overlay, the device
-// states, and the draws of the material runs. Each step does one job on arrays the caller provides (a
-// mesh's MeshArrays) and states which sizes it expects; none of them checks the mesh's records against each
+// The steps of drawing one mesh: once per scene, what its draw keeps (the index list, the averaged corner
+// normals and the influences, in a MeshDrawCache); then every frame, in the order the scene drawing takes
+// them, the skin matrices with the bone overlay, the vertex stream, the normal overlay, the device states,
+// and the draws of the material runs. Each step does one job on arrays the caller provides and states which
+// sizes it expects; none of them checks the mesh's records against each
 // other (mesh_guards.h holds those checks, and the caller makes them first) unless its contract says so.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/device.h"
 #include "render/draw_scratch.h"
@@ -31,27 +33,31 @@ bool ReadFaces(const stXMesh& mesh, uint32_t* indices, Vector3* normalSums, int3
 // scaled by the reciprocal of its count, not renormalised; a vertex no corner names keeps its zero normal.
 void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t numVertices);
 
-// Starts the skinning of a mesh: each of its numVertices records of `skin` takes the mesh's position, no
-// influence and a zero sum.
-void StartSkinning(const stXMesh& mesh, SkinVertex* skin);
+// Fills `cache` for `mesh`, whose vertex and face arrays are there and whose normals, when it has any, come
+// for every face: the index list and the averaged normals (ReadFaces, AverageCornerNormals), and for a mesh
+// with skin-weight records the records whose bone `tables` finds, in list order, with each vertex's
+// influences in the order the records name it. Where a record names a vertex outside the mesh or gives a
+// vertex an eighth influence, the records end with it and it is marked as the one the mesh cannot be skinned
+// past. `cornerCounts` is working memory; both keep the memory of earlier builds.
+void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawCache& cache,
+                        std::vector<int32_t>& cornerCounts);
 
-// Applies the mesh's skin-weight records in list order to `skin` (numVertices records, started), each with
-// the bone `tables` finds by the record's bone name; a record whose bone is not found is skipped. With
-// `showBones` the bone of every record applied is drawn right after it (a marker at the bone and lines to its
-// children), so the overlay reaches the device in record order. Returns false at the first record that names
-// a vertex outside the mesh or gives a vertex an eighth influence (its bone is still drawn): the mesh cannot
-// be drawn this frame. Makes no other device call.
-bool SkinWithBoneOverlay(Device* device, const DrawTables& tables, const stXMesh& mesh, SkinVertex* skin,
-                         bool showBones);
+// Computes into `combined` the matrix of each of the cache's skin records (its offset matrix, then its
+// bone's pose), in list order; with `showBones` each record's bone is drawn right after (a marker at the
+// bone and lines to its children), so the overlay reaches the device in record order. Returns false after
+// the record the mesh cannot be skinned past (its bone is still drawn): the mesh cannot be drawn this frame.
+// Makes no other device call.
+bool ComputeSkinMatrices(Device* device, const MeshDrawCache& cache, Matrix* combined, bool showBones);
 
 // Writes the first 32 bytes (position, normal, uv) of each of the numVertices records of `vertices`: the
-// position is the weighted sum of a vertex with influences in `skin`, and otherwise (every vertex when `skin`
-// is null) the mesh's position moved by `pose`; the normal is the vertex's averaged normal from `normals`
-// (numVertices entries) turned by the same motion (its weighted bone matrices, or `pose`) with its length
-// kept (posed_normals.h); the texture coordinate comes from the mesh, or is zero when it has none. Expects
-// texture coordinates, when there are any, for every vertex.
-void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const SkinVertex* skin, const Vector3* normals,
-                      DrawVertex* vertices);
+// position of a vertex with influences in `cache` is the sum of weight x its mesh position moved by the
+// record's matrix in `combined` (ComputeSkinMatrices), and otherwise (every vertex of a mesh without skin
+// records) the mesh's position moved by `pose`; the normal is the vertex's averaged normal turned by the same
+// motion (the weighted matrices of its influences, or `pose`) with its length kept (posed_normals.h); the
+// texture coordinate comes from the mesh, or is zero when it has none. Expects texture coordinates, when
+// there are any, for every vertex, and a cache built for the mesh whose skinning did not fail.
+void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCache& cache,
+                      const Matrix* combined, DrawVertex* vertices);
 
 // Draws a line from each of the `numVertices` vertices along its normal, in the normal colour: one line draw
 // per vertex.

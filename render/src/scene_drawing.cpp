@@ -1,7 +1,5 @@
 #include "render/scene_drawing.h"
 
-#include <algorithm>
-
 #include "mesh_guards.h"
 #include "mesh_steps.h"
 #include "scene/stx_file.h"
@@ -39,31 +37,24 @@ bool DrawMesh(Device* device, const DrawTables& tables, const stXFrame& frame, c
     return false;
   }
   const int32_t numVertices = mesh.numVertices;
-  const MeshArrays arrays = scratch.ForMesh(numVertices, mesh.numFaces);
-  const bool hasNormals = mesh.numFaceNormals >= 1;
-  const bool indicesInside =
-      ReadFaces(mesh, arrays.indices, hasNormals ? arrays.normals : nullptr, arrays.cornerCounts);
-  if (hasNormals) {
-    if (!indicesInside) {
-      return false;  // before the skinning, whose bone overlay would reach the device
-    }
-    AverageCornerNormals(arrays.normals, arrays.cornerCounts, numVertices);
-  } else {
-    std::fill_n(arrays.normals, numVertices, Vector3{});
+  const MeshDrawCache* cache = tables.FindMeshCache(mesh);
+  if (cache == nullptr) {
+    BuildMeshDrawCache(tables, mesh, scratch.Uncached(), scratch.CornerCounts());
+    cache = &scratch.Uncached();
   }
-  const SkinVertex* skin = nullptr;
-  if (mesh.skinWeights != nullptr) {
-    StartSkinning(mesh, arrays.skin);
-    if (!SkinWithBoneOverlay(device, tables, mesh, arrays.skin, toggles.showBones)) {
-      return false;
-    }
-    skin = arrays.skin;
+  if (mesh.numFaceNormals >= 1 && !cache->indicesInside) {
+    return false;  // before the skinning, whose bone overlay would reach the device
   }
-  FillVertexStream(mesh, frame.poseMatrix, skin, arrays.normals, arrays.vertices);
+  const MeshScratch scratchArrays = scratch.ForMesh(numVertices, cache->skinRecords.size());
+  if (!ComputeSkinMatrices(device, *cache, scratchArrays.combined, toggles.showBones)) {
+    return false;
+  }
+  const MeshArrays arrays{scratchArrays.vertices, cache->indices.data()};
+  FillVertexStream(mesh, frame.poseMatrix, *cache, scratchArrays.combined, arrays.vertices);
   if (toggles.showNormals) {
     DrawNormalOverlay(device, arrays.vertices, numVertices);
   }
-  if (!indicesInside) {
+  if (!cache->indicesInside) {
     return false;  // after the normal overlay, which reads only the vertices
   }
   SetMeshStates(device);

@@ -148,7 +148,7 @@ TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
   std::vector<SkinVertex> compact(kVertices);
   for (int i = 0; i < kVertices; ++i) {
     slots.vertices[i].position = {value(random), value(random), value(random)};
-    compact[i] = SkinVertex{slots.vertices[i].position, 0, {}, {}};
+    compact[i] = SkinVertex{slots.vertices[i].position, 0, {}, 0.0f};
   }
   std::vector<stXSkinWeights> records;
   for (int r = 0; r < 7; ++r) {

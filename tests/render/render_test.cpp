@@ -616,6 +616,71 @@ TEST(SceneDrawing, TurnsNormalsWithTheFramesPoseKeepingTheirLength) {
   }
 }
 
+// What a draw keeps from frame to frame is made when the tables are built. A mesh changed since is drawn
+// as it is now, never from what was kept for it; and the frames after the first give the same calls.
+TEST(SceneDrawing, DrawsAMeshChangedSinceTheTablesAsItIsNow) {
+  stXFile scene;
+  auto* bone = new stXFrame;
+  SetName(bone->name, "Bone");
+  bone->poseMatrix.m[3][1] = 5.0f;
+  scene.rootFrame.AddChildFrame(bone);
+  auto mesh = Quad({-1, -1});
+  auto* record = new stXSkinWeights;
+  SetName(record->boneName, "Bone");
+  record->numWeights = 1;
+  record->vertexIndices = std::make_unique<int32_t[]>(1);
+  record->weights = std::make_unique<float[]>(1);
+  record->vertexIndices[0] = 3;
+  record->weights[0] = 1.0f;
+  mesh->AddSkinWeights(record);
+  stXMesh* drawn = mesh.get();
+  scene.rootFrame.AddMesh(mesh.release());
+  DrawTables tables;
+  tables.Build(scene);
+  DrawScratch scratch;
+  RecordingDevice device;
+  for (int frame = 0; frame < 2; ++frame) {
+    device.ClearCalls();
+    DrawFrameTree(&device, tables, &scene.rootFrame, DrawToggles{}, scratch);
+    EXPECT_EQ("D3DPT_TRIANGLELIST(4), 0, 4, 2, D3DFMT_INDEX32(102), stride 148",
+              device.Calls().back().arguments);
+    EXPECT_EQ(6.0f, device.Calls().back().vertices[3][1]) << "vertex 3 follows its bone";
+  }
+  drawn->numVertices = 3;  // a vertex fewer: the skin record and a face now name one outside the mesh
+  device.ClearCalls();
+  DrawFrameTree(&device, tables, &scene.rootFrame, DrawToggles{}, scratch);
+  EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP"));
+}
+
+// A skin record that names a vertex outside the mesh ends the mesh's draw for the frame: the bones of the
+// records before it and its own are drawn (B toggle), later ones and the triangles are not.
+TEST(SceneDrawing, StopsAtTheFirstSkinRecordThatDoesNotFitTheMesh) {
+  stXFile scene;
+  for (const char* name : {"A", "B", "C"}) {
+    auto* bone = new stXFrame;
+    SetName(bone->name, name);
+    scene.rootFrame.AddChildFrame(bone);
+  }
+  auto mesh = Quad({-1, -1});
+  for (const char* name : {"A", "Missing", "B", "C"}) {
+    auto* record = new stXSkinWeights;
+    SetName(record->boneName, name);
+    record->numWeights = 1;
+    record->vertexIndices = std::make_unique<int32_t[]>(1);
+    record->weights = std::make_unique<float[]>(1);
+    record->vertexIndices[0] = std::string_view(name) == "B" ? 4 : 0;  // B's is outside the mesh
+    record->weights[0] = 1.0f;
+    mesh->AddSkinWeights(record);
+  }
+  scene.rootFrame.AddMesh(mesh.release());
+  RecordingDevice device;
+  DrawToggles toggles;
+  toggles.showBones = true;
+  DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+  EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP"));
+  EXPECT_EQ(6, Count(device, "DrawPrimitiveUP")) << "the axis markers of A and B, three lines each";
+}
+
 TEST(SceneDrawing, SkipsMeshesWhoseRecordsDisagree) {
   RecordingDevice device;
   const DrawToggles toggles;

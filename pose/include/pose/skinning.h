@@ -31,9 +31,7 @@ enum class SkinResult {
 // the caller's type, each with a `Vector3 position` (the mesh's own position, read), an `int32_t
 // influenceCount` and a `Vector3 weightedSum` (started at zero for a fresh skinning). Each influence adds
 // weight x (position transformed by the record's offset matrix, then by the bone's poseMatrix) to its
-// vertex's sum, rounding to float after each product and each sum, and counts it. A record type that also
-// has a `float weightedBasis[3][3]` (started at zero) gets weight x the upper 3 x 3 of that same combined
-// matrix added to it, the linear part of the vertex's motion that its normal is turned by.
+// vertex's sum, rounding to float after each product and each sum, and counts it.
 //
 // Returns BadVertices, leaving the influences before the fault added, when the record names a vertex outside
 // the mesh or gives a vertex an eighth influence; Applied otherwise. It does not look the bone up, and it
@@ -61,13 +59,6 @@ SkinResult AccumulateSkinWeights(const stXFrame& bone, const stXMesh& mesh, Vert
     vertex.weightedSum.x += x;
     vertex.weightedSum.y += y;
     vertex.weightedSum.z += z;
-    if constexpr (requires { vertex.weightedBasis[0][0]; }) {
-      for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c) {
-          vertex.weightedBasis[r][c] += weight * combined.m[r][c];
-        }
-      }
-    }
     ++vertex.influenceCount;
   }
   return SkinResult::Applied;

@@ -1,12 +1,14 @@
-// What the scene drawing works with besides the scene: the lookup tables of a scene (bones by name, materials
-// by number), built once per load, and the scratch memory the draws of a frame work in. The caller owns both
-// (the application state keeps them for the whole run) and hands them to every draw, so drawing a frame of a
-// loaded scene allocates nothing.
+// What the scene drawing works with besides the scene: the tables of a scene (bones by name, materials by
+// number, and for every mesh what its draw needs that never moves), built once per load, and the scratch
+// memory the draws of a frame work in. The caller owns both (the application state keeps them for the whole
+// run) and hands them to every draw, so drawing a frame of a loaded scene allocates nothing and computes
+// only what moves: the positions and the turned normals.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/matrix.h"
@@ -19,12 +21,52 @@ namespace quelvar {
 class stXFile;
 class stXFrame;
 class stXMaterial;
+class stXMesh;
+struct stXSkinWeights;
 
-// The scene's frames by name and its materials by number. The tables point into the scene: build them again
-// after every load and after any change to the scene's frame tree, frame names or material list.
+// What the draw of one mesh keeps from frame to frame: what depends on the mesh's records and the scene's
+// bones by name alone. Built for a mesh whose vertex and face arrays are there and whose normals, when it
+// has any, come for every face (BuildMeshDrawCache, mesh_steps.h); for `numVertices` and `numFaces`.
+struct MeshDrawCache {
+  // A skin-weight record whose bone the scene has (records naming no frame are left out), in list order.
+  struct SkinRecord {
+    const stXSkinWeights* record;
+    const stXFrame* bone;
+  };
+  // One influence of a vertex: the slot of its record in `skinRecords`, and its weight as stored.
+  struct Influence {
+    uint32_t record;
+    float weight;
+  };
+
+  int32_t numVertices = 0;
+  int32_t numFaces = 0;
+  bool indicesInside = false;     // every face corner names one of the mesh's vertices
+  bool finitePositions = false;   // no vertex position is infinite or NaN
+  std::vector<uint32_t> indices;  // 3 x numFaces: the index list the device reads, in face order
+  std::vector<Vector3> normals;   // numVertices: the averaged corner normals (zero without normals)
+  // Skinning (empty for a mesh without skin-weight records): the records whose bones are found; the first
+  // of them (its slot) that names a vertex outside the mesh or gives one an eighth influence, where the
+  // mesh cannot be skinned, or -1; and the influences of the vertices one after another, each vertex's in
+  // the order the records name it, with their number for each vertex (numVertices entries, at most
+  // kMaxInfluences each).
+  std::vector<SkinRecord> skinRecords;
+  int32_t badSkinRecord = -1;
+  std::vector<uint8_t> influenceCounts;
+  std::vector<Influence> influences;
+
+  // Bytes held by the arrays.
+  size_t Bytes() const;
+};
+
+// The scene's frames by name, its materials by number, and what the draw of each of its meshes keeps from
+// frame to frame (MeshDrawCache). The tables point into the scene: build them again after every load and
+// after any change to the scene's frame tree, frame names, material list or meshes (a mesh whose counts
+// changed is drawn from a cache made anew at each draw, but other changes to it are not seen).
 class DrawTables {
  public:
-  // Fills the tables from `scene`, keeping the memory of earlier builds.
+  // Fills the tables from `scene`, keeping the memory of earlier builds of the bone and material tables;
+  // the meshes' caches are made anew (averaging every mesh's normals once).
   void Build(const stXFile& scene);
 
   // The frame named exactly `name` that a search from the root frame finds first (a frame's children before
@@ -40,31 +82,48 @@ class DrawTables {
   // The highest face material number drawn (MaxDrawnMaterialNumber of the scene's reading and materials).
   int32_t MaxMaterialNumber() const { return maxMaterialNumber_; }
 
+  // What the draw of `mesh` keeps, when the last Build made it for a mesh at this address with these
+  // counts; null otherwise (a mesh of another scene, one the cache cannot hold, or one changed since).
+  const MeshDrawCache* FindMeshCache(const stXMesh& mesh) const;
+
+  // Bytes held by the caches of all meshes.
+  size_t MeshCacheBytes() const;
+
  private:
   NameTable<const stXFrame> bones_;
   std::vector<const stXMaterial*> materials_;  // by number; null where no material carries the number
   int32_t maxMaterialNumber_ = kMaxDrawnMaterialNumber;
+  std::unordered_map<const stXMesh*, MeshDrawCache> meshes_;
 };
 
-// The arrays of one mesh's draw, carved from a DrawScratch for numVertices vertices and numFaces faces. None
-// is initialised; each step of the drawing says which it writes.
+// The arrays of one mesh's draw: the vertex stream, carved from a DrawScratch, and the index list of the
+// mesh's cache.
 struct MeshArrays {
-  SkinVertex* skin;       // numVertices: the vertices being skinned
-  DrawVertex* vertices;   // numVertices: the vertex stream the device reads
-  uint32_t* indices;      // 3 x numFaces: the index list the device reads
-  Vector3* normals;       // numVertices: the averaged corner normals
-  int32_t* cornerCounts;  // numVertices: corners naming each vertex, while the normals are averaged
+  DrawVertex* vertices;     // numVertices: the vertex stream the device reads
+  const uint32_t* indices;  // 3 x numFaces: the index list the device reads
+};
+
+// The scratch arrays of one frame's draw of a mesh. None is initialised; each step says which it writes.
+struct MeshScratch {
+  DrawVertex* vertices;  // numVertices: the vertex stream the device reads
+  Matrix* combined;      // one per skin record found: its offset matrix times its bone's pose
 };
 
 // Working memory for the draws of a frame, in one block: grown when a mesh needs more than any mesh before
-// it, never shrunk, freed with the object. The arrays of one draw stay valid until the next ForMesh.
+// it, never shrunk, freed with the object. The arrays of one draw stay valid until the next ForMesh. It also
+// holds the cache of a mesh the tables have none for (drawn outside the frame path, or changed since the
+// tables were built), made again at every draw of such a mesh in memory kept from the last.
 class DrawScratch {
  public:
-  // The arrays for a mesh of `numVertices` vertices and `numFaces` faces (both at least 0). The skin records
-  // start on a cache line, so none of them straddles two.
-  MeshArrays ForMesh(int32_t numVertices, int32_t numFaces);
+  // The arrays for a mesh of `numVertices` vertices with `numSkinRecords` skin records found (both at
+  // least 0).
+  MeshScratch ForMesh(int32_t numVertices, size_t numSkinRecords);
 
-  // Bytes held now.
+  // The cache made for a mesh the tables have none for, and the corner counts its normals are averaged with.
+  MeshDrawCache& Uncached() { return uncached_; }
+  std::vector<int32_t>& CornerCounts() { return cornerCounts_; }
+
+  // Bytes held now by the block.
   size_t Capacity() const { return capacity_; }
 
  private:
@@ -74,6 +133,8 @@ class DrawScratch {
   };
   std::unique_ptr<std::byte, Release> storage_;
   size_t capacity_ = 0;
+  MeshDrawCache uncached_;
+  std::vector<int32_t> cornerCounts_;
 };
 
 }  // namespace quelvar

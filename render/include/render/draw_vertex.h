@@ -29,15 +29,16 @@ static_assert(offsetof(DrawVertex, normal) == 12 && offsetof(DrawVertex, uv) == 
                   offsetof(DrawVertex, influenceCount) == 144,
               "the fields stand where the vertex stream expects them");
 
-// A vertex being skinned (AccumulateSkinWeights): 64 bytes, one cache line, less than half the memory the
-// skinning would touch in the stream's records.
+// A vertex being skinned record by record (AccumulateSkinWeights), as the framing of a posed scene does:
+// 32 bytes, two to a cache line, so the skinning touches a fifth of the memory it would touch in the
+// stream's records. (The scene drawing skins vertex by vertex from its cached influences instead.)
 struct SkinVertex {
-  Vector3 position;           // the mesh's own position
-  int32_t influenceCount;     // the influences added so far
-  Vector3 weightedSum;        // the weighted influence positions added so far, in the order they came
-  float weightedBasis[3][3];  // the weighted upper 3 x 3 of the influences' matrices: turns the normal
+  Vector3 position;        // the mesh's own position
+  int32_t influenceCount;  // the influences added so far
+  Vector3 weightedSum;     // the weighted influence positions added so far, in the order they came
+  float unused;
 };
 
-static_assert(sizeof(SkinVertex) == 64, "a skin vertex fills one cache line");
+static_assert(sizeof(SkinVertex) == 32, "two skin vertices to a cache line");
 
 }  // namespace quelvar

@@ -4,10 +4,11 @@
 // of normals and bones, and one draw per run of faces that share a material. The world transform is
 // identity while meshes are drawn.
 //
-// The caller owns the scene's lookup tables (bones, materials; built once per load) and the scratch memory
-// the draws work in (draw_scratch.h). A mesh whose records disagree (texture coordinates for another number
-// of vertices, normals for some faces only, an index beyond its vertices, a material number without a
-// material) is not drawn that frame; nothing is read outside its arrays.
+// The caller owns the scene's tables (bones, materials, and what each mesh's draw keeps from frame to frame:
+// its index list, averaged normals and influences; built once per load) and the scratch memory the draws
+// work in (draw_scratch.h), so a frame computes only what moves. A mesh whose records disagree (texture
+// coordinates for another number of vertices, normals for some faces only, an index beyond its vertices, a
+// material number without a material) is not drawn that frame; nothing is read outside its arrays.
 #pragma once
 
 #include "platform/device.h"
