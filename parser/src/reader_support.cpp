@@ -385,6 +385,12 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
     return;
   }
   CheckCount(parser, count, range);
+  // In a binary stream every count is held to the bytes left, within the fixed limits too: there a few bytes
+  // could otherwise ask for arrays of the largest counts those limits allow. A text file keeps the exact
+  // reading's order of checks, where such a count fails at its list.
+  if (parser.binary != nullptr) {
+    RequireCountFits(parser, count, minimumBytes, range.what);
+  }
 }
 
 bool TakeNumberThen(stXParser& parser, TokenKind mark) {

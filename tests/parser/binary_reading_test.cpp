@@ -207,8 +207,8 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
        file(frameThen()
                 .Name("Mesh")
                 .Token(K::OpenBrace)
-                .Integers({3})
-                .Raw(std::string("\x07\x00\x09\x00\x00\x00", 6))),
+                .Integers({1})
+                .Raw(std::string("\x07\x00\x09\x00\x00\x00", 6) + std::string(8, '\0'))),
        58, "FLOAT_LIST of 9 floats needs 36 bytes"},
       {"unknown token number", file(frameThen().U16(4)), 36, "unknown token number 4"},
       {"string without its terminator", file(frameThen().Token(K::String).U32(2).Raw("ab").U16(10)), 44,
@@ -216,6 +216,19 @@ TEST(BinaryReading, RefusesHostileStreamsAtTheOffsetOfTheFault) {
       {"vertex count past the stream",
        file(frameThen().Name("Mesh").Token(K::OpenBrace).Integers({1000000}).Floats({0, 0, 0})), 54,
        "vertex count 1000000 does not fit in the rest of the file"},
+      {"vertex count within the limit but past the stream",
+       file(frameThen().Name("Mesh").Token(K::OpenBrace).Integers({99999}).Floats({0, 0, 0})), 54,
+       "vertex count 99999 does not fit in the rest of the file"},
+      {"key count within the limit but past the stream",
+       file(BinaryXWriter()
+                .Name("AnimationSet")
+                .Token(K::OpenBrace)  // at 34
+                .Name("Animation")
+                .Token(K::OpenBrace)  // at 51
+                .Name("AnimationKey")
+                .Token(K::OpenBrace)  // at 71: the list's header at 73, its values from 79
+                .Integers({0, 9000, 0, 3})),
+       83, "key count 9000 does not fit in the rest of the file"},
       {"weight count past the stream",
        file(frameThen()
                 .Name("Mesh")
