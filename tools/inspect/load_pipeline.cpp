@@ -13,22 +13,26 @@
 
 namespace quelvar {
 
-// One parsed file: its load, handed back once `done`. Until then the worker that took it owns `parsed` and
-// `load.report`; the calling thread looks at them again only after seeing `done` under the lock.
+// One file: parsed, then prepared, then handed back once `done`. Until then the thread that works on it owns
+// `parsed` and `load`; the others look at them again only after seeing `done` under the lock.
 struct LoadPipeline::InFlight {
   PipelinedLoad load;
   ParsedXFile parsed;
   bool done = false;
-  std::exception_ptr failure;  // what the preparation threw, thrown again where the load is handed back
+  std::exception_ptr failure;  // what the parse or the preparation threw, thrown again at the file's turn
 };
 
-// The workers and the files waiting for one, first parsed first prepared.
+// The parsing thread, the workers, and the files between them. The parsing thread runs ahead of the caller
+// by up to `filesInFlight` files, so that the parse of the next files goes on while the caller waits for one
+// whose preparation is slow (a large progressive JPEG, say) or prints one.
 struct LoadPipeline::Shared {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<InFlight*> waiting;
+  std::deque<std::unique_ptr<InFlight>> parsedInOrder;  // parsed and not yet handed back, in file order
+  std::deque<InFlight*> waiting;                        // parsed and waiting for a worker
   bool stopped = false;
   std::vector<std::thread> workers;
+  std::thread parsing;
 
   static void Prepare(InFlight& file) {
     try {
@@ -56,19 +60,38 @@ struct LoadPipeline::Shared {
   }
 };
 
+namespace {
+
+// Parses one file into a new scene on its own recording device. The scene is made here, in file order: its
+// root frame takes the next number of the frame counter.
+void ParseInto(LoadPipeline::PathAndOptions what, PipelinedLoad& load, ParsedXFile& parsed) {
+  load.device = std::make_unique<RecordingDevice>();
+  load.scene = std::make_unique<stXFile>();
+  parsed = ParseXFile(load.device.get(), load.scene.get(), what.path, what.options);
+}
+
+}  // namespace
+
 LoadPipeline::LoadPipeline(const std::vector<std::string>& paths, ReadOptions options, size_t filesInFlight)
     : paths_(paths),
       options_(options),
       filesInFlight_(std::max<size_t>(1, filesInFlight)),
       shared_(std::make_unique<Shared>()) {
+  if (paths.empty()) {
+    return;
+  }
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t workerCount = std::min({filesInFlight_, cores, paths.size()});
-  for (size_t i = 0; i < workerCount; ++i) {
-    try {
+  try {
+    for (size_t i = 0; i < workerCount; ++i) {
       shared_->workers.emplace_back([shared = shared_.get()] { shared->Work(); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: without any, each file is prepared right after its parse
     }
+    if (!shared_->workers.empty()) {
+      shared_->parsing = std::thread([this] { ParseAll(); });
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had. With workers but no parsing thread, the caller parses each file at its
+    // turn; with neither, it also prepares it right after.
   }
 }
 
@@ -78,39 +101,67 @@ LoadPipeline::~LoadPipeline() {
     shared_->stopped = true;
     shared_->changed.notify_all();
   }
+  if (shared_->parsing.joinable()) {
+    shared_->parsing.join();
+  }
   for (std::thread& worker : shared_->workers) {
     worker.join();
   }
 }
 
-void LoadPipeline::ParseOne() {
-  auto file = std::make_unique<InFlight>();
-  file->load.device = std::make_unique<RecordingDevice>();
-  // Made here, in file order: the scene's root frame takes the next number of the frame counter.
-  file->load.scene = std::make_unique<stXFile>();
-  file->parsed =
-      ParseXFile(file->load.device.get(), file->load.scene.get(), paths_[nextToParse_].c_str(), options_);
-  ++nextToParse_;
-  if (shared_->workers.empty()) {
-    Shared::Prepare(*file);
-    file->done = true;
-  } else {
+// The parsing thread: every file in order, each handed to the workers as soon as it is parsed, never more
+// than `filesInFlight` ahead of the caller.
+void LoadPipeline::ParseAll() {
+  for (const std::string& path : paths_) {
+    auto file = std::make_unique<InFlight>();
+    {
+      std::unique_lock lock(shared_->mutex);
+      shared_->changed.wait(
+          lock, [this] { return shared_->stopped || shared_->parsedInOrder.size() < filesInFlight_; });
+      if (shared_->stopped) {
+        return;
+      }
+    }
+    try {
+      ParseInto({path.c_str(), options_}, file->load, file->parsed);
+    } catch (...) {
+      file->failure = std::current_exception();
+    }
     std::lock_guard lock(shared_->mutex);
-    shared_->waiting.push_back(file.get());
+    if (file->failure) {
+      file->done = true;  // nothing to prepare: the failure is thrown at the file's turn
+    } else {
+      shared_->waiting.push_back(file.get());
+    }
+    shared_->parsedInOrder.push_back(std::move(file));
     shared_->changed.notify_all();
   }
-  inFlight_.push_back(std::move(file));
 }
 
 PipelinedLoad LoadPipeline::Next() {
-  while (inFlight_.size() < filesInFlight_ && nextToParse_ < paths_.size()) {
-    ParseOne();
-  }
-  std::unique_ptr<InFlight> file = std::move(inFlight_.front());
-  inFlight_.erase(inFlight_.begin());
-  {
+  std::unique_ptr<InFlight> file;
+  if (shared_->parsing.joinable()) {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait(lock, [&file] { return file->done; });
+    shared_->changed.wait(lock, [this] {
+      return !shared_->parsedInOrder.empty() && shared_->parsedInOrder.front()->done;
+    });
+    file = std::move(shared_->parsedInOrder.front());
+    shared_->parsedInOrder.pop_front();
+    shared_->changed.notify_all();  // room for the parsing thread to go on
+  } else {
+    // Without a parsing thread: this file is parsed here, at its turn, and prepared by a worker if there is
+    // one, here if not.
+    file = std::make_unique<InFlight>();
+    ParseInto({paths_[nextToParse_].c_str(), options_}, file->load, file->parsed);
+    ++nextToParse_;
+    if (shared_->workers.empty()) {
+      Shared::Prepare(*file);
+    } else {
+      std::unique_lock lock(shared_->mutex);
+      shared_->waiting.push_back(file.get());
+      shared_->changed.notify_all();
+      shared_->changed.wait(lock, [&file] { return file->done; });
+    }
   }
   if (file->failure) {
     std::rethrow_exception(file->failure);
