@@ -65,10 +65,10 @@ std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic
 
 std::string DiagnosticLocation(const Diagnostic& diagnostic) {
   if (diagnostic.HasOffset()) {
-    return ": byte " + std::to_string(diagnostic.offset);
+    return fmt::format(": byte {}", diagnostic.offset);
   }
   if (diagnostic.line > 0) {
-    return ":" + std::to_string(diagnostic.line) + ":" + std::to_string(diagnostic.column);
+    return fmt::format(":{}:{}", diagnostic.line, diagnostic.column);
   }
   return "";
 }

@@ -93,7 +93,7 @@ TEST(LoadValidation, NamesAnEighthBoneOfAVertex) {
   std::string body;
   std::string skins;
   for (int b = 0; b <= kMaxInfluences; ++b) {
-    body += Bone("B" + std::to_string(b));
+    body += Bone(std::string("B") + std::to_string(b));
     skins += "SkinWeights { \"B" + std::to_string(b) + "\"; 1; 0; 0.1; " + kIdentityValues + ";; }\n";
   }
   const LoadedText loaded = LoadText(body + kOpenTriangle + skins + "}\n");

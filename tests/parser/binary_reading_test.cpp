@@ -46,7 +46,7 @@ std::string SceneJson(const stXFile& scene) {
     const size_t length = std::strlen(prefix);
     for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + length)) {
       const size_t digits = text.find_first_not_of("0123456789", at + length);
-      text.replace(at + length, digits - (at + length), "#");
+      text.replace(at + length, digits - (at + length), 1, '#');
     }
   }
   return text;

@@ -34,9 +34,9 @@ std::string Describe(const BinaryValue& value) {
     case BinaryValueKind::Name:
       return std::string(value.text);
     case BinaryValueKind::String:
-      return "\"" + std::string(value.text) + "\"";
+      return std::string("\"").append(value.text).append("\"");
     case BinaryValueKind::Integer:
-      return "i" + std::to_string(value.integer);
+      return std::string("i").append(std::to_string(value.integer));
     case BinaryValueKind::Float:
       std::snprintf(number, sizeof number, "f%g", static_cast<double>(value.decimal));
       return number;
@@ -67,7 +67,10 @@ Walk WalkFile(const std::string& file) {
   BinaryCursor cursor(stream);
   while (cursor.Peek().kind != BinaryValueKind::End && cursor.Peek().kind != BinaryValueKind::Invalid) {
     const BinaryValue value = cursor.Take();
-    walk.values += (walk.values.empty() ? "" : " ") + Describe(value);
+    if (!walk.values.empty()) {
+      walk.values += ' ';
+    }
+    walk.values += Describe(value);
     walk.offsets.push_back(value.offset);
   }
   walk.last = cursor.Take();

@@ -70,8 +70,10 @@ TEST(ParseDecimal, AgreesWithFromCharsOnDecimalsOfEveryLength) {
   for (int whole = 0; whole <= 18; ++whole) {
     for (int fraction = 0; fraction <= 30; ++fraction) {
       for (int sample = 0; sample < 40; ++sample) {
-        const std::string text = (sample % 2 == 0 ? "-" : "") + digitString(whole) +
-                                 (fraction > 0 || sample % 3 == 0 ? "." : "") + digitString(fraction);
+        std::string text = sample % 2 == 0 ? "-" : "";
+        text += digitString(whole);
+        text += fraction > 0 || sample % 3 == 0 ? "." : "";
+        text += digitString(fraction);
         double reference = 0.0;
         const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), reference);
         const float expected = error == std::errc() ? static_cast<float>(reference) : 0.0f;
