@@ -16,6 +16,7 @@
 
 #include "allocation_tracking.h"
 #include "bench_timing.h"
+#include "bone_animation.h"
 #include "null_device.h"
 #include "platform/matrix_math.h"
 #include "pose/pose_update.h"
@@ -69,20 +70,13 @@ SkinnedScene MakeScene() {
   file.firstAnimSet = set;
   for (int b = 0; b < kBones; ++b) {
     bones[b] = new stXFrame;
-    char name[8] = {'B', 'o', 'n', 'e', static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10)};
-    SetName(bones[b]->name, name);
+    const BoneName name(b);
+    SetName(bones[b]->name, name.text);
     bones[b]->localMatrix = RotationTranslation(0.01f * static_cast<float>(b), 0.0f, 1.5f, 0.0f);
     (b == 0 ? file.rootFrame : *bones[(b - 1) / 4]).AddChildFrame(bones[b]);
-
-    auto* animation = new stXAnimation;
-    SetName(animation->frameName, name);
-    animation->key = new stXAnimationKey;
-    animation->key->keyCount = kKeys;
-    animation->key->matrixKeys = std::make_unique<Matrix[]>(kKeys);
-    for (int k = 0; k < kKeys; ++k) {
-      animation->key->matrixKeys[k] = RotationTranslation(0.02f * static_cast<float>(k), 0.0f, 1.5f, 0.0f);
-    }
-    set->AddAnimation(animation);
+    AddBoneAnimation(set, name.text, kKeys, [](int k) {
+      return RotationTranslation(0.02f * static_cast<float>(k), 0.0f, 1.5f, 0.0f);
+    });
   }
   for (int m = 0; m < 4; ++m) {
     file.AddMaterial()->faceColor = {0.25f * static_cast<float>(m + 1), 0.5f, 0.5f, 1.0f};

@@ -23,6 +23,7 @@
 #include "app/frame_driver.h"
 #include "app/scripted_shell.h"
 #include "bench_timing.h"
+#include "bone_animation.h"
 #include "null_device.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
@@ -95,19 +96,11 @@ std::unique_ptr<stXFile> MakeSkinnedScene() {
   file->firstAnimSet = set;
   for (int b = 0; b < kBones; ++b) {
     auto* bone = new stXFrame;
-    const char name[8] = {
-        'B', 'o', 'n', 'e', static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10)};
-    SetName(bone->name, name);
+    const BoneName name(b);
+    SetName(bone->name, name.text);
     file->rootFrame.AddChildFrame(bone);
-    auto* animation = new stXAnimation;
-    SetName(animation->frameName, name);
-    animation->key = new stXAnimationKey;
-    animation->key->keyCount = kKeys;
-    animation->key->matrixKeys = std::make_unique<Matrix[]>(kKeys);
-    for (int k = 0; k < kKeys; ++k) {
-      animation->key->matrixKeys[k] = TurnAboutZ(0.002f * static_cast<float>(k * (b % 7 + 1)));
-    }
-    set->AddAnimation(animation);
+    AddBoneAnimation(set, name.text, kKeys,
+                     [b](int k) { return TurnAboutZ(0.002f * static_cast<float>(k * (b % 7 + 1))); });
   }
   auto* mesh = new stXMesh;
   const auto n = static_cast<size_t>(kVertices);

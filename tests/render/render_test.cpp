@@ -243,6 +243,18 @@ TEST(Camera, MeasuresEveryDragFromTheAnchor) {
   EXPECT_EQ(0.0f, camera.cameraTarget.z);
 }
 
+// A skin record that moves one vertex with the whole weight of the bone named.
+stXSkinWeights* WholeWeight(const char* boneName, int32_t vertex) {
+  auto* record = new stXSkinWeights;
+  SetName(record->boneName, boneName);
+  record->numWeights = 1;
+  record->vertexIndices = std::make_unique<int32_t[]>(1);
+  record->weights = std::make_unique<float[]>(1);
+  record->vertexIndices[0] = vertex;
+  record->weights[0] = 1.0f;
+  return record;
+}
+
 // A quad of two triangles on z = 0, with corner normals, texture coordinates and the given face materials.
 std::unique_ptr<stXMesh> Quad(const std::vector<int32_t>& faceMaterials) {
   auto mesh = std::make_unique<stXMesh>();
@@ -517,14 +529,7 @@ TEST(SceneDrawing, TakesTheBoneTheSearchByNameFindsFirst) {
   frames[0]->AddChildFrame(frames[1]);
   scene.rootFrame.AddChildFrame(frames[2]);
   auto mesh = Quad({-1, -1});
-  auto* record = new stXSkinWeights;
-  SetName(record->boneName, "Bone");
-  record->numWeights = 1;
-  record->vertexIndices = std::make_unique<int32_t[]>(1);
-  record->weights = std::make_unique<float[]>(1);
-  record->vertexIndices[0] = 2;
-  record->weights[0] = 1.0f;
-  mesh->AddSkinWeights(record);
+  mesh->AddSkinWeights(WholeWeight("Bone", 2));
   stXMesh* drawn = mesh.get();
   scene.rootFrame.AddMesh(mesh.release());
   RecordingDevice device;
@@ -625,14 +630,7 @@ TEST(SceneDrawing, DrawsAMeshChangedSinceTheTablesAsItIsNow) {
   bone->poseMatrix.m[3][1] = 5.0f;
   scene.rootFrame.AddChildFrame(bone);
   auto mesh = Quad({-1, -1});
-  auto* record = new stXSkinWeights;
-  SetName(record->boneName, "Bone");
-  record->numWeights = 1;
-  record->vertexIndices = std::make_unique<int32_t[]>(1);
-  record->weights = std::make_unique<float[]>(1);
-  record->vertexIndices[0] = 3;
-  record->weights[0] = 1.0f;
-  mesh->AddSkinWeights(record);
+  mesh->AddSkinWeights(WholeWeight("Bone", 3));
   stXMesh* drawn = mesh.get();
   scene.rootFrame.AddMesh(mesh.release());
   DrawTables tables;
@@ -663,14 +661,8 @@ TEST(SceneDrawing, StopsAtTheFirstSkinRecordThatDoesNotFitTheMesh) {
   }
   auto mesh = Quad({-1, -1});
   for (const char* name : {"A", "Missing", "B", "C"}) {
-    auto* record = new stXSkinWeights;
-    SetName(record->boneName, name);
-    record->numWeights = 1;
-    record->vertexIndices = std::make_unique<int32_t[]>(1);
-    record->weights = std::make_unique<float[]>(1);
-    record->vertexIndices[0] = std::string_view(name) == "B" ? 4 : 0;  // B's is outside the mesh
-    record->weights[0] = 1.0f;
-    mesh->AddSkinWeights(record);
+    mesh->AddSkinWeights(
+        WholeWeight(name, std::string_view(name) == "B" ? 4 : 0));  // B's is outside the mesh
   }
   scene.rootFrame.AddMesh(mesh.release());
   RecordingDevice device;
