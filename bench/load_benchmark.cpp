@@ -1,7 +1,8 @@
 // Load throughput: LoadXFromMemory on generated files (large skinned meshes, many small frames, long matrix
 // key animations), against the bound of one pass over the same text that only converts every number with
-// std::from_chars. Also reports the load's peak heap use against the file's size plus twice the scene's, and
-// its allocations.
+// std::from_chars. The lists are read on as many threads as QUELVAR_LOAD_THREADS says
+// (parser/list_reading.h). Also reports the load's peak heap use against the file's size plus twice the
+// scene's, and its allocations.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -120,7 +121,8 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   state.SetBytesProcessed(static_cast<int64_t>(text.size()) * state.iterations());
   state.counters["MB/s"] = loadRate;
   state.counters["bound_MB/s"] = boundRate;
-  state.counters["ratio"] = loadRate / boundRate;  // target: at least 0.4 on the mesh file
+  // Target: at least 1 on the mesh file, 0.8 on the others.
+  state.counters["ratio"] = loadRate / boundRate;
   state.counters["file_MB"] = megabytes;
   state.counters["scene_MB"] = sceneBytes / 1e6;
   state.counters["peak_MB"] = peakBytes / 1e6;

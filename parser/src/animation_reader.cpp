@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "animation_tracks.h"
+#include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
@@ -28,27 +29,6 @@ constexpr int32_t kKeyLimit = 10000;  // key types and key counts lie strictly b
 constexpr float kKeyValueLowest = -999999.0f;
 constexpr float kKeyValueHighest = 9999999.0f;
 constexpr int32_t kKeyBytes = 8;  // "0;3;0,0,0;;," at the least
-
-// A key time written as a whole number within the 32-bit range, as the exact reading keeps it.
-bool WholeTime(const char* text, int32_t length, int32_t& time) {
-  int32_t i = text[0] == '-' ? 1 : 0;
-  if (i == length || length - i > 10) {
-    return false;
-  }
-  int64_t value = 0;
-  for (; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') {
-      return false;
-    }
-    value = value * 10 + (text[i] - '0');
-  }
-  value = text[0] == '-' ? -value : value;
-  if (value < INT32_MIN || value > INT32_MAX) {
-    return false;
-  }
-  time = static_cast<int32_t>(value);
-  return true;
-}
 
 // Reads the frame reference "{ name }" after its '{' into the animation's frame name.
 void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
@@ -248,8 +228,70 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
   const auto isKeySize = [valueCount](int32_t values) { return values == valueCount; };
   const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
   float values[16];
-  int32_t read = 0;
-  for (int32_t i = 0; i < count; ++i) {
+  // Keys read ahead: a whole time, the value count, values in range and the closing ';'.
+  ListField fields[19];
+  fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
+  fields[1] = IntegerField(';', valueCount, valueCount + 1, false);
+  for (int32_t j = 0; j < valueCount; ++j) {
+    fields[2 + j] = DecimalField(j + 1 < valueCount ? ',' : ';', kKeyValueLowest, kKeyValueHighest);
+  }
+  fields[2 + valueCount] = ListField{ListField::kMark, ';', false, false, 0.0f, 0.0f, 0, 0};
+  std::vector<ListPiece> pieces;
+  const int32_t keysAhead = ReadListAhead(parser, ListForm{fields, 3 + valueCount}, count, count - 1, pieces);
+  StoreListAhead(pieces, 1 + valueCount, [&](int32_t i, const uint32_t* words) {
+    if (track != nullptr) {
+      track->times.push_back(WordAsInteger(words[0]));
+      for (int32_t j = 0; j < valueCount; ++j) {
+        track->values.push_back(WordAsDecimal(words[1 + j]));
+      }
+    } else {
+      for (int j = 0; j < 16; ++j) {
+        key->matrixKeys[i].At(j) = WordAsDecimal(words[1 + j]);
+      }
+      key->keyTimes[i] = WordAsInteger(words[0]);
+    }
+  });
+  if (key != nullptr && keysAhead > 0) {
+    key->keyCount = keysAhead;
+  }
+  int32_t read = keysAhead;
+  // What follows key i: ',' before the next key, ';' after the last; false when the list ends early.
+  const auto separator = [&](int32_t i) {
+    const auto warnEndedEarly = [&](SourcePosition at) {
+      WarnAt(parser, at,
+             Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
+                    read));
+    };
+    if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
+      // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
+      // separator that stands for it, at the brace.
+      warnEndedEarly(parser.token.position);
+      return false;
+    }
+    if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
+      return true;
+    }
+    if (i + 1 < count) {
+      const stXToken* mark = NextToken(parser);
+      if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
+        // The list ends here, before the count it declares: exporters write counts that their keys miss.
+        warnEndedEarly(mark->position);
+        return false;
+      }
+      const bool accepted =
+          mark != nullptr &&
+          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
+      if (!accepted) {
+        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count));
+      }
+    } else {
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares {} keys)",
+                 count);
+    }
+    return true;
+  };
+  bool more = keysAhead == 0 || separator(keysAhead - 1);
+  for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
     NumberAndMark ahead;
     if (PeekNumberAndMark(parser, ';', ahead)) {
@@ -314,37 +356,7 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       key->keyCount = i + 1;
     }
     read = i + 1;
-    const auto warnEndedEarly = [&](SourcePosition at) {
-      WarnAt(parser, at,
-             Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
-                    read));
-    };
-    if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
-      // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
-      // separator that stands for it, at the brace.
-      warnEndedEarly(parser.token.position);
-      break;
-    }
-    if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
-      continue;
-    }
-    if (i + 1 < count) {
-      const stXToken* mark = NextToken(parser);
-      if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
-        // The list ends here, before the count it declares: exporters write counts that their keys miss.
-        warnEndedEarly(mark->position);
-        break;
-      }
-      const bool accepted =
-          mark != nullptr &&
-          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
-      if (!accepted) {
-        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count));
-      }
-    } else {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares {} keys)",
-                 count);
-    }
+    more = separator(i);
   }
   if (!timesWhole && key != nullptr) {
     key->keyTimes.reset();

@@ -1,6 +1,7 @@
 // Frame and FrameTransformMatrix: the transform hierarchy and each frame's local matrix.
 #include <cassert>
 
+#include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
 #include "scene/stx_frame.h"
@@ -33,6 +34,14 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent) {
   // Sixteen values row by row, each followed by one separator token of any kind (',' between values, ';'
   // after the last); the matrix is stored only once it is complete.
   Matrix matrix;
+  if (float values[16]; TakeMatrixAhead(parser, values)) {
+    for (int k = 0; k < 16; ++k) {
+      matrix.At(k) = values[k];
+    }
+    Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'FrameTransformMatrix'");
+    frame->localMatrix = matrix;
+    return;
+  }
   for (int k = 0; k < 16; ++k) {
     if (TakeDecimalThen(parser, TOKEN_NONE, matrix.At(k))) {
       continue;  // any mark ends a value

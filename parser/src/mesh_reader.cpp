@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
 #include "scene/stx_mesh.h"
@@ -31,12 +32,26 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
-  for (int32_t i = 0; i < count; ++i) {
+  static constexpr ListField kFields[3] = {DecimalField(';'), DecimalField(';'), DecimalField(';')};
+  std::vector<ListPiece> pieces;
+  const int32_t ahead = ReadListAhead(parser, ListForm{kFields, 3}, count, count - 1, pieces);
+  StoreListAhead(pieces, 3, [&](int32_t i, const uint32_t* words) {
+    mesh->vertices[i].x = WordAsDecimal(words[0]);
+    mesh->vertices[i].y = WordAsDecimal(words[1]);
+    mesh->vertices[i].z = WordAsDecimal(words[2]);
+  });
+  const auto separator = [&](int32_t i) {
+    ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
+  };
+  if (ahead > 0) {
+    separator(ahead - 1);
+  }
+  for (int32_t i = ahead; i < count; ++i) {
     ReadTriple(
         parser, mesh->vertices[i], "coordinate", "vertex", i, [](float) { return true; },
         [](const char*, float) {});
     if (i + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
+      separator(i);
     }
   }
   if (count > 0) {
@@ -65,7 +80,23 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
   std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
   const auto isTriangle = [](int32_t n) { return n == 3; };
-  for (int32_t f = 0; f < count; ++f) {
+  const ListField fields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, numVertices),
+                               IntegerField(',', 0, numVertices), IntegerField(';', 0, numVertices)};
+  std::vector<ListPiece> pieces;
+  const int32_t ahead = ReadListAhead(parser, ListForm{fields, 4}, count, count - 1, pieces);
+  StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
+    for (int corner = 0; corner < 3; ++corner) {
+      mesh->faces[f].vertexIndex[corner] = WordAsInteger(words[corner]);
+    }
+  });
+  mesh->numFaces = ahead;
+  const auto separator = [&](int32_t f) {
+    ExpectMark(parser, TOKEN_COMMA, true, "',' after face {} (the mesh declares {} faces)", f, count);
+  };
+  if (ahead > 0) {
+    separator(ahead - 1);
+  }
+  for (int32_t f = ahead; f < count; ++f) {
     int32_t cornerCount;
     SourcePosition facePosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
@@ -127,7 +158,7 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
       NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
     }
     if (f + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after face {} (the mesh declares {} faces)", f, count);
+      separator(f);
     }
   }
   if (count > 0) {

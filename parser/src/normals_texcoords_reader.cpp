@@ -1,9 +1,11 @@
 // MeshNormals and MeshTextureCoords: corner normals for a mesh's faces, and one (u, v) pair per vertex. In
 // the extended reading a face normal entry of a face that was split into triangles is split the same way, and
 // values need only be finite.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "list_scan.h"
 #include "reader_support.h"
 #include "scene/stx_mesh.h"
 #include "template_readers.h"
@@ -60,7 +62,24 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
 
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
   const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
-  for (int32_t i = 0; i < normalCount; ++i) {
+  static constexpr ListField kNormalFields[3] = {DecimalField(';', kNormalLowest, kNormalHighest),
+                                                 DecimalField(';', kNormalLowest, kNormalHighest),
+                                                 DecimalField(';', kNormalLowest, kNormalHighest)};
+  std::vector<ListPiece> pieces;
+  const int32_t normalsAhead =
+      ReadListAhead(parser, ListForm{kNormalFields, 3}, normalCount, normalCount - 1, pieces);
+  StoreListAhead(pieces, 3, [&](int32_t i, const uint32_t* words) {
+    normals[static_cast<size_t>(i)] =
+        Vector3{WordAsDecimal(words[0]), WordAsDecimal(words[1]), WordAsDecimal(words[2])};
+  });
+  const auto normalSeparator = [&](int32_t i) {
+    ExpectMark(parser, TOKEN_COMMA, true, "',' after normal {} (the template declares {} normals)", i,
+               normalCount);
+  };
+  if (normalsAhead > 0) {
+    normalSeparator(normalsAhead - 1);
+  }
+  for (int32_t i = normalsAhead; i < normalCount; ++i) {
     ReadTriple(parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
                [&](const char* axis, float value) {
                  if (!inRange(value) && !LiftValueLimit(parser, value)) {
@@ -71,8 +90,7 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
                  }
                });
     if (i + 1 < normalCount) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after normal {} (the template declares {} normals)", i,
-                 normalCount);
+      normalSeparator(i);
     }
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares {} normals)",
@@ -91,7 +109,28 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
   std::vector<int32_t> normalIndex(3);
-  for (int32_t f = 0; f < faceCount; ++f) {
+  // Entries of split faces give more corners than three: those are read one token after another.
+  const ListField entryFields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, normalCount),
+                                    IntegerField(',', 0, normalCount), IntegerField(';', 0, normalCount)};
+  const int32_t entriesAhead = split ? 0
+                                     : ReadListAhead(parser, ListForm{entryFields, 4}, faceCount,
+                                                     std::min(faceCount - 1, writtenFaces), pieces);
+  if (entriesAhead > 0) {
+    StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
+      for (int corner = 0; corner < 3; ++corner) {
+        mesh->faces[f].normal[corner] = normals[static_cast<size_t>(WordAsInteger(words[corner]))];
+      }
+    });
+    mesh->numFaceNormals = entriesAhead;
+  }
+  const auto entrySeparator = [&](int32_t f) {
+    ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry {} (the template declares {})", f,
+               faceCount);
+  };
+  if (entriesAhead > 0) {
+    entrySeparator(entriesAhead - 1);
+  }
+  for (int32_t f = entriesAhead; f < faceCount; ++f) {
     int32_t corners;
     SourcePosition entryPosition;
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
@@ -134,8 +173,7 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
     }
     mesh->numFaceNormals = firstTriangle + corners - 2;
     if (f + 1 < faceCount) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry {} (the template declares {})", f,
-                 faceCount);
+      entrySeparator(f);
     }
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares {})",
@@ -160,7 +198,22 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;
   const auto inRange = [](float value) { return value > -kTexCoordLimit && value < kTexCoordLimit; };
-  for (int32_t i = 0; i < count; ++i) {
+  static constexpr ListField kFields[2] = {DecimalField(';', -kTexCoordLimit, kTexCoordLimit),
+                                           DecimalField(';', -kTexCoordLimit, kTexCoordLimit)};
+  std::vector<ListPiece> pieces;
+  const int32_t ahead = ReadListAhead(parser, ListForm{kFields, 2}, count, count - 1, pieces);
+  StoreListAhead(pieces, 2, [&](int32_t i, const uint32_t* words) {
+    mesh->texCoords[i].u = WordAsDecimal(words[0]);
+    mesh->texCoords[i].v = WordAsDecimal(words[1]);
+  });
+  const auto separator = [&](int32_t i) {
+    ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate {} (the template declares {})", i,
+               count);
+  };
+  if (ahead > 0) {
+    separator(ahead - 1);
+  }
+  for (int32_t i = ahead; i < count; ++i) {
     float* components[2] = {&mesh->texCoords[i].u, &mesh->texCoords[i].v};
     static const char* const kNames[2] = {"u", "v"};
     for (int c = 0; c < 2; ++c) {
@@ -176,8 +229,7 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} of texture coordinate {}", kNames[c], i);
     }
     if (i + 1 < count) {
-      ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate {} (the template declares {})", i,
-                 count);
+      separator(i);
     } else {
       ExpectMark(parser, TOKEN_SEMICOLON, false,
                  "';' to end the texture coordinates after pair {} (the template declares {})", i, count);

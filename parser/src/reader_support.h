@@ -256,10 +256,12 @@ bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept a
 bool TakeNumberThen(stXParser& parser, TokenKind mark);
 
 // Reads `count` decimals separated by ',' and ended by ';', giving each to `store(i, value)`; `item` names
-// one in messages, with {} for its position, as for ReadNumberList.
+// one in messages, with {} for its position, as for ReadNumberList. With `from`, the items before it have
+// been read.
 template <typename Store>
-void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Store store) {
-  for (int32_t i = 0; i < count; ++i) {
+void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Store store,
+                     int32_t from = 0) {
+  for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     float value;
     if (TakeDecimalThen(parser, mark, value)) {
@@ -274,11 +276,11 @@ void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_
 
 // Reads `count` integers separated by ',' and ended by ';'. A value that fails `accept` is given to
 // `refuse(i, value)`, which ends the load with the number as the current token; the others go to
-// `store(i, value, position)` with the number's position.
+// `store(i, value, position)` with the number's position. With `from`, the items before it have been read.
 template <typename Accept, typename Refuse, typename Store>
 void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Accept accept,
-                     Refuse refuse, Store store) {
-  for (int32_t i = 0; i < count; ++i) {
+                     Refuse refuse, Store store, int32_t from = 0) {
+  for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     int32_t value;
     SourcePosition position;

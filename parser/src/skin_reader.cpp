@@ -2,8 +2,10 @@
 // the other two templates are checked and set aside. In the extended reading a weight that names a vertex
 // outside the mesh is dropped with a warning, and duplication indices that do not match their counts are
 // skipped whole with a warning (nothing reads them).
+#include <algorithm>
 #include <vector>
 
+#include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
 #include "scene/stx_mesh.h"
@@ -82,6 +84,18 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   const int32_t numVertices = mesh->numVertices;
   // Extended reading: which weights name a vertex of the mesh; the others are dropped after the weights.
   std::vector<bool> kept(extended ? static_cast<size_t>(count) : 0);
+  // Read ahead: indices the extended reading keeps without a note.
+  const ListField indexField[1] = {
+      IntegerField(',', 0, extended ? std::min(kSkinVertexIndexLimit, numVertices) : kSkinVertexIndexLimit)};
+  std::vector<ListPiece> pieces;
+  const int32_t indicesAhead =
+      ReadListAhead(parser, ListForm{indexField, 1, false}, count, count - 1, pieces);
+  StoreListAhead(pieces, 1, [&](int32_t k, const uint32_t* words) {
+    record->vertexIndices[k] = WordAsInteger(words[0]);
+    if (extended) {
+      kept[static_cast<size_t>(k)] = true;
+    }
+  });
   ReadIntegerList(
       parser, count, "vertex index {} of the skin weights",
       [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
@@ -106,12 +120,19 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
         } else if (index >= kSkinVertexIndexLimit) {
           NoteExtension(parser, Extension::LiftedLimits, position);
         }
-      });
+      },
+      indicesAhead);
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of vertex indices");
   }
-  ReadDecimalList(parser, count, "weight {} of the skin weights",
-                  [&](int32_t k, float weight) { record->weights[k] = weight; });
+  static constexpr ListField kWeightField[1] = {DecimalField(',')};
+  const int32_t weightsAhead =
+      ReadListAhead(parser, ListForm{kWeightField, 1, false}, count, count - 1, pieces);
+  StoreListAhead(pieces, 1,
+                 [&](int32_t k, const uint32_t* words) { record->weights[k] = WordAsDecimal(words[0]); });
+  ReadDecimalList(
+      parser, count, "weight {} of the skin weights",
+      [&](int32_t k, float weight) { record->weights[k] = weight; }, weightsAhead);
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of weights");
   }

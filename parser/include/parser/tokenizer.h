@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@ namespace quelvar {
 
 class BinaryCursor;
 class stXFile;
+struct MatrixTable;
 class stXMaterial;
 
 // Thrown after an error has been recorded in the load's report; only the loader catches it.
@@ -179,6 +181,10 @@ struct stXParser {
     std::string name;
   };
   std::unordered_map<const void*, RecordSource> recordSources;
+
+  // The frame matrices of the rest of the text, read ahead on several threads at the first one (see
+  // list_scan.h); null before it.
+  std::shared_ptr<MatrixTable> matrixTable;
 
   char wordBuffer[kMaxTokenLength + 2] = {};
 };

@@ -1,0 +1,276 @@
+// The long lists read ahead, on one thread and on several: a file of long lists, with a fault or an irregular
+// form planted in turn at every item of each list (its start, its middle, the points where it is cut into
+// pieces and its end), must give the same scene, diagnostics and notes as the reading token by token, in
+// both readings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "parser/list_reading.h"
+#include "report/json_writer.h"
+#include "report/scene_json.h"
+#include "support/load_text.h"
+
+namespace quelvar {
+namespace {
+
+using testing::LoadedText;
+using testing::LoadText;
+
+constexpr int kItems = 40;
+
+// The lists of the file, each written one item to a line.
+enum List { kVertices, kFaces, kNormals, kEntries, kTexCoords, kSkinIndices, kWeights, kKeys, kListCount };
+
+const char* const kListNames[kListCount] = {"vertices",  "faces",        "normals", "entries",
+                                            "texcoords", "skin indices", "weights", "keys"};
+
+struct Planted {
+  List list = kVertices;
+  int item = -1;  // none when negative
+  std::function<std::string(const std::string&)> change;
+  int countChange = 0;  // added to the list's count
+};
+
+std::string Decimal(int i, int salt) {
+  const int value = (i * 7919 + salt * 104729) % 20001 - 10000;
+  return std::to_string(value / 1000) + "." + std::to_string(100000 + std::abs(value) % 1000 * 97).substr(1);
+}
+
+std::string Item(List list, int i, bool last) {
+  const std::string n = std::to_string(i);
+  const std::string next = std::to_string((i + 1) % kItems);
+  const std::string far = std::to_string((i + 17) % kItems);
+  switch (list) {
+    case kVertices:
+    case kNormals:
+      return Decimal(i, list) + ";" + Decimal(i, list + 1) + ";" + Decimal(i, list + 2) +
+             (last ? ";;" : ";,");
+    case kFaces:
+    case kEntries:
+      return "3;" + n + "," + next + "," + far + (last ? ";;" : ";,");
+    case kTexCoords:
+      return Decimal(i, 9) + ";" + Decimal(i, 10) + (last ? ";;" : ";,");
+    case kSkinIndices:
+      return n + (last ? ";" : ",");
+    case kWeights:
+      return "0." + std::to_string(100 + i % 900) + (last ? ";" : ",");
+    case kKeys: {
+      std::string key = std::to_string(i * 160) + ";16;";
+      for (int j = 0; j < 16; ++j) {
+        key += (j == 0 ? "" : ",") + Decimal(i, 20 + j);
+      }
+      return key + (last ? ";;;" : ";;,");
+    }
+    default:
+      return "";
+  }
+}
+
+std::string ListText(List list, const Planted& planted, const char* indent) {
+  const int count = kItems + (planted.list == list ? planted.countChange : 0);
+  std::string text = std::string(indent) + std::to_string(count) + ";\n";
+  for (int i = 0; i < kItems; ++i) {
+    std::string item = Item(list, i, i + 1 == kItems);
+    if (planted.list == list && planted.item == i) {
+      item = planted.change(item);
+    }
+    text += indent + item + "\n";
+  }
+  return text;
+}
+
+std::string FileText(const Planted& planted) {
+  std::string text =
+      "Frame Root {\n Frame Bone {\n  FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n }\n Mesh "
+      "Body {\n";
+  text += ListText(kVertices, planted, " ") + ListText(kFaces, planted, " ");
+  text += " MeshNormals {\n" + ListText(kNormals, planted, "  ") + ListText(kEntries, planted, "  ") + " }\n";
+  text += " MeshTextureCoords {\n" + ListText(kTexCoords, planted, "  ") + " }\n";
+  std::string skin = ListText(kSkinIndices, planted, "  ");
+  // The weights follow the indices without a count of their own.
+  const std::string weights = ListText(kWeights, planted, "  ");
+  skin += weights.substr(weights.find('\n') + 1);
+  text += " SkinWeights {\n  \"Bone\";\n" + skin + "  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n";
+  text += " }\n}\nAnimationSet Walk {\n Animation {\n  {Bone}\n  AnimationKey {\n   4;\n";
+  text += ListText(kKeys, planted, "   ") + "  }\n }\n}\n";
+  return text;
+}
+
+std::string SceneJson(const stXFile& scene) {
+  JsonWriter json;
+  WriteSceneJson(json, scene);
+  std::string text = json.Text();
+  // The default names are numbered across the whole run: made equal.
+  for (const char* prefix : {"RandomName", "NOANIMNAMESET", "NOSKINNAME", "NONAME", "NOFRAMENAME"}) {
+    const size_t length = std::strlen(prefix);
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + length)) {
+      const size_t digits = text.find_first_not_of("0123456789", at + length);
+      text.replace(at + length, digits - (at + length), "#");
+    }
+  }
+  return text;
+}
+
+struct Reading {
+  std::string scene;
+  std::string diagnostics;
+};
+
+Reading Read(const std::string& text, bool extended, int32_t threads) {
+  ListReading settings;
+  settings.threads = threads;
+  settings.leastItemsAhead = 8;
+  settings.leastItems = 8;
+  settings.probeItems = 3;
+  settings.leastPieceBytes = 64;
+  settings.leastMatrixBytes = 64;
+  SetListReading(settings);
+  const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = extended});
+  Reading reading{SceneJson(*loaded.scene), loaded.Listing()};
+  for (const std::string& kind : loaded.report.noteKinds) {
+    reading.diagnostics += "note kind " + kind + "\n";
+  }
+  return reading;
+}
+
+class ParallelLists : public ::testing::Test {
+ protected:
+  void TearDown() override { SetListReading(saved_); }
+  ListReading saved_ = CurrentListReading();
+};
+
+// Compares the readings of `planted` token by token and read ahead, in both readings; returns whether the
+// exact reading found an error, for the cases that must fail.
+bool ExpectSameReadings(const std::string& text, const std::string& what,
+                        std::initializer_list<int32_t> threadCounts = {1, 2, 7}) {
+  bool failed = false;
+  for (const bool extended : {false, true}) {
+    const Reading alone = Read(text, extended, 0);
+    for (const int32_t threads : threadCounts) {
+      const Reading ahead = Read(text, extended, threads);
+      EXPECT_EQ(ahead.diagnostics, alone.diagnostics)
+          << what << (extended ? ", extended reading" : "") << ", " << threads << " threads";
+      EXPECT_TRUE(ahead.scene == alone.scene) << what << (extended ? ", extended reading" : "") << ", "
+                                              << threads << " threads: the scenes differ";
+    }
+    if (!extended) {
+      failed = alone.diagnostics.find(": error: ") != std::string::npos;
+    }
+  }
+  return failed;
+}
+
+struct Change {
+  const char* name;
+  std::function<std::string(const std::string&)> change;
+};
+
+std::vector<Change> Changes() {
+  const auto replaceFirst = [](const std::string& item, const std::string& from, const std::string& to) {
+    const size_t at = item.find(from);
+    return at == std::string::npos ? item : item.substr(0, at) + to + item.substr(at + from.size());
+  };
+  std::vector<Change> changes = {
+      {"a letter in a number", [](const std::string& item) { return "q" + item.substr(1); }},
+      {"a comment after the item", [](const std::string& item) { return item + " // 1;2;3;,"; }},
+      {"a CR LF line end", [](const std::string& item) { return item + "\r"; }},
+      {"a lone CR line end", [](const std::string& item) { return item + "\r  "; }},
+      {"a number in exponent form", [&](const std::string& item) { return replaceFirst(item, ";", "e+0;"); }},
+      {"a doubled separator", [&](const std::string& item) { return replaceFirst(item, ",", ",,"); }},
+      {"a value out of range", [](const std::string& item) { return "12345678" + item; }},
+      {"a hash comment", [](const std::string& item) { return item + " # note"; }},
+      {"the item split over lines",
+       [&](const std::string& item) { return replaceFirst(item, ";", "\n ;\t"); }},
+      {"a fraction in an integer", [&](const std::string& item) { return replaceFirst(item, ",", ".5,"); }},
+  };
+  return changes;
+}
+
+TEST_F(ParallelLists, ReadAsTokenByTokenWhateverStandsInTheList) {
+  const std::vector<Change> changes = Changes();
+  // Every item: the list's start and the items read before it is cut, the items about the points where it
+  // is cut into seven pieces, its middle and its last items.
+  for (int list = 0; list < kListCount; ++list) {
+    for (const Change& change : changes) {
+      for (int item = 0; item < kItems; ++item) {
+        ExpectSameReadings(
+            FileText(Planted{static_cast<List>(list), item, change.change}),
+            std::string(change.name) + " at item " + std::to_string(item) + " of the " + kListNames[list],
+            {1, 7});
+      }
+    }
+  }
+}
+
+TEST_F(ParallelLists, CountsThatMissTheirListsFailWhereTheyDoTokenByToken) {
+  for (int list = 0; list < kListCount; ++list) {
+    if (list == kWeights) {
+      continue;  // the weights take the indices' count
+    }
+    for (const int change : {-1, 1, -20}) {
+      const bool failed =
+          ExpectSameReadings(FileText(Planted{static_cast<List>(list), -1, nullptr, change}),
+                             "count changed by " + std::to_string(change) + " in the " + kListNames[list]);
+      EXPECT_TRUE(failed) << kListNames[list] << ", count changed by " << change;
+    }
+  }
+}
+
+TEST_F(ParallelLists, AWellFormedFileReadsTheSame) {
+  EXPECT_FALSE(ExpectSameReadings(FileText(Planted{}), "the file as written"));
+  SetListReading(ListReading{});
+  EXPECT_EQ(LoadText(FileText(Planted{})).Listing(), "(no diagnostics)\n");
+}
+
+// Frames of a matrix each, the matrix on a line of its own; `change` is made to matrix `planted`. A matrix
+// written in a comment and one behind a comment stand among them.
+std::string FramesText(int planted, const std::function<std::string(const std::string&)>& change) {
+  std::string text = "Frame Root {\n FrameTransformMatrix {\n  1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;\n }\n";
+  for (int f = 0; f < 60; ++f) {
+    std::string values;
+    for (int k = 0; k < 16; ++k) {
+      values += (k == 0 ? "" : ",") + Decimal(f, k);
+    }
+    values += ";;";
+    if (f == planted) {
+      values = change(values);
+    }
+    text += " Frame F" + std::to_string(f) + " {\n";
+    if (f == 20) {
+      text += "  // FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n";
+    }
+    text += f == 30 ? "  FrameTransformMatrix // {\n {\n" : "  FrameTransformMatrix {\n";
+    text += "   " + values + "\n  }\n }\n";
+  }
+  return text + "}\n";
+}
+
+TEST_F(ParallelLists, FrameMatricesReadAheadReadAsTokenByToken) {
+  EXPECT_FALSE(ExpectSameReadings(FramesText(-1, nullptr), "the frames as written"));
+  const std::vector<Change> changes = Changes();
+  for (const Change& change : changes) {
+    for (const int planted : {0, 1, 20, 29, 30, 31, 59}) {
+      ExpectSameReadings(FramesText(planted, change.change),
+                         std::string(change.name) + " in matrix " + std::to_string(planted));
+    }
+  }
+  const auto cut = [](const std::string& values) { return values.substr(0, values.size() - 1); };
+  const auto semicolons = [](const std::string& values) {
+    std::string changed = values;
+    std::replace(changed.begin(), changed.end(), ',', ';');
+    return changed;
+  };
+  for (const int planted : {0, 31, 59}) {
+    EXPECT_TRUE(ExpectSameReadings(FramesText(planted, cut), "a matrix closed by one ';'"));
+    ExpectSameReadings(FramesText(planted, semicolons), "a matrix of ';' between its values");
+  }
+}
+
+}  // namespace
+}  // namespace quelvar
