@@ -192,21 +192,31 @@ std::vector<Change> Changes() {
   return changes;
 }
 
-TEST_F(ParallelLists, ReadAsTokenByTokenWhateverStandsInTheList) {
-  const std::vector<Change> changes = Changes();
+// One list a test, so that the lists' cases run side by side and each stays short in a sanitizer build.
+class ParallelListsOfOneKind : public ParallelLists, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ParallelListsOfOneKind, ReadAsTokenByTokenWhateverStandsInTheList) {
+  const int list = GetParam();
   // Every item: the list's start and the items read before it is cut, the items about the points where it
   // is cut into seven pieces, its middle and its last items.
-  for (int list = 0; list < kListCount; ++list) {
-    for (const Change& change : changes) {
-      for (int item = 0; item < kItems; ++item) {
-        ExpectSameReadings(
-            FileText(Planted{static_cast<List>(list), item, change.change}),
-            std::string(change.name) + " at item " + std::to_string(item) + " of the " + kListNames[list],
-            {1, 7});
-      }
+  for (const Change& change : Changes()) {
+    for (int item = 0; item < kItems; ++item) {
+      ExpectSameReadings(
+          FileText(Planted{static_cast<List>(list), item, change.change}),
+          std::string(change.name) + " at item " + std::to_string(item) + " of the " + kListNames[list],
+          {1, 7});
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryList, ParallelListsOfOneKind, ::testing::Range(0, static_cast<int>(kListCount)),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           std::string name = kListNames[param.param];
+                           for (char& c : name) {
+                             c = c == ' ' ? '_' : c;
+                           }
+                           return name;
+                         });
 
 TEST_F(ParallelLists, CountsThatMissTheirListsFailWhereTheyDoTokenByToken) {
   for (int list = 0; list < kListCount; ++list) {
