@@ -63,7 +63,8 @@ std::string Item(List list, int i, bool last) {
     case kKeys: {
       std::string key = std::to_string(i * 160) + ";16;";
       for (int j = 0; j < 16; ++j) {
-        key += (j == 0 ? "" : ",") + Decimal(i, 20 + j);
+        key += j == 0 ? "" : ",";
+        key += Decimal(i, 20 + j);
       }
       return key + (last ? ";;;" : ";;,");
     }
@@ -111,7 +112,7 @@ std::string SceneJson(const stXFile& scene) {
     const size_t length = std::strlen(prefix);
     for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + length)) {
       const size_t digits = text.find_first_not_of("0123456789", at + length);
-      text.replace(at + length, digits - (at + length), "#");
+      text.replace(at + length, digits - (at + length), 1, '#');
     }
   }
   return text;
@@ -177,7 +178,7 @@ std::vector<Change> Changes() {
     return at == std::string::npos ? item : item.substr(0, at) + to + item.substr(at + from.size());
   };
   std::vector<Change> changes = {
-      {"a letter in a number", [](const std::string& item) { return "q" + item.substr(1); }},
+      {"a letter in a number", [](const std::string& item) { return std::string("q").append(item, 1); }},
       {"a comment after the item", [](const std::string& item) { return item + " // 1;2;3;,"; }},
       {"a CR LF line end", [](const std::string& item) { return item + "\r"; }},
       {"a lone CR line end", [](const std::string& item) { return item + "\r  "; }},
@@ -245,7 +246,8 @@ std::string FramesText(int planted, const std::function<std::string(const std::s
   for (int f = 0; f < 60; ++f) {
     std::string values;
     for (int k = 0; k < 16; ++k) {
-      values += (k == 0 ? "" : ",") + Decimal(f, k);
+      values += k == 0 ? "" : ",";
+      values += Decimal(f, k);
     }
     values += ";;";
     if (f == planted) {
