@@ -17,7 +17,7 @@
 namespace {
 
 // The scene as JSON and every diagnostic and note kind. Default names are numbered across the whole run (and
-// messages name them): the digits after them are dropped.
+// messages name them): the digits after them are dropped, and so is the warning of the material counter.
 std::string Reading(std::string_view bytes, bool extended, int32_t threads) {
   quelvar::ListReading settings;
   settings.threads = threads;
@@ -35,6 +35,11 @@ std::string Reading(std::string_view bytes, bool extended, int32_t threads) {
   quelvar::WriteSceneJson(json, scene);
   std::string text = json.Text();
   for (const quelvar::Diagnostic& d : report.diagnostics) {
+    // The one warning that depends on the run's history, not on the file: it comes once the process has made
+    // 100,000 materials, which a long fuzzing run does part way through the readings of one input.
+    if (d.message.starts_with("this run has made more than")) {
+      continue;
+    }
     text += "\n" + std::to_string(static_cast<int>(d.severity)) + " " + std::to_string(d.line) + ":" +
             std::to_string(d.column) + " " + std::to_string(d.offset) + " " + d.message;
   }
