@@ -1,9 +1,10 @@
 #include "parser/binary_stream.h"
 
 #include <bit>
-#include <limits>
 #include <string>
 #include <utility>
+
+#include "parser/number_conversion.h"
 
 namespace quelvar {
 namespace {
@@ -26,20 +27,6 @@ uint32_t LoadU32(const char* bytes) {
 
 uint64_t LoadU64(const char* bytes) {
   return static_cast<uint64_t>(LoadU32(bytes)) | static_cast<uint64_t>(LoadU32(bytes + 4)) << 32;
-}
-
-// Rounds a double to float as the text reading rounds its decimals: to nearest, and from the midpoint
-// between the largest float and 2^128 on to an infinity of its sign (a plain conversion of a double out of
-// the float range is undefined).
-float RoundToFloat(double value) {
-  constexpr double kOverflowThreshold = 0x1.ffffffp127;
-  if (value >= kOverflowThreshold) {
-    return std::numeric_limits<float>::infinity();
-  }
-  if (value <= -kOverflowThreshold) {
-    return -std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(value);
 }
 
 // Bytes of a name, a string or a header field in a message: printable ASCII as it is, other bytes as \xNN,

@@ -51,22 +51,7 @@ struct Scanner {
   int32_t lineEnds = 0;
   int32_t lineStart = -1;
 
-  void SkipWhiteSpace() {
-    for (;; ++pos) {
-      const char c = text[pos];
-      if (c == ' ' || c == '\t') {
-        continue;
-      }
-      if (c == '\n' || c == '\r') {
-        if (EndsLine(text, pos)) {
-          ++lineEnds;
-          lineStart = pos + 1;
-        }
-        continue;
-      }
-      return;
-    }
-  }
+  void SkipWhiteSpace() { pos = quelvar::SkipWhiteSpace(text, pos, lineEnds, lineStart); }
 
   bool Mark(char mark) {
     if (text[pos] != mark) {

@@ -13,19 +13,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Rounds to float as a store into a float does, without the undefined conversion of an out-of-range double:
-// magnitudes from the midpoint between the largest float and 2^128 upwards round to infinity.
-float RoundToFloat(double value) {
-  constexpr double kOverflowThreshold = 0x1.ffffffp127;
-  if (value >= kOverflowThreshold) {
-    return std::numeric_limits<float>::infinity();
-  }
-  if (value <= -kOverflowThreshold) {
-    return -std::numeric_limits<float>::infinity();
-  }
-  return static_cast<float>(value);
-}
-
 // For a text that from_chars found out of range: true when its magnitude is too large (the first significant
 // digit stands before the decimal point), false when it is too small.
 bool IsTooLarge(const char* text, const char* end) {
@@ -78,6 +65,17 @@ bool ExactQuotient(const char* text, const char* end, double& value) {
 }
 
 }  // namespace
+
+float RoundToFloat(double value) {
+  constexpr double kOverflowThreshold = 0x1.ffffffp127;
+  if (value >= kOverflowThreshold) {
+    return std::numeric_limits<float>::infinity();
+  }
+  if (value <= -kOverflowThreshold) {
+    return -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(value);
+}
 
 int32_t ParseInteger(const char* text) {
   return ParseInteger(text, std::strlen(text));

@@ -82,25 +82,6 @@ bool CheckTextBytes(stXParser& parser, int32_t pos, int32_t end) {
   return wide;
 }
 
-// Skips spaces, TABs and line ends from `pos`, counting the line ends as CountLineEnd does; returns where the
-// next other character stands.
-int32_t SkipWhiteSpace(const char* text, int32_t pos, int32_t& line, int32_t& lineStart) {
-  for (;; ++pos) {
-    const char c = text[pos];
-    if (c == ' ' || c == '\t') {
-      continue;
-    }
-    if (c == '\n' || c == '\r') {
-      if (EndsLine(text, pos)) {
-        ++line;
-        lineStart = pos + 1;
-      }
-      continue;
-    }
-    return pos;
-  }
-}
-
 const stXToken* EndOfInput(stXParser& parser, int32_t pos) {
   parser.pos = pos;
   parser.atEnd = true;

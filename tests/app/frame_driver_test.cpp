@@ -39,6 +39,17 @@ class FrameDriver : public ::testing::Test {
     shell_.now += milliseconds;
     RenderFrame(app_, shell_);
   }
+
+  // Gives the scene an animation set of one animation of two identity keys, and returns the animation.
+  stXAnimation* AddTwoKeyAnimation() {
+    app_.scene->firstAnimSet = new stXAnimSet;
+    auto* animation = new stXAnimation;
+    animation->key = new stXAnimationKey;
+    animation->key->keyCount = 2;
+    animation->key->matrixKeys = std::make_unique<Matrix[]>(2);
+    app_.scene->firstAnimSet->AddAnimation(animation);
+    return animation;
+  }
   AppState app_;
   FakeShell shell_;
 };
@@ -118,12 +129,7 @@ TEST_F(FrameDriver, FlipsAToggleOnEveryFrameItsKeyIsHeld) {
 
 TEST_F(FrameDriver, PausedKeepsThePose) {
   SetAnimationTime(0.0f);
-  app_.scene->firstAnimSet = new stXAnimSet;
-  auto* animation = new stXAnimation;
-  animation->key = new stXAnimationKey;
-  animation->key->keyCount = 2;
-  animation->key->matrixKeys = std::make_unique<Matrix[]>(2);
-  app_.scene->firstAnimSet->AddAnimation(animation);
+  AddTwoKeyAnimation();
   app_.paused = true;
   Frame(16);
   EXPECT_EQ(0.0f, AnimationTime());
@@ -135,14 +141,9 @@ TEST_F(FrameDriver, PausedKeepsThePose) {
 
 TEST_F(FrameDriver, TimedPlaybackRunsByTheMeasuredStepTimesTheSpeed) {
   SetAnimationTime(0.0f);
-  app_.scene->firstAnimSet = new stXAnimSet;
-  auto* animation = new stXAnimation;
-  animation->key = new stXAnimationKey;
-  animation->key->keyCount = 2;
-  animation->key->matrixKeys = std::make_unique<Matrix[]>(2);
+  stXAnimation* animation = AddTwoKeyAnimation();
   animation->key->keyTimes = std::make_unique<int32_t[]>(2);
   animation->key->keyTimes[1] = 48000;  // ten seconds at 4800 ticks a second
-  app_.scene->firstAnimSet->AddAnimation(animation);
   app_.timedPlayback = true;
   Frame(0);  // the first frame's step is 0
   EXPECT_DOUBLE_EQ(0.0, app_.playbackTicks);

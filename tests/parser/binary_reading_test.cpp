@@ -4,7 +4,6 @@
 // rewritten into binary, load as they should.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -41,15 +40,7 @@ constexpr ReadOptions kExtended{.extended = true};
 std::string SceneJson(const stXFile& scene) {
   JsonWriter json;
   WriteSceneJson(json, scene);
-  std::string text = json.Text();
-  for (const char* prefix : {"RandomName", "NOANIMNAMESET", "NOSKINNAME", "NONAME", "NOFRAMENAME"}) {
-    const size_t length = std::strlen(prefix);
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + length)) {
-      const size_t digits = text.find_first_not_of("0123456789", at + length);
-      text.replace(at + length, digits - (at + length), 1, '#');
-    }
-  }
-  return text;
+  return testing::WithoutDefaultNameNumbers(json.Text());
 }
 
 LoadedText LoadBytes(const std::string& bytes, ReadOptions options = kExtended) {

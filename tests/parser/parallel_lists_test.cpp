@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -106,16 +105,7 @@ std::string FileText(const Planted& planted) {
 std::string SceneJson(const stXFile& scene) {
   JsonWriter json;
   WriteSceneJson(json, scene);
-  std::string text = json.Text();
-  // The default names are numbered across the whole run: made equal.
-  for (const char* prefix : {"RandomName", "NOANIMNAMESET", "NOSKINNAME", "NONAME", "NOFRAMENAME"}) {
-    const size_t length = std::strlen(prefix);
-    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + length)) {
-      const size_t digits = text.find_first_not_of("0123456789", at + length);
-      text.replace(at + length, digits - (at + length), 1, '#');
-    }
-  }
-  return text;
+  return testing::WithoutDefaultNameNumbers(json.Text());
 }
 
 struct Reading {

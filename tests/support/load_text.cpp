@@ -53,4 +53,15 @@ LoadedText LoadText(std::string_view body, bool withHeader, ReadOptions options)
   return loaded;
 }
 
+std::string WithoutDefaultNameNumbers(std::string text) {
+  for (const std::string_view prefix :
+       {"RandomName", "NOANIMNAMESET", "NOSKINNAME", "NONAME", "NOFRAMENAME"}) {
+    for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + prefix.size())) {
+      const size_t digits = text.find_first_not_of("0123456789", at + prefix.size());
+      text.replace(at + prefix.size(), digits - (at + prefix.size()), 1, '#');
+    }
+  }
+  return text;
+}
+
 }  // namespace quelvar::testing

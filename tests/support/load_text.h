@@ -40,6 +40,10 @@ inline LoadedText LoadExtended(std::string_view body) {
   return LoadText(body, true, ReadOptions{.extended = true});
 }
 
+// `text` with the numbers of the default names (NOFRAMENAME000003, RandomName000012, ...) each replaced by
+// one '#': those numbers run on across a whole test run, so two loads of one text differ in them alone.
+std::string WithoutDefaultNameNumbers(std::string text);
+
 // The standard file header line.
 inline constexpr const char* kHeader = "xof 0303txt 0032\n";
 

@@ -64,10 +64,10 @@ namespace {
 
 // Parses one file into a new scene on its own recording device. The scene is made here, in file order: its
 // root frame takes the next number of the frame counter.
-void ParseInto(LoadPipeline::PathAndOptions what, PipelinedLoad& load, ParsedXFile& parsed) {
+void ParseInto(const std::string& path, ReadOptions options, PipelinedLoad& load, ParsedXFile& parsed) {
   load.device = std::make_unique<RecordingDevice>();
   load.scene = std::make_unique<stXFile>();
-  parsed = ParseXFile(load.device.get(), load.scene.get(), what.path, what.options);
+  parsed = ParseXFile(load.device.get(), load.scene.get(), path.c_str(), options);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ void LoadPipeline::ParseAll() {
       }
     }
     try {
-      ParseInto({path.c_str(), options_}, file->load, file->parsed);
+      ParseInto(path, options_, file->load, file->parsed);
     } catch (...) {
       file->failure = std::current_exception();
     }
@@ -142,9 +142,8 @@ PipelinedLoad LoadPipeline::Next() {
   std::unique_ptr<InFlight> file;
   if (shared_->parsing.joinable()) {
     std::unique_lock lock(shared_->mutex);
-    shared_->changed.wait(lock, [this] {
-      return !shared_->parsedInOrder.empty() && shared_->parsedInOrder.front()->done;
-    });
+    shared_->changed.wait(
+        lock, [this] { return !shared_->parsedInOrder.empty() && shared_->parsedInOrder.front()->done; });
     file = std::move(shared_->parsedInOrder.front());
     shared_->parsedInOrder.pop_front();
     shared_->changed.notify_all();  // room for the parsing thread to go on
@@ -152,7 +151,7 @@ PipelinedLoad LoadPipeline::Next() {
     // Without a parsing thread: this file is parsed here, at its turn, and prepared by a worker if there is
     // one, here if not.
     file = std::make_unique<InFlight>();
-    ParseInto({paths_[nextToParse_].c_str(), options_}, file->load, file->parsed);
+    ParseInto(paths_[nextToParse_], options_, file->load, file->parsed);
     ++nextToParse_;
     if (shared_->workers.empty()) {
       Shared::Prepare(*file);

@@ -3,8 +3,9 @@
 // from one file to the next; the preparation that follows each parse (textures, face ordering, the check of
 // what the drawing will show) touches only that file's scene and device, and runs on a few worker threads
 // while the next files are parsed. The caller only waits for each load in turn and uses it; it must not make
-// records of its own (which would take counter numbers) while the pipeline runs. The loads are handed back in the order of the files, each with the report
-// LoadXFile would have given, so what is printed from them cannot tell the two apart.
+// records of its own (which would take counter numbers) while the pipeline runs. The loads are handed back in
+// the order of the files, each with the report LoadXFile would have given, so what is printed from them
+// cannot tell the two apart.
 //
 // Each file gets a recording device of its own, so that no two preparations share one. At most
 // `filesInFlight` files are parsed and not yet handed back, which bounds the scenes held at a time.
@@ -44,11 +45,6 @@ class LoadPipeline {
   // than there are paths. An exception thrown by a file's parse or preparation is thrown here, at that file's
   // turn.
   PipelinedLoad Next();
-
-  struct PathAndOptions {
-    const char* path;
-    ReadOptions options;
-  };
 
  private:
   struct Shared;

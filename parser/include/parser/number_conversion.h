@@ -22,4 +22,9 @@ float ParseDecimal(const char* text);
 int32_t ParseInteger(const char* text, size_t length);
 float ParseDecimal(const char* text, size_t length);
 
+// Rounds a double to float as a store into a float does, to nearest, without the undefined conversion of an
+// out-of-range double: magnitudes from the midpoint between the largest float and 2^128 upwards round to an
+// infinity of their sign. The text's decimals and a binary file's doubles are rounded so alike.
+float RoundToFloat(double value);
+
 }  // namespace quelvar

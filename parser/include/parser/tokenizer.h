@@ -77,6 +77,25 @@ constexpr bool EndsLine(const char* text, int32_t at) {
   return text[at] == '\n' || (text[at] == '\r' && text[at + 1] != '\n');
 }
 
+// Skips spaces, TABs and line ends from `pos`, adding one to `line` and moving `lineStart` after each line
+// end (as EndsLine counts them); returns where the next other character stands.
+constexpr int32_t SkipWhiteSpace(const char* text, int32_t pos, int32_t& line, int32_t& lineStart) {
+  for (;; ++pos) {
+    const char c = text[pos];
+    if (c == ' ' || c == '\t') {
+      continue;
+    }
+    if (c == '\n' || c == '\r') {
+      if (EndsLine(text, pos)) {
+        ++line;
+        lineStart = pos + 1;
+      }
+      continue;
+    }
+    return pos;
+  }
+}
+
 // The longest word or quoted string, in characters.
 inline constexpr int kMaxTokenLength = 126;
 
