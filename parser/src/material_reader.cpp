@@ -249,10 +249,14 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
   float faceColor[4];
   ReadColorComponents(parser, faceColor, 4, "face colour", true);
   material->faceColor = ColorValue{faceColor[0], faceColor[1], faceColor[2], faceColor[3]};
-  ExpectDecimal(parser, "a number for the power of the material");
+  material->power = ExpectDecimal(parser, "a number for the power of the material");
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the power of the material");
-  ReadColorComponents(parser, nullptr, 3, "specular colour", false);
-  ReadColorComponents(parser, nullptr, 3, "emissive colour", false);
+  float specular[3];
+  ReadColorComponents(parser, specular, 3, "specular colour", false);
+  material->specularColor = ColorValue{specular[0], specular[1], specular[2], 1.0f};
+  float emissive[3];
+  ReadColorComponents(parser, emissive, 3, "emissive colour", false);
+  material->emissiveColor = ColorValue{emissive[0], emissive[1], emissive[2], 1.0f};
   token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
     ParseTemplates(parser, material);

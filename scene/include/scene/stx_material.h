@@ -30,6 +30,11 @@ class stXMaterial : public stXBase {
   char name[kNameLength];
   stXMaterial* next = nullptr;
   ColorValue faceColor;
+  // The rest of the Material template, kept for the lightings and writers that use them (the defined drawing
+  // uses the face colour only); alpha 1 in both colours.
+  float power = 0.0f;
+  ColorValue specularColor;
+  ColorValue emissiveColor;
   bool hasTexture = false;
   char textureFileName[kNameLength];
   Texture* texture = nullptr;  // owned; released by the destructor

@@ -58,6 +58,9 @@ class stXMesh : public stXBase {
   int32_t numTexCoords = 0;
   std::unique_ptr<Vector2[]> texCoords;
   int32_t numFaceNormals = 0;
+  // One colour per vertex (numVertices of them) when the file gives vertex colours, null otherwise; a vertex
+  // the file gives no colour keeps opaque white.
+  std::unique_ptr<ColorValue[]> vertexColors;
   stXSkinWeights* skinWeights = nullptr;
   std::unique_ptr<stXMaterialList> materialList;
 
