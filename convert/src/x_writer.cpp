@@ -155,6 +155,12 @@ class BinarySink final : public XSink {
     Token(20);
   }
   void Integer(int64_t value) override {
+    if (value < 0) {
+      // An integer list holds unsigned values, which the reading takes past the signed range as saturated;
+      // a negative number (a key time before 0) goes in a float list, which the reading takes as its value.
+      Float(static_cast<float>(value));
+      return;
+    }
     if (!floats_.empty()) {
       Flush();
     }
@@ -282,6 +288,7 @@ class XWriter {
   // The checks of the text form, before anything is written, so that an error leaves no half file.
   void CheckStrict() {
     NameMaterials();
+    PlaceMaterials();
     for (const stXMaterial* m = file_.firstMaterial; m != nullptr; m = m->next) {
       const ColorValue& c = m->faceColor;
       for (const float v : {c.r, c.g, c.b, c.a}) {
@@ -325,8 +332,11 @@ class XWriter {
   void Write(XSink& sink) {
     sink_ = &sink;
     NameMaterials();
-    for (const stXMaterial* m = file_.firstMaterial; m != nullptr; m = m->next) {
-      WriteMaterial(*m);
+    PlaceMaterials();
+    for (size_t k = 0; k < materials_.size(); ++k) {
+      if (topLevelBefore_[k] == 0) {
+        WriteMaterial(*materials_[k]);
+      }
     }
     if (file_.ticksPerSecond > 0) {
       sink.Keyword("AnimTicksPerSecond");
@@ -336,12 +346,23 @@ class XWriter {
       sink.Line();
       sink.Close();
     }
+    int item = 0;
+    const auto materialsBefore = [&](int next) {
+      for (size_t k = 0; k < materials_.size(); ++k) {
+        if (next > 0 && topLevelBefore_[k] == next) {
+          WriteMaterial(*materials_[k]);
+        }
+      }
+    };
     for (const stXMesh* mesh = file_.rootFrame.firstMesh; mesh != nullptr; mesh = mesh->next) {
+      materialsBefore(item++);
       WriteMesh(*mesh);
     }
     for (const stXFrame* child = file_.rootFrame.firstChild; child != nullptr; child = child->next) {
+      materialsBefore(item++);
       WriteFrame(*child);
     }
+    materialsBefore(item);
     for (const stXAnimSet* set = file_.firstAnimSet; set != nullptr; set = set->next) {
       WriteAnimationSet(*set);
     }
@@ -379,7 +400,116 @@ class XWriter {
 
   // The names the materials are written and referenced by. References find the first material of a name
   // in any letter case, so a later material whose name matches an earlier one so is given a name of its own.
-  void NameMaterials() {
+  // Where each material is written so that the reading puts it back at its place in the file's list and
+  // every reference finds it. References find the first material of a name in any letter case among those
+  // read so far; exporters write materials of one name inline in the material lists of the meshes that use
+  // them. So: every material at the top level, before the first top-level frame or mesh whose meshes use it,
+  // except where a material of its name comes before it: then inline in the list of the mesh that uses it
+  // first, if the order of the list allows; if it does not, such materials are given names of their own.
+  bool PlanMaterials() {
+    const size_t count = materials_.size();
+    topLevelBefore_.assign(count, -1);
+    inlineIn_.assign(count, nullptr);
+    std::vector<std::string> lowerNames;
+    for (const stXMaterial* m : materials_) {
+      lowerNames.push_back(LowerCase(m->name));
+    }
+    std::vector<bool> collides(count, false);
+    for (size_t k = 0; k < count; ++k) {
+      for (size_t j = 0; j < k && !collides[k]; ++j) {
+        collides[k] = lowerNames[j] == lowerNames[k];
+      }
+    }
+    // The top-level items in the order they are written, each with its meshes in that order.
+    std::vector<std::vector<const stXMesh*>> items;
+    for (const stXMesh* mesh = file_.rootFrame.firstMesh; mesh != nullptr; mesh = mesh->next) {
+      items.push_back({mesh});
+    }
+    for (const stXFrame* child = file_.rootFrame.firstChild; child != nullptr; child = child->next) {
+      items.emplace_back();
+      MeshesOf(child, items.back());
+    }
+    std::vector<int> firstItem(count, static_cast<int>(items.size()));
+    for (size_t t = items.size(); t-- > 0;) {
+      for (const stXMesh* mesh : items[t]) {
+        if (mesh->materialList != nullptr) {
+          for (const int32_t material : SlotsOf(*mesh).materials) {
+            firstItem[static_cast<size_t>(material)] = static_cast<int>(t);
+          }
+        }
+      }
+    }
+    size_t next = 0;
+    std::vector<bool> written(count, false);
+    for (size_t t = 0; t <= items.size(); ++t) {
+      while (next < count && (t == items.size() || !(collides[next] && firstItem[next] == static_cast<int>(t)))) {
+        topLevelBefore_[next] = static_cast<int>(t);
+        written[next++] = true;
+      }
+      if (t == items.size()) {
+        break;
+      }
+      for (const stXMesh* mesh : items[t]) {
+        if (mesh->materialList == nullptr) {
+          continue;
+        }
+        for (const int32_t slot : SlotsOf(*mesh).materials) {
+          const auto material = static_cast<size_t>(slot);
+          if (!written[material]) {
+            if (material != next) {
+              return false;
+            }
+            inlineIn_[material] = mesh;
+            written[next++] = true;
+            continue;
+          }
+          for (size_t j = 0; j < material; ++j) {
+            if (written[j] && lowerNames[j] == lowerNames[material]) {
+              return false;  // the reference would find material j
+            }
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  static std::string LowerCase(std::string s) {
+    for (char& c : s) {
+      c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return s;
+  }
+
+  static void MeshesOf(const stXFrame* frame, std::vector<const stXMesh*>& out) {
+    for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
+      out.push_back(mesh);
+    }
+    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+      MeshesOf(child, out);
+    }
+  }
+
+  void PlaceMaterials() {
+    if (planned_) {
+      return;
+    }
+    planned_ = true;
+    if (!PlanMaterials()) {
+      // Every material at the top level, under names that references find.
+      topLevelBefore_.assign(materials_.size(), 0);
+      inlineIn_.assign(materials_.size(), nullptr);
+      materialNames_.clear();
+      NameMaterials(true);
+    }
+  }
+
+  void NameMaterials(bool unique = false) {
+    if (materials_.empty()) {
+      for (const stXMaterial* m = file_.firstMaterial; m != nullptr; m = m->next) {
+        materials_.push_back(m);
+      }
+    }
     if (!materialNames_.empty() || file_.firstMaterial == nullptr) {
       return;
     }
@@ -392,18 +522,18 @@ class XWriter {
     };
     for (const stXMaterial* m = file_.firstMaterial; m != nullptr; m = m->next) {
       std::string name = Written(m->name, "material name");
-      if (taken.count(lower(name)) != 0) {
-        std::string unique;
+      if (unique && taken.count(lower(name)) != 0) {
+        std::string own;
         for (int n = 2;; ++n) {
-          unique = name + "_" + std::to_string(n);
-          if (taken.count(lower(unique)) == 0) {
+          own = name + "_" + std::to_string(n);
+          if (taken.count(lower(own)) == 0) {
             break;
           }
         }
         Warn("material '" + std::string(m->name) + "' (number " + std::to_string(m->index) +
-             ") is written '" + unique + "': an earlier material has its name in some letter case, and a "
+             ") is written '" + own + "': an earlier material has its name in some letter case, and a "
              "reference finds the first");
-        name = unique;
+        name = own;
       }
       taken.emplace(lower(name), 1);
       materialNames_.push_back(name);
@@ -477,7 +607,7 @@ class XWriter {
       if (std::strlen(skin->boneName) > kBoneNameLimit) {
         Error(bone + ": a bone name has at most 62 characters in the text form");
       }
-      if (skin->numWeights < 1 || skin->numWeights >= kCountLimit) {
+      if (skin->numWeights >= kCountLimit) {
         Error(bone + " hold " + std::to_string(skin->numWeights) + " weights; the text form holds 1 to 99999");
       }
       for (int32_t k = 0; k < skin->numWeights; ++k) {
@@ -662,6 +792,11 @@ class XWriter {
       WriteMaterialList(mesh);
     }
     for (const stXSkinWeights* skin = mesh.skinWeights; skin != nullptr; skin = skin->next) {
+      if (skin->numWeights < 1 && text_) {
+        Warn("the skin weights of bone '" + std::string(skin->boneName) +
+             "' move no vertex and are left out: the text form's SkinWeights hold at least one weight");
+        continue;
+      }
       s.Keyword("SkinWeights");
       s.Open();
       s.String(Written(skin->boneName, "bone name", kBoneNameLimit));
@@ -712,7 +847,11 @@ class XWriter {
     s.Line();
     // The slots the faces use, by reference; a list of fewer entries than it declares ends at its '}'.
     for (const int32_t material : slots.materials) {
-      s.Reference(materialNames_[static_cast<size_t>(material)]);
+      if (inlineIn_[static_cast<size_t>(material)] == &mesh) {
+        WriteMaterial(*materials_[static_cast<size_t>(material)]);
+      } else {
+        s.Reference(materialNames_[static_cast<size_t>(material)]);
+      }
     }
     s.Close();
   }
@@ -768,6 +907,10 @@ class XWriter {
   XWriteResult& result_;
   XSink* sink_ = nullptr;
   std::vector<std::string> materialNames_;
+  std::vector<const stXMaterial*> materials_;   // by index
+  std::vector<int> topLevelBefore_;             // the top-level item a material is written before; -1 inline
+  std::vector<const stXMesh*> inlineIn_;        // the mesh whose list holds it inline
+  bool planned_ = false;
   std::unordered_map<std::string, bool> warnedNames_;
 };
 
