@@ -4,10 +4,9 @@
 // matrix and every skinned vertex is where the timed playback puts them, with Z negated.
 #include <gtest/gtest.h>
 
+// tinygltf's code is compiled here; its images are decoded by our own readers (the test's CMake rules leave
+// out its stb).
 #define TINYGLTF_IMPLEMENTATION
-#define TINYGLTF_NO_STB_IMAGE
-#define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
 
 #include <algorithm>
