@@ -442,7 +442,9 @@ class XWriter {
     size_t next = 0;
     std::vector<bool> written(count, false);
     for (size_t t = 0; t <= items.size(); ++t) {
-      while (next < count && (t == items.size() || !(collides[next] && firstItem[next] == static_cast<int>(t)))) {
+      // A material that a reference by name would not find waits for its mesh, unless no mesh uses it.
+      while (next < count &&
+             (t == items.size() || !collides[next] || firstItem[next] == static_cast<int>(items.size()))) {
         topLevelBefore_[next] = static_cast<int>(t);
         written[next++] = true;
       }
