@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build folder into a temporary prefix and checks that a user gets what a Linux desktop expects:
-# the three programs (and no test or benchmark program) that run from there, the desktop entry (valid, when
+# the four programs (and no test or benchmark program) that run from there, the desktop entry (valid, when
 # desktop-file-validate is present), the icon at every size, the file type registered, the manual pages.
 #
 #   install_test.sh BUILD_DIR VERSION CMAKE
@@ -22,9 +22,10 @@ if ! log=$("$cmake" --install "$build" --prefix "$prefix" 2>&1); then
 fi
 
 programs=$(cd "$prefix/bin" && ls | sort | tr '\n' ' ')
-[ "$programs" = "quelvar quelvar-inspect quelvar-render " ] || fail "bin holds '$programs'"
+[ "$programs" = "quelvar quelvar-convert quelvar-inspect quelvar-render " ] || fail "bin holds '$programs'"
 [ "$("$prefix/bin/quelvar-inspect" --version)" = "quelvar-inspect $version" ] || fail "installed quelvar-inspect --version"
 [ "$("$prefix/bin/quelvar-render" --version)" = "quelvar-render $version" ] || fail "installed quelvar-render --version"
+[ "$("$prefix/bin/quelvar-convert" --version)" = "quelvar-convert $version" ] || fail "installed quelvar-convert --version"
 
 entry="$prefix/share/applications/quelvar.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
@@ -54,7 +55,7 @@ if command -v update-mime-database >/dev/null; then
     fail "the install did not register the file type"
 fi
 
-for page in quelvar quelvar-inspect quelvar-render; do
+for page in quelvar quelvar-inspect quelvar-render quelvar-convert; do
   manual="$prefix/share/man/man1/$page.1.gz"
   [ -f "$manual" ] || fail "no manual page for $page"
   title=$(gzip -dc "$manual" | head -n 1)

@@ -43,15 +43,16 @@ for library in libc6 libstdc++6 libqt6widgets6 libqt6openglwidgets6 libopengl0 l
 done
 
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for path in ./usr/bin/quelvar ./usr/bin/quelvar-inspect ./usr/bin/quelvar-render \
+for path in ./usr/bin/quelvar ./usr/bin/quelvar-inspect ./usr/bin/quelvar-render ./usr/bin/quelvar-convert \
   ./usr/share/applications/quelvar.desktop ./usr/share/mime/packages/quelvar.xml \
   ./usr/share/icons/hicolor/scalable/apps/quelvar.svg ./usr/share/icons/hicolor/16x16/apps/quelvar.png \
   ./usr/share/icons/hicolor/256x256/apps/quelvar.png ./usr/share/man/man1/quelvar.1.gz \
-  ./usr/share/man/man1/quelvar-inspect.1.gz ./usr/share/man/man1/quelvar-render.1.gz; do
+  ./usr/share/man/man1/quelvar-inspect.1.gz ./usr/share/man/man1/quelvar-render.1.gz \
+  ./usr/share/man/man1/quelvar-convert.1.gz; do
   grep -qx -- "$path" <<<"$files" || fail "the package lacks $path"
 done
 programs=$(grep '^\./usr/bin/.' <<<"$files" | sort | tr '\n' ' ')
-[ "$programs" = "./usr/bin/quelvar ./usr/bin/quelvar-inspect ./usr/bin/quelvar-render " ] ||
+[ "$programs" = "./usr/bin/quelvar ./usr/bin/quelvar-convert ./usr/bin/quelvar-inspect ./usr/bin/quelvar-render " ] ||
   fail "the package's programs are $programs"
 # The caches belong to the system the package is installed on, which its triggers update.
 ! grep -q -e '^\./usr/share/mime/mime.cache' -e 'mimeinfo.cache' <<<"$files" || fail "the package holds caches"
