@@ -56,6 +56,15 @@ void BM_ConvertToGlb(benchmark::State& state) {
     return;
   }
   const double peakBytes = static_cast<double>(CurrentAllocations().peakBytes - before.liveBytes);
+  // The same for the load alone, which the conversion's peak is compared with.
+  double loadPeakBytes = 0.0;
+  {
+    const AllocationCounts start = CurrentAllocations();
+    ResetPeak();
+    auto scene = std::make_unique<stXFile>();
+    LoadXFromMemory(&device, scene.get(), "bench.x", text);
+    loadPeakBytes = static_cast<double>(CurrentAllocations().peakBytes - start.liveBytes);
+  }
 
   double convertSeconds = 0.0;
   for (auto _ : state) {
@@ -87,6 +96,7 @@ void BM_ConvertToGlb(benchmark::State& state) {
   // Targets: at most 2 for both.
   state.counters["time/load"] = convertSeconds / loadSeconds;
   state.counters["peak/file"] = peakBytes / static_cast<double>(text.size());
+  state.counters["load_peak/file"] = loadPeakBytes / static_cast<double>(text.size());
 }
 
 BENCHMARK(BM_ConvertToGlb)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -117,6 +117,7 @@ class GltfBuilder {
 
   void Build() {
     ticksPerSecond_ = ConversionTicksPerSecond(file_);
+    bin_.reserve(EstimatedBufferBytes(&file_.rootFrame) + (size_t{1} << 20));
     IndexFrames(&file_.rootFrame);
     AddMaterials();
     root_ = AddFrameNode(file_.rootFrame, true);
@@ -134,6 +135,19 @@ class GltfBuilder {
   void Warn(std::string message) { output_.warnings.push_back(std::move(message)); }
 
   // --- the binary buffer ---
+
+  // About what the meshes take in the buffer, so that it grows seldom and has room for the header in front.
+  static size_t EstimatedBufferBytes(const stXFrame* frame) {
+    size_t bytes = 0;
+    for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
+      bytes += static_cast<size_t>(std::max(0, mesh->numVertices)) * (12 + 12 + 8 + 16 + 8 + 16) +
+               static_cast<size_t>(std::max(0, mesh->numFaces)) * 12;
+    }
+    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+      bytes += EstimatedBufferBytes(child);
+    }
+    return bytes;
+  }
 
   int AddView(const void* data, size_t bytes, int target) {
     while (bin_.size() % 4 != 0) {
@@ -929,25 +943,27 @@ class GltfBuilder {
       while (json.size() % 4 != 0) {
         json += ' ';
       }
-      std::string glb;
-      const auto u32 = [&glb](uint32_t v) {
+      // The header and the JSON go in front of the buffer where it stands, so that the file is not a second
+      // copy of the buffer beside the first.
+      std::string prefix;
+      const auto u32 = [&prefix](uint32_t v) {
         for (int b = 0; b < 4; ++b) {
-          glb += static_cast<char>((v >> (8 * b)) & 0xff);
+          prefix += static_cast<char>((v >> (8 * b)) & 0xff);
         }
       };
       const size_t total = 12 + 8 + json.size() + (bin_.empty() ? 0 : 8 + bin_.size());
-      glb.reserve(total);
-      glb += "glTF";
+      prefix += "glTF";
       u32(2);
       u32(static_cast<uint32_t>(total));
       u32(static_cast<uint32_t>(json.size()));
-      glb += "JSON";
-      glb += json;
+      prefix += "JSON";
+      prefix += json;
       if (!bin_.empty()) {
         u32(static_cast<uint32_t>(bin_.size()));
-        glb += std::string("BIN\0", 4);
-        glb += bin_;
+        prefix += std::string("BIN\0", 4);
       }
+      std::string glb = std::move(bin_);
+      glb.insert(0, prefix);
       output_.files.emplace_back(options_.outputName, std::move(glb));
     } else {
       output_.files.emplace_back(options_.outputName, std::move(json));
