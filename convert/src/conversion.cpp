@@ -45,7 +45,8 @@ ConvertResult ConvertScene(const stXFile& file, const std::string& inputPath, co
     return result;
   }
   const size_t inputSlash = inputPath.find_last_of('/');
-  const std::string inputName = inputSlash == std::string::npos ? inputPath : inputPath.substr(inputSlash + 1);
+  const std::string inputName =
+      inputSlash == std::string::npos ? inputPath : inputPath.substr(inputSlash + 1);
   const size_t outputSlash = target.output.find_last_of('/');
   const std::string folder = outputSlash == std::string::npos ? "" : target.output.substr(0, outputSlash + 1);
   GltfOptions options;

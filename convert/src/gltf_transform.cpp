@@ -7,7 +7,9 @@ namespace {
 
 constexpr float kSign[4] = {1.0f, 1.0f, -1.0f, 1.0f};
 
-double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Dot3(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 }  // namespace
 

@@ -108,7 +108,9 @@ struct JsonArray {
   }
 };
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+float Finite(float v) {
+  return std::isfinite(v) ? v : 0.0f;
+}
 
 class GltfBuilder {
  public:
@@ -167,9 +169,9 @@ class GltfBuilder {
                   int target, bool minMax = false) {
     const size_t componentBytes = componentType == kUnsignedShort ? 2 : 4;
     const int view = AddView(data, count * static_cast<size_t>(components) * componentBytes, target);
-    std::string accessor = "{\"bufferView\":" + std::to_string(view) + ",\"componentType\":" +
-                           std::to_string(componentType) + ",\"count\":" + std::to_string(count) +
-                           ",\"type\":\"" + type + "\"";
+    std::string accessor = "{\"bufferView\":" + std::to_string(view) +
+                           ",\"componentType\":" + std::to_string(componentType) +
+                           ",\"count\":" + std::to_string(count) + ",\"type\":\"" + type + "\"";
     if (minMax && componentType == kFloat && count > 0) {
       const auto* values = static_cast<const float*>(data);
       std::vector<float> low(values, values + components), high(values, values + components);
@@ -199,7 +201,8 @@ class GltfBuilder {
     }
   }
 
-  static bool HasFoundBone(const stXMesh& mesh, const std::unordered_map<std::string, const stXFrame*>& bones) {
+  static bool HasFoundBone(const stXMesh& mesh,
+                           const std::unordered_map<std::string, const stXFrame*>& bones) {
     for (const stXSkinWeights* skin = mesh.skinWeights; skin != nullptr; skin = skin->next) {
       if (bones.count(skin->boneName) != 0) {
         return true;
@@ -232,8 +235,9 @@ class GltfBuilder {
       case TrsFit::Exact:
         break;
       case TrsFit::Sheared:
-        Warn(what + " has a shear, which glTF's translation, rotation and scale cannot hold; the nearest "
-                    "rotation is written");
+        Warn(what +
+             " has a shear, which glTF's translation, rotation and scale cannot hold; the nearest "
+             "rotation is written");
         break;
       case TrsFit::Projective:
         Warn(what + " has a projective part (its last column is not 0, 0, 0, 1), which is dropped");
@@ -423,8 +427,8 @@ class GltfBuilder {
     std::string uri;
     for (const char c : name) {
       const auto u = static_cast<unsigned char>(c);
-      if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' || c == '_' ||
-          c == '.' || c == '~') {
+      if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' ||
+          c == '_' || c == '.' || c == '~') {
         uri += c;
       } else {
         char buffer[4];
@@ -470,7 +474,8 @@ class GltfBuilder {
           // Face normals in glTF's frame: the triangle a, c, b of the reversed winding.
           for (int32_t f = 0; f < mesh.numFaces; ++f) {
             const int32_t* k = mesh.faces[f].vertexIndex;
-            const Vector3 &a = positions[static_cast<size_t>(k[0])], &b = positions[static_cast<size_t>(k[2])],
+            const Vector3 &a = positions[static_cast<size_t>(k[0])],
+                          &b = positions[static_cast<size_t>(k[2])],
                           &c = positions[static_cast<size_t>(k[1])];
             const double u[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, w[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
             const Vector3 cross = {static_cast<float>(u[1] * w[2] - u[2] * w[1]),
@@ -490,7 +495,8 @@ class GltfBuilder {
           continue;
         }
       }
-      m = {static_cast<float>(m.x / length), static_cast<float>(m.y / length), static_cast<float>(m.z / length)};
+      m = {static_cast<float>(m.x / length), static_cast<float>(m.y / length),
+           static_cast<float>(m.z / length)};
     }
     return normals;
   }
@@ -577,7 +583,8 @@ class GltfBuilder {
     for (size_t v = 0; v < n; ++v) {
       std::vector<Influence>& list = influences[v];
       // One joint named twice adds up.
-      std::sort(list.begin(), list.end(), [](const Influence& a, const Influence& b) { return a.joint < b.joint; });
+      std::sort(list.begin(), list.end(),
+                [](const Influence& a, const Influence& b) { return a.joint < b.joint; });
       std::vector<Influence> merged;
       for (const Influence& i : list) {
         if (!merged.empty() && merged.back().joint == i.joint) {
@@ -588,8 +595,9 @@ class GltfBuilder {
       }
       std::stable_sort(merged.begin(), merged.end(),
                        [](const Influence& a, const Influence& b) { return a.weight > b.weight; });
-      merged.erase(std::remove_if(merged.begin(), merged.end(), [](const Influence& i) { return !(i.weight > 0.0f); }),
-                   merged.end());
+      merged.erase(
+          std::remove_if(merged.begin(), merged.end(), [](const Influence& i) { return !(i.weight > 0.0f); }),
+          merged.end());
       if (merged.size() > kSlots) {
         merged.resize(kSlots);
         ++dropped;
@@ -750,8 +758,8 @@ class GltfBuilder {
     const int accessor = AddAccessor(inverseBind.data(), skin.inverseBind.size(), kFloat, "MAT4", 16, 0);
     std::string gltfSkin = "{\"name\":";
     AppendString(gltfSkin, Utf8Name(frame.name));
-    gltfSkin += ",\"inverseBindMatrices\":" + std::to_string(accessor) + ",\"skeleton\":" +
-                std::to_string(root_) + ",\"joints\":[";
+    gltfSkin += ",\"inverseBindMatrices\":" + std::to_string(accessor) +
+                ",\"skeleton\":" + std::to_string(root_) + ",\"joints\":[";
     for (size_t j = 0; j < skin.joints.size(); ++j) {
       gltfSkin += (j > 0 ? "," : "") + std::to_string(skin.joints[j]);
     }
@@ -843,12 +851,13 @@ class GltfBuilder {
     std::vector<std::pair<const stXFrame*, const stXAnimation*>> animated;
     AnimatedFrames(&file_.rootFrame, set, animated);
     for (const stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
-      const bool used = std::any_of(animated.begin(), animated.end(), [&](const auto& p) { return p.second == a; });
+      const bool used =
+          std::any_of(animated.begin(), animated.end(), [&](const auto& p) { return p.second == a; });
       if (!used) {
         Warn("animation '" + std::string(a->name) + "' of set '" + set.name + "' drives no frame (" +
-             (a->key == nullptr || a->key->keyCount < 1 ? "it has no keys" : "no frame is named '" +
-                                                                                 std::string(a->frameName) +
-                                                                                 "', or an earlier animation drives it") +
+             (a->key == nullptr || a->key->keyCount < 1 ? "it has no keys"
+                                                        : "no frame is named '" + std::string(a->frameName) +
+                                                              "', or an earlier animation drives it") +
              ") and is left out");
       }
     }
@@ -874,8 +883,8 @@ class GltfBuilder {
         samplers += "{\"input\":" + std::to_string(track.input) + ",\"output\":" + std::to_string(output) +
                     ",\"interpolation\":\"LINEAR\"}";
         channels += (sampler > 0 ? "," : "");
-        channels += "{\"sampler\":" + std::to_string(sampler) + ",\"target\":{\"node\":" + std::to_string(node) +
-                    ",\"path\":\"" + path + "\"}}";
+        channels += "{\"sampler\":" + std::to_string(sampler) +
+                    ",\"target\":{\"node\":" + std::to_string(node) + ",\"path\":\"" + path + "\"}}";
         ++sampler;
         ++output_.counts.channels;
       }
@@ -889,8 +898,9 @@ class GltfBuilder {
   // --- the files ---
 
   void Finish() {
-    std::string json = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"quelvar-convert\"},\"scene\":0,"
-                       "\"scenes\":[{\"name\":";
+    std::string json =
+        "{\"asset\":{\"version\":\"2.0\",\"generator\":\"quelvar-convert\"},\"scene\":0,"
+        "\"scenes\":[{\"name\":";
     AppendString(json, options_.sceneName);
     json += ",\"nodes\":[";
     for (size_t k = 0; k < sceneNodes_.size(); ++k) {
@@ -1004,7 +1014,9 @@ class GltfBuilder {
 
 }  // namespace
 
-uint32_t ConversionTicksPerSecond(const stXFile& file) { return TicksPerSecondOf(file); }
+uint32_t ConversionTicksPerSecond(const stXFile& file) {
+  return TicksPerSecondOf(file);
+}
 
 GltfOutput WriteGltf(const stXFile& file, const GltfOptions& options) {
   GltfOutput output;

@@ -533,7 +533,8 @@ class XWriter {
           }
         }
         Warn("material '" + std::string(m->name) + "' (number " + std::to_string(m->index) +
-             ") is written '" + own + "': an earlier material has its name in some letter case, and a "
+             ") is written '" + own +
+             "': an earlier material has its name in some letter case, and a "
              "reference finds the first");
         name = own;
       }
@@ -574,8 +575,8 @@ class XWriter {
         Error(where + " has a normal component outside -99999 to 999999");
       }
     }
-    if (mesh.numTexCoords > 0 && !AllWithin(&mesh.texCoords[0].u, 2 * static_cast<size_t>(mesh.numTexCoords),
-                                            -99999.0f, 99999.0f)) {
+    if (mesh.numTexCoords > 0 &&
+        !AllWithin(&mesh.texCoords[0].u, 2 * static_cast<size_t>(mesh.numTexCoords), -99999.0f, 99999.0f)) {
       Error(where + " has a texture coordinate outside -99999 to 99999");
     }
     for (int32_t i = 0; i < mesh.numVertices; ++i) {
@@ -610,7 +611,8 @@ class XWriter {
         Error(bone + ": a bone name has at most 62 characters in the text form");
       }
       if (skin->numWeights >= kCountLimit) {
-        Error(bone + " hold " + std::to_string(skin->numWeights) + " weights; the text form holds 1 to 99999");
+        Error(bone + " hold " + std::to_string(skin->numWeights) +
+              " weights; the text form holds 1 to 99999");
       }
       for (int32_t k = 0; k < skin->numWeights; ++k) {
         if (skin->vertexIndices[k] < 0 || skin->vertexIndices[k] >= kSkinVertexLimit) {
@@ -909,9 +911,9 @@ class XWriter {
   XWriteResult& result_;
   XSink* sink_ = nullptr;
   std::vector<std::string> materialNames_;
-  std::vector<const stXMaterial*> materials_;   // by index
-  std::vector<int> topLevelBefore_;             // the top-level item a material is written before; -1 inline
-  std::vector<const stXMesh*> inlineIn_;        // the mesh whose list holds it inline
+  std::vector<const stXMaterial*> materials_;  // by index
+  std::vector<int> topLevelBefore_;            // the top-level item a material is written before; -1 inline
+  std::vector<const stXMesh*> inlineIn_;       // the mesh whose list holds it inline
   bool planned_ = false;
   std::unordered_map<std::string, bool> warnedNames_;
 };

@@ -64,7 +64,9 @@ void AppendToString(png_structp png, png_bytep data, png_size_t size) {
 
 void NoFlush(png_structp) {}
 
-[[noreturn]] void EncoderError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void EncoderError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 
 void EncoderWarning(png_structp, png_const_charp) {}
 

@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testing::ToolRun Convert(const std::string& arguments) { return testing::RunTool(QUELVAR_CONVERT_PATH, arguments); }
+testing::ToolRun Convert(const std::string& arguments) {
+  return testing::RunTool(QUELVAR_CONVERT_PATH, arguments);
+}
 
 class Folder {
  public:
@@ -62,8 +64,8 @@ TEST(ConvertTool, WritesEachFormatNamedByTheOutput) {
 
 TEST(ConvertTool, ManyFilesIntoAFolderWithALineEachAndACount) {
   Folder out;
-  const testing::ToolRun run = Convert("--out-dir " + out.path().string() + " --to glb " + kSamples + "/cube.x " +
-                                       kSamples + "/column.x " + kFixtures + "/broken_face.x");
+  const testing::ToolRun run = Convert("--out-dir " + out.path().string() + " --to glb " + kSamples +
+                                       "/cube.x " + kSamples + "/column.x " + kFixtures + "/broken_face.x");
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.out.find(kSamples + "/cube.x -> " + out / "cube.glb"));
   EXPECT_NE(std::string::npos, run.out.find(kSamples + "/column.x -> " + out / "column.glb"));
@@ -91,8 +93,8 @@ TEST(ConvertTool, AnOutputThatCannotBeWrittenExitsWithTwo) {
   std::ofstream(out / "file") << "x";
   testing::ToolRun run = Convert(kSamples + "/cube.x " + out / "file/cube.glb");
   EXPECT_EQ(2, run.status);
-  EXPECT_NE(std::string::npos, run.err.find("quelvar-convert: cannot write " + out / "file/cube.glb" +
-                                            ": Not a directory"))
+  EXPECT_NE(std::string::npos,
+            run.err.find("quelvar-convert: cannot write " + out / "file/cube.glb" + ": Not a directory"))
       << run.err;
   EXPECT_NE(std::string::npos, run.out.find("not converted: cannot write"));
   run = Convert("--out-dir " + out / "missing" + " --to glb " + kSamples + "/cube.x");
@@ -132,7 +134,8 @@ TEST(ConvertTool, AnAnimationSetOfTheNameAskedForOrNone) {
   const std::string text = testing::ReadFile(out / "one.x");
   EXPECT_EQ(1u, [&] {
     size_t n = 0;
-    for (size_t at = text.find("AnimationSet"); at != std::string::npos; at = text.find("AnimationSet", at + 1)) {
+    for (size_t at = text.find("AnimationSet"); at != std::string::npos;
+         at = text.find("AnimationSet", at + 1)) {
       ++n;
     }
     return n;
@@ -148,8 +151,13 @@ TEST(StrictText, FloatsInTheShortestPlainFormThatReadsBack) {
     float value;
     const char* text;
   };
-  const Case cases[] = {{0.0f, "0"},       {-0.0f, "-0"},          {1.0f, "1"},       {0.1f, "0.1"},
-                        {-2.5f, "-2.5"},   {1e-6f, "0.000001"},    {123456.7f, "123456.7"},
+  const Case cases[] = {{0.0f, "0"},
+                        {-0.0f, "-0"},
+                        {1.0f, "1"},
+                        {0.1f, "0.1"},
+                        {-2.5f, "-2.5"},
+                        {1e-6f, "0.000001"},
+                        {123456.7f, "123456.7"},
                         {3.0e10f, "30000001024"}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.text, StrictFloatText(c.value));
@@ -167,7 +175,8 @@ TEST(StrictText, FloatsInTheShortestPlainFormThatReadsBack) {
   for (const float v : values) {
     const std::string text = StrictFloatText(v);
     ASSERT_EQ(std::string::npos, text.find_first_not_of("-0123456789.")) << text;
-    ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(ParseDecimal(text.data(), text.size()))) << text;
+    ASSERT_EQ(std::bit_cast<uint32_t>(v), std::bit_cast<uint32_t>(ParseDecimal(text.data(), text.size())))
+        << text;
   }
 }
 
@@ -179,9 +188,10 @@ TEST(StrictText, NamesOutsideTheCharacterSetAndCountsPastTheLimits) {
   XWriteResult text = WriteXFile(*loaded.scene, XFormat::Text);
   ASSERT_TRUE(text.errors.empty());
   ASSERT_EQ(1u, text.warnings.size());
-  EXPECT_EQ("frame name 'Bra\xc3\xa7o+1' is written 'Bra__o_1': the text form holds only its character set and "
-            "126 characters",
-            text.warnings[0]);
+  EXPECT_EQ(
+      "frame name 'Bra\xc3\xa7o+1' is written 'Bra__o_1': the text form holds only its character set and "
+      "126 characters",
+      text.warnings[0]);
   const testing::LoadedText exact = testing::LoadText(text.bytes, false);
   EXPECT_FALSE(exact.report.HasErrors());
   EXPECT_STREQ("Bra__o_1", exact.scene->rootFrame.firstChild->name);
@@ -196,15 +206,17 @@ TEST(StrictText, NamesOutsideTheCharacterSetAndCountsPastTheLimits) {
   mesh.texCoords[1].u = 150000.0f;
   text = WriteXFile(*loaded.scene, XFormat::Text);
   ASSERT_EQ(1u, text.errors.size());
-  EXPECT_EQ("the mesh of frame 'Bra\xc3\xa7o+1' has a texture coordinate outside -99999 to 99999", text.errors[0]);
+  EXPECT_EQ("the mesh of frame 'Bra\xc3\xa7o+1' has a texture coordinate outside -99999 to 99999",
+            text.errors[0]);
   EXPECT_TRUE(text.bytes.empty());
   EXPECT_TRUE(WriteXFile(*loaded.scene, XFormat::Compressed).errors.empty());
 }
 
 TEST(StrictText, MaterialsOfOneNameInlineWhereTheirMeshesUseThem) {
   // Two meshes, each with its own material "Paint" written inline: references could not tell them apart.
-  const std::string mesh = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; Material "
-                           "Paint { C;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }\n";
+  const std::string mesh =
+      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 0;; Material "
+      "Paint { C;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }\n";
   std::string body;
   for (const char* colour : {"0.25", "0.75"}) {
     std::string m = mesh;

@@ -82,7 +82,8 @@ Converted Convert(const fs::path& model, ReadOptions options = {.extended = true
   reader.SetImageLoader(AcceptImage, nullptr);
   std::string err, warn;
   const std::string& glb = c.result.files.front().second;
-  EXPECT_TRUE(reader.LoadBinaryFromMemory(&c.model, &err, &warn, reinterpret_cast<const unsigned char*>(glb.data()),
+  EXPECT_TRUE(reader.LoadBinaryFromMemory(&c.model, &err, &warn,
+                                          reinterpret_cast<const unsigned char*>(glb.data()),
                                           static_cast<unsigned int>(glb.size())))
       << err;
   return c;
@@ -143,7 +144,8 @@ std::string SkinnedQuad() {
   // Bone1 moves vertices 0 and 1 fully, Bone2 vertices 2 and 3 by 3/4 and 1/4 (weights not summing to 1
   // are normalised); vertex 4 takes a sixth of each bone.
   text += "  SkinWeights { \"Bone1\"; 3; 0, 1, 4; 1, 1, 0.1666667; 1,0,0,0,0,1,0,0,0,0,1,0,0,-1,0,1;; }\n";
-  text += "  SkinWeights { \"Bone2\"; 3; 2, 3, 4; 0.75, 0.25, 0.1666667; 1,0,0,0,0,1,0,0,0,0,1,0,0,-2,0,1;; }\n";
+  text +=
+      "  SkinWeights { \"Bone2\"; 3; 2, 3, 4; 0.75, 0.25, 0.1666667; 1,0,0,0,0,1,0,0,0,0,1,0,0,-2,0,1;; }\n";
   for (int b = 3; b <= 6; ++b) {
     text += "  SkinWeights { \"Bone" + std::to_string(b) + "\"; 1; 4; 0.1666667; " + kIdentity + " }\n";
   }
@@ -191,9 +193,9 @@ TEST(GltfMapping, SkinnedQuadKeepsItsJointsWeightsAndEveryKeyType) {
     }
     EXPECT_NEAR(1.0, sum, 1e-6) << "vertex " << v;
   }
-  EXPECT_EQ(0, j0[0]);            // vertex 0: Bone1
+  EXPECT_EQ(0, j0[0]);  // vertex 0: Bone1
   EXPECT_DOUBLE_EQ(1.0, w0[0]);
-  EXPECT_EQ(1, j0[8]);            // vertex 2: Bone2 alone, weight 0.75 made 1
+  EXPECT_EQ(1, j0[8]);  // vertex 2: Bone2 alone, weight 0.75 made 1
   EXPECT_DOUBLE_EQ(1.0, w0[8]);
   EXPECT_NEAR(1.0 / 6, w1[4 * 4], 1e-6);
   // Positions with Z negated and the winding reversed.
@@ -211,7 +213,8 @@ TEST(GltfMapping, SkinnedQuadKeepsItsJointsWeightsAndEveryKeyType) {
   EXPECT_EQ("Idle", m.animations[1].name);
   EXPECT_EQ(15u, m.animations[0].channels.size());
   for (const tinygltf::AnimationChannel& channel : m.animations[0].channels) {
-    const std::vector<double> times = Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].input);
+    const std::vector<double> times =
+        Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].input);
     for (size_t k = 1; k < times.size(); ++k) {
       EXPECT_LT(times[k - 1], times[k]);
     }
@@ -220,13 +223,15 @@ TEST(GltfMapping, SkinnedQuadKeepsItsJointsWeightsAndEveryKeyType) {
       EXPECT_EQ((std::vector<double>{0, 2}), times);  // 48 ticks at 24 a second
     }
     if (target == "Bone3" && channel.target_path == "translation") {
-      const std::vector<double> t = Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].output);
+      const std::vector<double> t =
+          Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].output);
       EXPECT_EQ((std::vector<double>{0, 3, -0.0, 1, 3, -0.0, 1, 3, -5}), t);  // Z negated
     }
     if (target == "Bone1" && channel.target_path == "rotation") {
       // A quarter turn about Y (w, x, y, z = 0.707, 0, 0.707, 0): with Z negated, the same turn the other way
       // round Y in the right-handed frame, so the quaternion's Y flips sign with X.
-      const std::vector<double> r = Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].output);
+      const std::vector<double> r =
+          Values(m, m.animations[0].samplers[static_cast<size_t>(channel.sampler)].output);
       EXPECT_NEAR(0, r[4], 1e-6);
       EXPECT_NEAR(std::fabs(r[5]), 0.7071068, 1e-6);
       EXPECT_NEAR(std::fabs(r[7]), 0.7071068, 1e-6);
@@ -304,8 +309,8 @@ TEST(GltfMapping, DecompositionGivesEveryCleanMatrixBack) {
 TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
   TempFolder folder;
   const fs::path seeds = QUELVAR_IMAGE_SEEDS_DIR;
-  const std::vector<std::string> textures = {"c6-8.png", "baseline-420.jpg", "bits24.bmp", "true32.tga",
-                                             "dxt1.dds", "rgb.psd"};
+  const std::vector<std::string> textures = {"c6-8.png",   "baseline-420.jpg", "bits24.bmp",
+                                             "true32.tga", "dxt1.dds",         "rgb.psd"};
   for (const std::string& name : textures) {
     fs::copy_file(seeds / name, folder.path() / name);
   }
@@ -314,8 +319,8 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
   text += "Material Glass { 0.2;0.4;0.6;0.5;; 30; 1;1;1;; 0;0;0;; }\n";
   text += "Material Glow { 1;1;1;1;; 50; 0;0;0;; 1;0.5;0;; }\n";
   for (const std::string& name : textures) {
-    text += "Material T_" + name.substr(0, name.find('.')) + " { 1;1;1;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { \"" +
-            name + "\"; } }\n";
+    text += "Material T_" + name.substr(0, name.find('.')) +
+            " { 1;1;1;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { \"" + name + "\"; } }\n";
   }
   text += "Material Missing { 1;1;1;1;; 8; 1;1;1;; 0;0;0;; TextureFilename { \"nowhere.png\"; } }\n";
   text += "Frame F { FrameTransformMatrix { " + std::string(kIdentity) + " }\n";
@@ -324,8 +329,9 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
   for (int f = 0; f < 10; ++f) {
     text += std::string("3;0,1,2;") + (f < 9 ? "," : ";");
   }
-  text += " MeshMaterialList { 10; 10; 0,1,2,3,4,5,6,7,8,9;; {Opaque} {Glass} {Glow} {T_c6-8} {T_baseline-420} "
-          "{T_bits24} {T_true32} {T_dxt1} {T_rgb} {Missing} } }\n}\n";
+  text +=
+      " MeshMaterialList { 10; 10; 0,1,2,3,4,5,6,7,8,9;; {Opaque} {Glass} {Glow} {T_c6-8} {T_baseline-420} "
+      "{T_bits24} {T_true32} {T_dxt1} {T_rgb} {Missing} } }\n}\n";
   WriteText(folder.path() / "materials.x", text);
   Converted c = Convert(folder.path() / "materials.x");
   const tinygltf::Model& m = c.model;
@@ -350,7 +356,8 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
     const tinygltf::Material& material = m.materials[3 + t];
     const int texture = material.pbrMetallicRoughness.baseColorTexture.index;
     ASSERT_GE(texture, 0);
-    const tinygltf::Image& image = m.images[static_cast<size_t>(m.textures[static_cast<size_t>(texture)].source)];
+    const tinygltf::Image& image =
+        m.images[static_cast<size_t>(m.textures[static_cast<size_t>(texture)].source)];
     const tinygltf::BufferView& view = m.bufferViews[static_cast<size_t>(image.bufferView)];
     const std::string embedded(reinterpret_cast<const char*>(m.buffers[0].data.data() + view.byteOffset),
                                view.byteLength);
@@ -361,7 +368,8 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
     } else {
       Image source;
       std::string problem;
-      ASSERT_TRUE(DecodeImage(reinterpret_cast<const uint8_t*>(original.data()), original.size(), source, problem));
+      ASSERT_TRUE(
+          DecodeImage(reinterpret_cast<const uint8_t*>(original.data()), original.size(), source, problem));
       EXPECT_EQ(source.rgba, image.image);
     }
   }
@@ -436,7 +444,8 @@ TEST(GltfMapping, WhatIsOnTheLeftStaysOnTheLeft) {
   double redX = 0, redCount = 0, blueX = 0, blueCount = 0;
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = &image.rgba[4 * (static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x))];
+      const uint8_t* p = &image.rgba[4 * (static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                          static_cast<size_t>(x))];
       if (p[0] > 2 * p[2] + 40) {
         redX += x;
         ++redCount;
@@ -457,7 +466,8 @@ TEST(GltfMapping, WhatIsOnTheLeftStaysOnTheLeft) {
   const std::vector<double> positions = Values(m, m.meshes[0].primitives[0].attributes.at("POSITION"));
   // The node's rotation applied to the first vertex of each quad; the camera at +Z sees +X on the right.
   const auto worldX = [&](size_t v) {
-    const double qx = turned.rotation[0], qy = turned.rotation[1], qz = turned.rotation[2], qw = turned.rotation[3];
+    const double qx = turned.rotation[0], qy = turned.rotation[1], qz = turned.rotation[2],
+                 qw = turned.rotation[3];
     const double px = positions[3 * v], py = positions[3 * v + 1], pz = positions[3 * v + 2];
     return (1 - 2 * (qy * qy + qz * qz)) * px + 2 * (qx * qy - qz * qw) * py + 2 * (qx * qz + qy * qw) * pz;
   };

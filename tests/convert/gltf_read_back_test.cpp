@@ -303,7 +303,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
     reader.SetImageLoader(DecodeWithOurReaders, nullptr);
     tinygltf::Model model;
     std::string err, warn;
-    ASSERT_TRUE(reader.LoadBinaryFromMemory(&model, &err, &warn, reinterpret_cast<const unsigned char*>(glb.data()),
+    ASSERT_TRUE(reader.LoadBinaryFromMemory(&model, &err, &warn,
+                                            reinterpret_cast<const unsigned char*>(glb.data()),
                                             static_cast<unsigned int>(glb.size())))
         << err;
 
@@ -315,7 +316,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
     MatchFrames(model, &scene.rootFrame, scene.rootFrame, root, nodeOfFrame);
     EXPECT_EQ(static_cast<size_t>(CountFrames(&scene.rootFrame)), nodeOfFrame.size());
     for (const auto& [frame, node] : nodeOfFrame) {
-      if (frame != &scene.rootFrame && std::string(frame->name).find_first_of("\x80\xff") == std::string::npos) {
+      if (frame != &scene.rootFrame &&
+          std::string(frame->name).find_first_of("\x80\xff") == std::string::npos) {
         EXPECT_EQ(frame->name, model.nodes[static_cast<size_t>(node)].name);
       }
     }
@@ -381,9 +383,12 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
       std::vector<NodeTrs> trs(model.nodes.size());
       for (size_t n = 0; n < model.nodes.size(); ++n) {
         const tinygltf::Node& node = model.nodes[n];
-        for (size_t c = 0; c < node.translation.size(); ++c) trs[n].t[c] = node.translation[c];
-        for (size_t c = 0; c < node.rotation.size(); ++c) trs[n].r[c] = node.rotation[c];
-        for (size_t c = 0; c < node.scale.size(); ++c) trs[n].s[c] = node.scale[c];
+        for (size_t c = 0; c < node.translation.size(); ++c)
+          trs[n].t[c] = node.translation[c];
+        for (size_t c = 0; c < node.rotation.size(); ++c)
+          trs[n].r[c] = node.rotation[c];
+        for (size_t c = 0; c < node.scale.size(); ++c)
+          trs[n].s[c] = node.scale[c];
       }
       Sample(model, model.animations.front(), seconds, trs);
       std::vector<Mat> globals(model.nodes.size());
@@ -398,7 +403,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
         const Mat& actual = globals[static_cast<size_t>(node)];
         const double tolerance = 2e-3 * Scale(actual);
         for (int k = 0; k < 16; ++k) {
-          ASSERT_NEAR(expected[k], actual[static_cast<size_t>(k)], tolerance) << frame->name << " element " << k;
+          ASSERT_NEAR(expected[k], actual[static_cast<size_t>(k)], tolerance)
+              << frame->name << " element " << k;
         }
       }
       // Skinned vertices: glTF's joints, weights and inverse bind matrices against the skinning of the
@@ -410,7 +416,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
         }
         const tinygltf::Skin& skin = model.skins[static_cast<size_t>(node.skin)];
         const std::vector<double> inverse = AccessorValues(model, skin.inverseBindMatrices);
-        const tinygltf::Primitive& primitive = model.meshes[static_cast<size_t>(node.mesh)].primitives.front();
+        const tinygltf::Primitive& primitive =
+            model.meshes[static_cast<size_t>(node.mesh)].primitives.front();
         const std::vector<double> positions = AccessorValues(model, primitive.attributes.at("POSITION"));
         std::vector<std::vector<double>> joints, weights;
         for (const char* set : {"0", "1"}) {
@@ -452,7 +459,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
         for (size_t v = 0; v < vertices; ++v) {
           Vector3 expected;
           if (total[v] > 0) {
-            expected = {static_cast<float>(sum[3 * v] / total[v]), static_cast<float>(sum[3 * v + 1] / total[v]),
+            expected = {static_cast<float>(sum[3 * v] / total[v]),
+                        static_cast<float>(sum[3 * v + 1] / total[v]),
                         static_cast<float>(sum[3 * v + 2] / total[v])};
           } else {
             expected = Vec3TransformCoord(mesh->vertices[v], meshFrame->poseMatrix);
@@ -474,7 +482,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
                                 m[static_cast<size_t>(8 + r)] * p[2] + m[static_cast<size_t>(12 + r)]);
             }
           }
-          const double size = 1e-3 * std::max({1.0, std::fabs(actual[0]), std::fabs(actual[1]), std::fabs(actual[2])});
+          const double size =
+              1e-3 * std::max({1.0, std::fabs(actual[0]), std::fabs(actual[1]), std::fabs(actual[2])});
           ASSERT_NEAR(expected.x, actual[0], size) << node.name << " vertex " << v;
           ASSERT_NEAR(expected.y, actual[1], size) << node.name << " vertex " << v;
           ASSERT_NEAR(expected.z, actual[2], size) << node.name << " vertex " << v;
@@ -486,7 +495,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
   EXPECT_GT(checked, 60);
   EXPECT_GT(posed, 10);
   EXPECT_GT(skinnedVertices, 10000);
-  std::printf("%d files read back, %d posed, %d skinned vertices compared\n", checked, posed, skinnedVertices);
+  std::printf("%d files read back, %d posed, %d skinned vertices compared\n", checked, posed,
+              skinnedVertices);
 }
 
 }  // namespace

@@ -223,7 +223,8 @@ TEST(XRoundTrip, EveryCorpusFileGivesItsRecordsInTheThreeForms) {
     }
     source.scene->ticksPerSecond = 0;
     WithoutExtendedOnlyRecords(&source.scene->rootFrame);
-    EXPECT_EQ("", FirstDifference(Records(*source.scene), Records(*exact.scene))) << "text, in the exact reading";
+    EXPECT_EQ("", FirstDifference(Records(*source.scene), Records(*exact.scene)))
+        << "text, in the exact reading";
   }
   EXPECT_GT(checked, 60);
   EXPECT_LT(beyondText.size(), 5u);

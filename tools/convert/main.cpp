@@ -1,11 +1,11 @@
 // quelvar-convert: loads .x files and writes them as glTF 2.0 (.glb, or .gltf with its .bin and images) or
 // as .x again, in the strict text form, the binary encoding or the compressed one.
+#include <sys/stat.h>
 #include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -23,15 +23,19 @@ using namespace quelvar;
 
 const char* const kUsage =
     "usage: quelvar-convert [--extended] [--animation-set NAME|N] [--x-format FORM] IN.x OUT\n"
-    "       quelvar-convert [--extended] [--animation-set NAME|N] [--x-format FORM] --out-dir DIR --to FORMAT "
+    "       quelvar-convert [--extended] [--animation-set NAME|N] [--x-format FORM] --out-dir DIR --to "
+    "FORMAT "
     "IN.x...\n"
     "\n"
-    "Writes what loading IN.x reads: as glTF 2.0 when OUT ends in .glb (one binary file) or .gltf (JSON with\n"
-    "its .bin and images beside it), with every frame, mesh, material, texture, skin and animation set; or as\n"
+    "Writes what loading IN.x reads: as glTF 2.0 when OUT ends in .glb (one binary file) or .gltf (JSON "
+    "with\n"
+    "its .bin and images beside it), with every frame, mesh, material, texture, skin and animation set; or "
+    "as\n"
     ".x again when OUT ends in .x, in the strict text form the exact reading reads (polygons as triangles,\n"
     "every key as matrix keys), or in the binary or compressed encoding.\n"
     "\n"
-    "  --extended          the extended reading of IN.x (polygons, every animation key type, binary files...)\n"
+    "  --extended          the extended reading of IN.x (polygons, every animation key type, binary "
+    "files...)\n"
     "  --animation-set NAME|N  write only the animation set of that name, or else of that number from 0\n"
     "  --x-format FORM     for .x output: text (the default), binary or compressed\n"
     "  --out-dir DIR       with --to, convert every IN.x into DIR, each named after its input\n"
@@ -39,8 +43,10 @@ const char* const kUsage =
     "  --help              this text\n"
     "  --version           the program's version\n"
     "\n"
-    "Diagnostics go to stderr as FILE:LINE:COLUMN: error: message (the load's) or FILE: warning: message (what\n"
-    "the output holds otherwise than the scene). Each file gives one line on stdout, and several files a count\n"
+    "Diagnostics go to stderr as FILE:LINE:COLUMN: error: message (the load's) or FILE: warning: message "
+    "(what\n"
+    "the output holds otherwise than the scene). Each file gives one line on stdout, and several files a "
+    "count\n"
     "at the end; a file with an error writes nothing.\n"
     "\n"
     "Exit status: 0 when every file was converted, 1 when a file had an error (it was refused, or its scene\n"
@@ -198,8 +204,9 @@ void Convert(FileWork& work, const ConvertOptions& options) {
   }
   if (!result.errors.empty()) {
     work.status = 1;
-    work.line = work.input + ": not converted: the scene does not fit the strict text form (--x-format binary "
-                             "holds it)";
+    work.line = work.input +
+                ": not converted: the scene does not fit the strict text form (--x-format binary "
+                "holds it)";
     return;
   }
   std::string problem;
@@ -217,8 +224,8 @@ void Convert(FileWork& work, const ConvertOptions& options) {
 bool Load(FileWork& work, const ConvertOptions& options) {
   work.device = std::make_unique<RecordingDevice>();
   work.scene = std::make_unique<stXFile>();
-  work.report =
-      LoadXFile(work.device.get(), work.scene.get(), work.input.c_str(), ReadOptions{.extended = options.extended});
+  work.report = LoadXFile(work.device.get(), work.scene.get(), work.input.c_str(),
+                          ReadOptions{.extended = options.extended});
   for (const Diagnostic& diagnostic : work.report.diagnostics) {
     work.messages.push_back(FormatDiagnostic(work.input, diagnostic));
   }

@@ -12,7 +12,9 @@
 
 namespace quelvar {
 
-inline Vector3 GltfPoint(const Vector3& p) { return {p.x, p.y, -p.z}; }
+inline Vector3 GltfPoint(const Vector3& p) {
+  return {p.x, p.y, -p.z};
+}
 
 // The sixteen numbers of glTF's column-major matrix for the .x matrix `m`.
 void GltfMatrix(const Matrix& m, float out[16]);
