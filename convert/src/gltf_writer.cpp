@@ -410,7 +410,9 @@ class GltfBuilder {
       const int view = AddView(bytes.data(), bytes.size(), 0);
       image += ",\"bufferView\":" + std::to_string(view) + ",\"mimeType\":\"" + mime + "\"}";
     } else {
-      name = UniqueImageName(name);
+      // Named after the output, so that the images of several models written into one folder never meet.
+      const std::string stem = options_.outputName.substr(0, options_.outputName.find_last_of('.'));
+      name = UniqueImageName(stem + "-" + name);
       image += ",\"uri\":";
       AppendString(image, UriOf(name));
       image += '}';

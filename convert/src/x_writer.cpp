@@ -544,7 +544,8 @@ class XWriter {
   }
 
   void CheckFrames(const stXFrame* frame, int depth) {
-    if (depth + 2 > kNestingLimit) {
+    // Frame in frame down to the mesh, its material list, an inline material and its texture name.
+    if (depth + 5 > kNestingLimit) {
       Error("frame '" + std::string(frame->name) + "' is nested " + std::to_string(depth) +
             " frames deep; the text form holds templates 512 deep");
       return;
@@ -592,6 +593,9 @@ class XWriter {
     }
     if (mesh.materialList != nullptr) {
       const stXMaterialList& list = *mesh.materialList;
+      if (list.numMaterials < 1) {
+        Error(where + " has a material list of no materials; the text form's lists hold 1 to 999");
+      }
       if (list.numMaterials >= kMaterialCountLimit) {
         Error(where + " declares " + std::to_string(list.numMaterials) +
               " materials; the text form holds 999");

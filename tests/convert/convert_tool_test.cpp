@@ -52,7 +52,7 @@ TEST(ConvertTool, WritesEachFormatNamedByTheOutput) {
   EXPECT_EQ("glTF", testing::ReadFile(out / "column.glb").substr(0, 4));
   EXPECT_EQ('{', testing::ReadFile(out / "column.gltf").front());
   EXPECT_TRUE(fs::exists(out / "column.bin"));
-  EXPECT_TRUE(fs::exists(out / "checker.png"));  // the BMP texture, as PNG beside the .gltf
+  EXPECT_TRUE(fs::exists(out / "column-checker.png"));  // the BMP texture, as PNG beside the .gltf
   EXPECT_EQ("xof 0303txt 0032\n", testing::ReadFile(out / "column.x").substr(0, 17));
   for (const auto& [form, header] : std::vector<std::pair<std::string, std::string>>{
            {"binary", "xof 0303bin 0032"}, {"compressed", "xof 0303bzip0032"}}) {

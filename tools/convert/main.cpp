@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <deque>
+#include <exception>
 #include <future>
 #include <memory>
 #include <string>
@@ -311,7 +312,16 @@ int main(int argc, char** argv) {
     } else if (Load(*work, options)) {
       outputs.push_back(work->output);
       FileWork* job = work.get();
-      done = std::async(std::launch::async, [job, &options] { Convert(*job, options); });
+      done = std::async(std::launch::async, [job, &options] {
+        try {
+          Convert(*job, options);
+        } catch (const std::exception& failure) {
+          // Out of memory, or a thread that could not start: this file fails, the others go on.
+          job->status = 2;
+          job->messages.push_back("quelvar-convert: " + job->input + ": " + failure.what());
+          job->line = job->input + ": not converted: " + failure.what();
+        }
+      });
     }
     running.emplace_back(std::move(work), std::move(done));
     while (running.size() > inFlight) {
