@@ -780,7 +780,7 @@ class GltfBuilder {
   // usable, otherwise the keys spaced evenly over the set's loop, as the timed playback plays them. Keys at
   // one moment are moved apart by the least step a float allows.
   std::vector<float> KeySeconds(const stXAnimationKey& key, double cycle) const {
-    std::vector<float> seconds(static_cast<size_t>(key.keyCount));
+    std::vector<float> seconds(static_cast<size_t>(std::max(0, key.keyCount)));
     const bool timed = HasUsableKeyTimes(key);
     for (int32_t k = 0; k < key.keyCount; ++k) {
       double ticks;
@@ -806,7 +806,7 @@ class GltfBuilder {
     const stXAnimationKey& key = *animation.key;
     Track track;
     const std::vector<float> seconds = KeySeconds(key, cycle);
-    const auto n = static_cast<size_t>(key.keyCount);
+    const auto n = static_cast<size_t>(std::max(0, key.keyCount));
     std::vector<float> t(3 * n), r(4 * n), s(3 * n);
     bool warned = false;
     for (size_t k = 0; k < n; ++k) {

@@ -10,6 +10,7 @@
 
 #include "convert/x_writer.h"
 #include "parser/number_conversion.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
@@ -234,6 +235,33 @@ TEST(StrictText, MaterialsOfOneNameInlineWhereTheirMeshesUseThem) {
   EXPECT_STREQ("Paint", second->name);
   EXPECT_EQ(0.75f, second->faceColor.r);
   EXPECT_EQ(1, back.scene->rootFrame.firstChild->next->firstMesh->faces[0].materialIndex);
+}
+
+}  // namespace
+}  // namespace quelvar
+
+namespace quelvar {
+namespace {
+
+TEST(StrictText, KeysWithoutTimesStayWithoutTimesInEveryForm) {
+  // A time that is not a whole number leaves the key record without times; so does what is written of it.
+  const testing::LoadedText source = testing::LoadText(
+      "Frame Bone { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+      "AnimationSet Walk { Animation { {Bone} AnimationKey { 4; 2;\n"
+      " 0.5;16;1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;,\n 7;16;1,0,0,0,0,1,0,0,0,0,1,0,1,0,0,1;;; } } }\n");
+  ASSERT_FALSE(source.report.HasErrors()) << source.Listing();
+  ASSERT_EQ(nullptr, source.scene->firstAnimSet->firstAnimation->key->keyTimes);
+  for (const XFormat format : {XFormat::Text, XFormat::Binary, XFormat::Compressed}) {
+    const XWriteResult written = WriteXFile(*source.scene, format);
+    ASSERT_TRUE(written.errors.empty());
+    const testing::LoadedText back =
+        testing::LoadText(written.bytes, false, ReadOptions{.extended = format != XFormat::Text});
+    ASSERT_FALSE(back.report.HasErrors()) << back.Listing();
+    const stXAnimationKey& key = *back.scene->firstAnimSet->firstAnimation->key;
+    EXPECT_EQ(2, key.keyCount);
+    EXPECT_EQ(nullptr, key.keyTimes) << static_cast<int>(format);
+    EXPECT_EQ(1.0f, key.matrixKeys[1].m[3][0]);
+  }
 }
 
 }  // namespace
