@@ -891,10 +891,14 @@ class XWriter {
       for (int32_t k = 0; k < key.keyCount; ++k) {
         if (key.keyTimes != nullptr) {
           s.Integer(key.keyTimes[k]);
-        } else {
+        } else if (text_) {
           // Keys kept without times were written with times that are not whole numbers; such times read
           // back as none.
           s.Float(static_cast<float>(k) + 0.5f);
+        } else {
+          // A binary time is always a whole number: times that decrease, which the playback takes for none
+          // and spaces the keys evenly, as it does keys without times.
+          s.Integer(key.keyCount - 1 - k);
         }
         s.Mark(';');
         s.Integer(16);
