@@ -212,6 +212,13 @@ class GltfBuilder {
   }
 
   void AppendTrs(std::string& node, const Matrix& local, const char* frameName) {
+    for (int k = 0; k < 16; ++k) {
+      if (!std::isfinite(local.At(k))) {
+        Warn("the matrix of frame '" + std::string(frameName) +
+             "' has a value that is not a finite number; glTF's numbers are, and it is written as 0");
+        break;
+      }
+    }
     GltfTrs trs;
     const TrsFit fit = GltfDecompose(local, trs);
     WarnFit(fit, "the matrix of frame '" + std::string(frameName) + "'");

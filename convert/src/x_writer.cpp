@@ -372,6 +372,15 @@ class XWriter {
   void Error(std::string message) { result_.errors.push_back(std::move(message)); }
   void Warn(std::string message) { result_.warnings.push_back(std::move(message)); }
 
+  static bool AllFinite(const float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!std::isfinite(values[i])) {
+        return false;
+      }
+    }
+    return true;
+  }
+
   static bool AllWithin(const float* values, size_t count, float lowest, float highest) {
     for (size_t i = 0; i < count; ++i) {
       if (!(values[i] > lowest && values[i] < highest)) {
@@ -550,6 +559,9 @@ class XWriter {
             " frames deep; the text form holds templates 512 deep");
       return;
     }
+    if (!AllFinite(&frame->localMatrix.m[0][0], 16)) {
+      Error("the matrix of frame '" + std::string(frame->name) + "' has a value that is not a finite number");
+    }
     for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
       CheckMesh(*mesh, frame->name);
     }
@@ -588,7 +600,7 @@ class XWriter {
       }
     }
     if (mesh.vertexColors != nullptr &&
-        !AllWithin(&mesh.vertexColors[0].r, 4 * static_cast<size_t>(mesh.numVertices), -1e30f, 1e30f)) {
+        !AllFinite(&mesh.vertexColors[0].r, 4 * static_cast<size_t>(mesh.numVertices))) {
       Error(where + " has a vertex colour that is not a finite number");
     }
     if (mesh.materialList != nullptr) {
@@ -625,8 +637,8 @@ class XWriter {
           break;
         }
       }
-      if (!AllWithin(skin->weights.get(), static_cast<size_t>(skin->numWeights), -3e38f, 3e38f) ||
-          !AllWithin(&skin->offsetMatrix.m[0][0], 16, -3e38f, 3e38f)) {
+      if (!AllFinite(skin->weights.get(), static_cast<size_t>(skin->numWeights)) ||
+          !AllFinite(&skin->offsetMatrix.m[0][0], 16)) {
         Error(bone + " have a weight or an offset matrix value that is not a finite number");
       }
     }

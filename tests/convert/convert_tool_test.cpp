@@ -212,6 +212,13 @@ TEST(StrictText, NamesOutsideTheCharacterSetAndCountsPastTheLimits) {
             text.errors[0]);
   EXPECT_TRUE(text.bytes.empty());
   EXPECT_TRUE(WriteXFile(*loaded.scene, XFormat::Compressed).errors.empty());
+
+  // A value that is not a number, which the binary reading lets into a frame matrix: no text for it.
+  loaded.scene->rootFrame.firstChild->localMatrix.m[1][2] = std::nanf("");
+  mesh.texCoords[1].u = 0.0f;
+  text = WriteXFile(*loaded.scene, XFormat::Text);
+  ASSERT_EQ(1u, text.errors.size());
+  EXPECT_EQ("the matrix of frame 'Bra\xc3\xa7o+1' has a value that is not a finite number", text.errors[0]);
 }
 
 TEST(StrictText, MaterialsOfOneNameInlineWhereTheirMeshesUseThem) {
