@@ -162,7 +162,7 @@ void ViewerWindow::BuildMenus() {
   connect(quit, &QAction::triggered, this, &QWidget::close);
 
   // The toggles' entries carry their key as text only: a shortcut would take the key from the drawing
-  // surface, where it flips its toggle on every frame it is held. A click flips the toggle once.
+  // surface, which hands each press to the frame driver itself. A click flips the toggle once.
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   for (const ToggleName& t : kToggleNames) {
     QAction* action =
@@ -217,7 +217,7 @@ QAction* ViewerWindow::ToggleAction(char letter) const {
 
 QString ViewerWindow::KeysAndMouseText() {
   return QStringLiteral(
-      "<p><b>Keys</b> (each flips its toggle on every frame it is held, so a tap flips it once)</p>"
+      "<p><b>Keys</b> (each press flips its toggle once, however long the key is held)</p>"
       "<table>"
       "<tr><td>W</td><td>wireframe</td></tr>"
       "<tr><td>P</td><td>pause: the pose stops</td></tr>"
@@ -235,16 +235,29 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>right drag</td><td>zoom: up moves away, down comes closer</td></tr>"
       "<tr><td>both buttons</td><td>move the target in the X-Y plane</td></tr>"
       "<tr><td>wheel</td><td>nudge the zoom</td></tr>"
+      "</table>"
+      "<p><b>In the picture</b></p>"
+      "<table>"
+      "<tr><td>green cross</td><td>the camera's target, where it turns around (at the origin until the "
+      "model is framed or the target is moved)</td></tr>"
+      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red</td></tr>"
       "</table>");
 }
 
 QString ViewerWindow::AboutText() {
   return QStringLiteral(
-             "<p><b>Quelvar %1</b>: a viewer for DirectX .x model files in the text encoding.</p>"
-             "<p>Built with Qt %2 (running on %3), under the GNU LGPL version 3.<br>"
-             "Texture images are decoded by stb_image (public domain, or the MIT licence) and readers of our "
-             "own.<br>"
-             "Drawn through OpenGL: libglvnd and Mesa, under MIT-style licences.</p>")
+             "<p><b>Quelvar %1</b>: a viewer for DirectX .x model files in the text encoding, and with the "
+             "extended reading also in the binary and the compressed binary encodings.</p>"
+             "<p>Built with these libraries, each under its own licence:</p>"
+             "<ul>"
+             "<li>Qt %2 (running on %3): the GNU LGPL version 3</li>"
+             "<li>libpng: the PNG Reference Library licence (version 2)</li>"
+             "<li>libjpeg-turbo: the IJG licence and the modified (3-clause) BSD licence</li>"
+             "<li>zlib: the zlib licence</li>"
+             "<li>{fmt}: the MIT licence</li>"
+             "<li>stb_image: public domain, or the MIT licence</li>"
+             "<li>libglvnd and Mesa, through which it draws with OpenGL: MIT-style licences</li>"
+             "</ul>")
       .arg(QLatin1String(kVersion), QLatin1String(QT_VERSION_STR), QLatin1String(qVersion()));
 }
 
