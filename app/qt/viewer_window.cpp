@@ -425,7 +425,9 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   int errors = 0;
   int warnings = 0;
   int notes = 0;  // the extended reading's, listed but not counted as problems
-  for (const Diagnostic& d : report.diagnostics) {
+  // Each warning once for its cause, with a count: a texture that 46 materials name is one problem.
+  const std::vector<Diagnostic> shown = GroupRepeatedWarnings(report.diagnostics);
+  for (const Diagnostic& d : shown) {
     const QString line = DiagnosticLine(path, d);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
@@ -452,7 +454,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
                    .arg(warnings)
                    .arg(warnings == 1 ? "" : "s");
     // The one that matters most is named, and the list holds the rest (notes are not problems).
-    if (const Diagnostic* named = MostImportantDiagnostic(report.diagnostics)) {
+    if (const Diagnostic* named = MostImportantDiagnostic(shown)) {
       summary += QStringLiteral(" - ") + DiagnosticText(*named);
       const int rest = errors + warnings - 1;
       if (rest > 0) {

@@ -248,9 +248,15 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
     const TextureOutcome& outcome = outcomes[i++];
     if (outcome.attempted && !outcome.loaded) {
+      const size_t listed = report.diagnostics.size();
       report.Add(Severity::Warning, kWholeFile,
                  "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured",
                  DiagnosticTopic::Texture);
+      if (report.diagnostics.size() > listed) {
+        // Many materials often name one texture: they are one cause.
+        report.diagnostics.back().cause = outcome.problem;
+        report.diagnostics.back().countedAs = "materials";
+      }
     }
   }
   SortFacesByMaterial(&file->rootFrame);
