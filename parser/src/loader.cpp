@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "binary_tokens.h"
+#include "file_signature.h"
 #include "parser/binary_stream.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
@@ -226,13 +227,59 @@ std::string EncodingHint(const char* text, int32_t size) {
   return "";
 }
 
+// Whether the exact reading's file header (a name, a name, a number) is whole in the first `end` bytes of
+// `text`, which are all in kFileCharacters.
+bool HeaderReadBefore(const char* text, int32_t end) {
+  LoadReport scratch;
+  stXParser parser;
+  parser.text = text;
+  parser.size = end;
+  parser.report = &scratch;
+  try {
+    const TokenKind kinds[] = {TOKEN_NAME, TOKEN_NAME, TOKEN_NUMBER};
+    for (const TokenKind kind : kinds) {
+      const stXToken* token = NextToken(parser);
+      if (token == nullptr || token->kind != kind) {
+        return false;
+      }
+    }
+  } catch (const ParseAbort&) {
+    return false;
+  }
+  return parser.pos <= end;
+}
+
+// A file refused before its header was read whole, which does not start with the magic word: no .x file at
+// all, and the message says what it looks like instead of naming a byte or a token.
+// A file of nothing but white space and comments before its first NUL is an empty one, and is refused as such.
+bool IsImpostor(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n') {
+      ++i;
+    } else if (text.substr(i, 2) == "//") {
+      i = std::min(text.find_first_of("\r\n", i), text.size());
+    } else {
+      return !StartsWithXMagic(text);
+    }
+  }
+  return false;
+}
+
 // The exact reading's check: every character up to the first NUL must belong to kFileCharacters.
 // `firstOutsideSet` is the index of the first byte that does not, which is that NUL when the check passes.
 bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, LoadReport& report) {
   if (firstOutsideSet == size || text[firstOutsideSet] == '\0') {
     return true;
   }
-  report.Add(Severity::Error, PositionOfOffset(text, firstOutsideSet),
+  const std::string_view bytes(text, static_cast<size_t>(size));
+  const SourcePosition position = PositionOfOffset(text, firstOutsideSet);
+  if (IsImpostor(bytes) && !HeaderReadBefore(text, firstOutsideSet)) {
+    report.Add(Severity::Error, position, NotAnXFileMessage(bytes));
+    return false;
+  }
+  report.Add(Severity::Error, position,
              DescribeRefusedCharacter(static_cast<unsigned char>(text[firstOutsideSet])) +
                  EncodingHint(text, static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)))));
   return false;
@@ -355,8 +402,16 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
   parser.size = effectiveSize;
   parser.report = &report;
   try {
-    NextToken(parser);
-    ParseFileHeader(parser);
+    try {
+      NextToken(parser);
+      ParseFileHeader(parser);
+    } catch (const ParseAbort&) {
+      // Refused at its header (or at a byte inside it, in the extended reading): say what the file is.
+      if (const std::string_view bytes(text, static_cast<size_t>(size)); IsImpostor(bytes)) {
+        report.diagnostics.back().message = NotAnXFileMessage(bytes);
+      }
+      throw;
+    }
     // One run reads the whole top level; another starts only after a '}' that closes nothing.
     while (NextToken(parser) != nullptr) {
       ParseTemplates(parser, file);
