@@ -267,6 +267,25 @@ bool IsImpostor(std::string_view bytes) {
   return false;
 }
 
+// Whether the extended reading's tokenizer reads the text of `size` bytes past the byte at `at` (a byte the
+// exact reading refuses): where it stands in a comment, a string, a name or a number that the extended
+// reading takes.
+bool ExtendedReadingReadsByte(const char* text, int32_t size, int32_t at) {
+  LoadReport scratch;
+  stXParser parser;
+  parser.options.extended = true;
+  parser.text = text;
+  parser.size = size;
+  parser.report = &scratch;
+  try {
+    while (parser.pos <= at && NextToken(parser) != nullptr) {
+    }
+  } catch (const ParseAbort&) {
+    return false;
+  }
+  return true;
+}
+
 // The exact reading's check: every character up to the first NUL must belong to kFileCharacters.
 // `firstOutsideSet` is the index of the first byte that does not, which is that NUL when the check passes.
 bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, LoadReport& report) {
@@ -279,9 +298,11 @@ bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, Lo
     report.Add(Severity::Error, position, NotAnXFileMessage(bytes));
     return false;
   }
+  const auto textSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
   report.Add(Severity::Error, position,
              DescribeRefusedCharacter(static_cast<unsigned char>(text[firstOutsideSet])) +
-                 EncodingHint(text, static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)))));
+                 EncodingHint(text, textSize));
+  report.diagnostics.back().extendedReads = ExtendedReadingReadsByte(text, textSize, firstOutsideSet);
   return false;
 }
 

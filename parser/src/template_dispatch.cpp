@@ -244,7 +244,8 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
     FailHere(parser,
              Phrase("templates are nested more than {} levels deep: {} stands at level {}; the file is "
                     "refused",
-                    limit, DescribeToken(&parser.token), limit + 1));
+                    limit, DescribeToken(&parser.token), limit + 1),
+             Refusal::ExtendedReads);
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);

@@ -102,6 +102,31 @@ TEST(Inspect, PrintsEachWarningOnceForItsCause) {
   EXPECT_EQ(0u, diagnostics[4]["message"].string().find("material 'Green': "));
 }
 
+// A refusal of the exact reading at something the extended reading reads says so, with the option to ask
+// for it; the render tool prints the diagnostics the same way.
+TEST(Inspect, PointsToTheExtendedReadingWhereItReadsTheRefusal) {
+  const std::string quad = kFixtures + "/broken_quad_face.x";
+  const std::string refusal = quad +
+                              ":12:3: error: face 0 has 4 indices; only triangles are supported (triangulate "
+                              "the mesh when exporting it) (the extended reading, --extended, reads this)\n";
+  const ToolRun exact = Inspect("--summary " + quad);
+  EXPECT_EQ(1, exact.status);
+  EXPECT_EQ(refusal, exact.err);
+  const ToolRun extended = Inspect("--summary --extended " + quad);
+  EXPECT_EQ(0, extended.status);
+  EXPECT_EQ(std::string::npos, extended.err.find("--extended")) << extended.err;
+  // The JSON's message stays the refusal's own.
+  const ToolRun json = Inspect("--json " + quad);
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(json.out, value, error)) << error;
+  EXPECT_EQ("face 0 has 4 indices; only triangles are supported (triangulate the mesh when exporting it)",
+            value["files"][0]["diagnostics"][0]["message"].string());
+  const ToolRun render =
+      testing::RunTool(QUELVAR_RENDER_PATH, "--size 32x32 --out " + ::testing::TempDir() + "/quad.png " + quad);
+  EXPECT_EQ(refusal, render.err);
+}
+
 TEST(Inspect, SummarisesEachFileOnOneLine) {
   const ToolRun run = Inspect("--summary " + kGood + " " + kBroken);
   EXPECT_EQ(1, run.status);
