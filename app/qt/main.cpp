@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string problem = ParseCommandLine(argc, argv, line);
   if (!problem.empty()) {
-    std::fprintf(stderr, "quelvar: %s; try 'quelvar --help'\n", problem.c_str());
+    // The usage error of every program of the project: "PROGRAM: PROBLEM (try 'PROGRAM --help')".
+    std::fprintf(stderr, "quelvar: %s (try 'quelvar --help')\n", problem.c_str());
     return 2;
   }
   if (line.help) {

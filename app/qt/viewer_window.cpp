@@ -112,7 +112,7 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   ShowInformation();
 
   statusSummary_ =
-      new QLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
+      new ElidedLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
   toggleLetters_ = new QLabel(this);
   toggleLetters_->setToolTip(QStringLiteral("The toggles that are on"));
   toggleLetters_->setMinimumWidth(toggleLetters_->fontMetrics().horizontalAdvance(QStringLiteral("WPSNBT")) +
@@ -342,7 +342,7 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
                      ExtendedReadingAccepts(path.toLocal8Bit().constData());
   if (offer) {
-    statusSummary_->setText(statusSummary_->text() +
+    statusSummary_->SetWholeText(statusSummary_->text() +
                             QStringLiteral(" (the extended reading opens this file)"));
   }
   reopenExtended_->setVisible(offer);
@@ -431,6 +431,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
     const QString line = DiagnosticLine(path, d);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
+    item->setToolTip(line);
     item->setForeground(d.severity == Severity::Error     ? QColor(190, 30, 30)
                         : d.severity == Severity::Warning ? QColor(150, 100, 0)
                                                           : QColor(40, 90, 160));
@@ -462,7 +463,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
       }
     }
   }
-  statusSummary_->setText(summary);
+  statusSummary_->SetWholeText(summary);
   showDiagnostics_->setEnabled(!report.diagnostics.empty());
   if (errors > 0) {
     diagnosticsDock_->show();  // a refused file says why at once; the list can be closed again
@@ -485,7 +486,7 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
   // Only the first of several dropped files is considered.
   const QString path = urls.first().toLocalFile();
   if (!IsDroppableModelName(path)) {
-    statusSummary_->setText(
+    statusSummary_->SetWholeText(
         path.size() > kMaxDroppedNameLength
             ? QStringLiteral("The dropped file's name is too long (%1 characters; at most 254)")
                   .arg(path.size())

@@ -396,6 +396,26 @@ class ViewerWindowTest : public QObject {
     QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
   }
 
+  // A long status line in a narrow window keeps its start and its end, with the middle left out, beside the
+  // offer of the extended reading; the tooltip and the Diagnostics list hold the whole text.
+  void theStatusLineLeavesOutItsMiddleAndItsTooltipHoldsItWhole() {
+    window_->resize(640, 480);
+    window_->OpenModelPath(kFixtures + QStringLiteral("/broken_quad_face.x"));
+    DrawFrames(Viewer(), 1);
+    QTest::qWait(50);
+    QVERIFY(window_->ReopenExtendedButton()->isVisible());
+    const QString whole = window_->StatusSummary()->text();
+    QVERIFY2(whole.endsWith(QStringLiteral("(the extended reading opens this file)")), qPrintable(whole));
+    QCOMPARE(window_->StatusSummary()->toolTip(), whole);
+    const QString shown = window_->StatusSummary()->ShownText();
+    QVERIFY2(shown.size() < whole.size() && shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(whole.left(8)) && shown.endsWith(QStringLiteral("file)")), qPrintable(shown));
+    QVERIFY(window_->StatusSummary()->width() + window_->ReopenExtendedButton()->width() <= window_->width());
+    QVERIFY(window_->DiagnosticsList()->item(0)->text().endsWith(
+        QStringLiteral("only triangles are supported (triangulate the mesh when exporting it)")));
+    Frame(*window_, "viewer-status-elided");
+  }
+
   // A file of a polygon: refused by the exact reading, with the offer to open it with the extended one, which
   // lists its note; the File menu's choice is remembered in the (test's own) settings.
   void offersTheExtendedReadingForARefusedFile() {
@@ -594,8 +614,8 @@ class ViewerWindowTest : public QObject {
          "quelvar: no display to open a window on (DISPLAY is not set); quelvar-render draws a model without "
          "one\n"},
         {{"--extended", "model.x"}, 1, "", "quelvar: no display"},
-        {{"--frames"}, 2, "", "quelvar: unknown option '--frames'; try 'quelvar --help'\n"},
-        {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time; try 'quelvar --help'\n"},
+        {{"--frames"}, 2, "", "quelvar: unknown option '--frames' (try 'quelvar --help')\n"},
+        {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
     };
     for (const auto& c : cases) {
       QProcess process;
