@@ -18,9 +18,10 @@ namespace {
 const char* const kUsage =
     "usage: quelvar [--extended] [FILE]\n"
     "\n"
-    "Shows the DirectX .x model FILE (text encoding) in a window, or an empty window to open one in.\n"
+    "Shows the DirectX .x model FILE in a window, or an empty window to open one in.\n"
     "\n"
-    "  --extended   read what real exporters write beyond the strict format\n"
+    "  --extended   read what real exporters write beyond the strict format, and binary and compressed\n"
+    "               .x files (the exact reading reads the text encoding only)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
