@@ -1,6 +1,6 @@
 // A label for one line of the status bar: a text longer than the room it has is drawn with its middle left
-// out ("file.x: 1 error ... (and 3 more)"), so that its start and end stay readable, and the whole text is its
-// tooltip. text() is always the whole text.
+// out ("file.x: 1 error ... (and 3 more)"), so that its start and end stay readable, and the whole text is
+// its tooltip. text() is always the whole text.
 #pragma once
 
 #include <QLabel>

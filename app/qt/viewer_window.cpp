@@ -343,7 +343,7 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
                      ExtendedReadingAccepts(path.toLocal8Bit().constData());
   if (offer) {
     statusSummary_->SetWholeText(statusSummary_->text() +
-                            QStringLiteral(" (the extended reading opens this file)"));
+                                 QStringLiteral(" (the extended reading opens this file)"));
   }
   reopenExtended_->setVisible(offer);
   ShowInformation();

@@ -73,7 +73,8 @@ std::string_view FirstContentLine(std::string_view bytes) {
 
 bool LooksLikeObj(std::string_view bytes) {
   const std::string_view line = FirstContentLine(bytes);
-  for (const std::string_view keyword : {"v", "vt", "vn", "vp", "f", "l", "o", "g", "s", "mtllib", "usemtl"}) {
+  for (const std::string_view keyword :
+       {"v", "vt", "vn", "vp", "f", "l", "o", "g", "s", "mtllib", "usemtl"}) {
     if (line.size() > keyword.size() && StartsWith(line, keyword) && IsSpace(line[keyword.size()])) {
       return true;
     }
@@ -128,8 +129,7 @@ std::string NotAnXFileMessage(std::string_view bytes) {
   }
   if (LooksLikeObj(bytes)) {
     kind = ", which looks like a Wavefront OBJ model";
-  } else if (StartsWith(start, "{") &&
-             bytes.substr(0, 4096).find("\"asset\"") != std::string_view::npos) {
+  } else if (StartsWith(start, "{") && bytes.substr(0, 4096).find("\"asset\"") != std::string_view::npos) {
     kind = ", which looks like a glTF model (JSON)";
   } else if (StartsWith(start, "{") || StartsWith(start, "[")) {
     kind = ", which looks like JSON";

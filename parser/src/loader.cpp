@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -249,9 +248,9 @@ bool HeaderReadBefore(const char* text, int32_t end) {
   return parser.pos <= end;
 }
 
-// A file refused before its header was read whole, which does not start with the magic word: no .x file at
-// all, and the message says what it looks like instead of naming a byte or a token.
-// A file of nothing but white space and comments before its first NUL is an empty one, and is refused as such.
+// Whether a file refused before its header was read whole is no .x file at all, so that the message says what
+// it looks like instead of naming a byte or a token: it does not start with the magic word. A file of nothing
+// but white space and comments before its first NUL is an empty one, and is refused as such.
 bool IsImpostor(std::string_view bytes) {
   const std::string_view text = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
   size_t i = 0;

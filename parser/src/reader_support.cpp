@@ -363,7 +363,7 @@ bool IsNameHere(stXParser& parser, const stXToken* token) {
 
 Refusal RefusalOfName(const stXParser& parser, const stXToken* token) {
   return !parser.options.extended && token != nullptr && token->kind == TOKEN_NUMBER ? Refusal::ExtendedReads
-                                                                                       : Refusal::Plain;
+                                                                                     : Refusal::Plain;
 }
 
 void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
@@ -423,10 +423,11 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
   }
   if (count > range.highest && count >= liftLowest && CountFits(parser, count, minimumBytes)) {
     // The exact reading refuses what the extended reading reads past the fixed limit.
-    FailHere(parser,
-             fmt::format("{} {} is out of range; {} {} to {} {}", range.what, NumberAsRead(parser.token, count),
-                         range.holder, range.lowest, range.highest, range.items),
-             Refusal::ExtendedReads);
+    FailHere(
+        parser,
+        fmt::format("{} {} is out of range; {} {} to {} {}", range.what, NumberAsRead(parser.token, count),
+                    range.holder, range.lowest, range.highest, range.items),
+        Refusal::ExtendedReads);
   }
   CheckCount(parser, count, range);
   // In a binary stream every count is held to the bytes left, within the fixed limits too: there a few bytes

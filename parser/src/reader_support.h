@@ -21,8 +21,8 @@ namespace quelvar {
 class stXBase;
 
 // What an error refuses: in the exact reading, a form outside the strict format that the extended reading
-// reads (a polygon, a rotation key, a ';' for a ',', ...), which the diagnostic then says (`extendedReads`) so
-// that the tools can point to the extended reading; or anything else.
+// reads (a polygon, a rotation key, a ';' for a ',', ...), which the diagnostic then says (`extendedReads`)
+// so that the tools can point to the extended reading; or anything else.
 enum class Refusal { Plain, ExtendedReads };
 
 // Records an error at `position` and ends the load.
@@ -35,7 +35,8 @@ enum class Refusal { Plain, ExtendedReads };
 // Exact reading: whether `found`, read where a token of kind `expected` belongs, is what the extended reading
 // takes there: the other of ',' and ';', a number in exponent form for a number, or (`between` two items of
 // a list) the next item's number with the mark left out.
-Refusal RefusalOfFound(const stXParser& parser, TokenKind expected, const stXToken* found, bool between = false);
+Refusal RefusalOfFound(const stXParser& parser, TokenKind expected, const stXToken* found,
+                       bool between = false);
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message);
 

@@ -316,9 +316,8 @@ namespace {
 
 // The texts of a text file's header as exporters write them: "xof", four digits and "txt", "0032" or "0064".
 bool IsUsualTextHeader(const std::string& magic, const std::string& format, const std::string& floatSize) {
-  const bool digits = format.size() == 7 && std::all_of(format.begin(), format.begin() + 4, [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool digits = format.size() == 7 && std::all_of(format.begin(), format.begin() + 4,
+                                                        [](char c) { return c >= '0' && c <= '9'; });
   return magic == "xof" && digits && format.compare(4, 3, "txt") == 0 &&
          (floatSize == "0032" || floatSize == "0064");
 }
@@ -336,7 +335,8 @@ void ParseFileHeader(stXParser& parser) {
   const std::string magicText = magic->text;
   const std::string format =
       Expect(parser, TOKEN_NAME, "the version and format after the magic word (such as 0303txt)").text;
-  const std::string floatSize = Expect(parser, TOKEN_NUMBER, "the float size after the format (such as 0032)").text;
+  const std::string floatSize =
+      Expect(parser, TOKEN_NUMBER, "the float size after the format (such as 0032)").text;
   if (parser.options.extended && !IsUsualTextHeader(magicText, format, floatSize)) {
     WarnAt(parser, start,
            "the file header is '" + magicText + " " + format + " " + floatSize +

@@ -1,7 +1,7 @@
 // The desktop viewer in a real window under Xvfb: opening models through a drop and through the menu command,
-// the title, the toggle keys pressed and tapped, the pause, Escape, a refused file's diagnostics, and the pixels
-// of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
-// of them.
+// the title, the toggle keys pressed and tapped, the pause, Escape, a refused file's diagnostics, and the
+// pixels of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact
+// number of them.
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -183,9 +183,8 @@ class ViewerWindowTest : public QObject {
     for (QAction* item : items) {
       texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
-    QCOMPARE(texts,
-             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading", "",
-                          "&Quit=Ctrl+Q"}));
+    QCOMPARE(texts, QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading",
+                                 "", "&Quit=Ctrl+Q"}));
     QVERIFY(items[4]->isCheckable());
     QStringList view;
     for (QAction* item : menus[1]->menu()->actions()) {
@@ -261,8 +260,8 @@ class ViewerWindowTest : public QObject {
     QVERIFY(!Viewer()->State().showNormals);
     DrawFrames(Viewer(), 2);
     QVERIFY(!Viewer()->State().showNormals);
-    for (const auto& [key, letter] : {std::pair{Qt::Key_P, 'P'}, {Qt::Key_S, 'S'}, {Qt::Key_B, 'B'},
-                                     {Qt::Key_T, 'T'}}) {
+    for (const auto& [key, letter] :
+         {std::pair{Qt::Key_P, 'P'}, {Qt::Key_S, 'S'}, {Qt::Key_B, 'B'}, {Qt::Key_T, 'T'}}) {
       QTest::keyPress(Viewer(), key);
       DrawFrames(Viewer(), 4);
       QTest::keyRelease(Viewer(), key);

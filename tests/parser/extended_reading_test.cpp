@@ -390,8 +390,7 @@ namespace {
 // can point to it; the extended reading's own errors never say so. Each row checks the exact reading's
 // refusal and, when it says so, that the extended reading indeed reads past it.
 TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
-  const std::string quad =
-      "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n";
+  const std::string quad = "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n";
   const std::string keyOfType = "AnimationSet { Animation { {B} AnimationKey { %; 1; 0;4;1,0,0,0;;; } } }\n";
   const auto withKeyType = [&](const char* type) {
     std::string text = std::string(kBone) + keyOfType;

@@ -164,11 +164,13 @@ TEST(CharacterCheck, NamesWhatIsNotAnXFile) {
     std::string bytes;
     const char* fragment;
   } cases[] = {
-      {"a PNG renamed .x", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), "89 50 4E 47 0D 0A 1A 0A, the signature of a PNG image"},
+      {"a PNG renamed .x", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       "89 50 4E 47 0D 0A 1A 0A, the signature of a PNG image"},
       {"a JPEG", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "FF D8 FF E0, the signature of a JPEG image"},
       {"a ZIP archive", std::string("PK\x03\x04\x14\0\0\0", 8), "the signature of a ZIP archive"},
       {"a binary glTF", std::string("glTF\x02\0\0\0", 8), "the signature of a binary glTF model"},
-      {"a glTF", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n", "the text '{', which looks like a glTF model"},
+      {"a glTF", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n",
+       "the text '{', which looks like a glTF model"},
       {"an OBJ", "# Blender OBJ File\nmtllib cube.mtl\no Cube\nv 1.0 1.0 -1.0\n",
        "the text '# Blender OBJ File', which looks like a Wavefront OBJ model"},
       {"an OBJ without comments", "v 1.0 1.0 -1.0\nf 1 2 3\n", "which looks like a Wavefront OBJ model"},
@@ -186,8 +188,9 @@ TEST(CharacterCheck, NamesWhatIsNotAnXFile) {
   }
   // The exact reading's refusals keep their messages where the file starts as an .x file, or once its header
   // was read whole: only the file's start is judged.
-  EXPECT_NE(std::string::npos, LoadText("xof 0303txt\nFrame {", false).FirstError().message.find(
-                                   "expected the float size after the format"));
+  EXPECT_NE(std::string::npos, LoadText("xof 0303txt\nFrame {", false)
+                                   .FirstError()
+                                   .message.find("expected the float size after the format"));
   EXPECT_NE(std::string::npos,
             LoadText("abcd 0303txt 0032\n// caf\xC3\xA9\n", false).FirstError().message.find("byte 0xC3"));
 }
@@ -202,8 +205,9 @@ TEST(LoadXFile, ReadsAnUnusualHeaderAndTheExtendedReadingWarnsOfIt) {
   const auto extended = LoadText(text, false, ReadOptions{.extended = true});
   ASSERT_EQ(1u, extended.report.diagnostics.size()) << extended.Listing();
   EXPECT_EQ(Severity::Warning, extended.report.diagnostics[0].severity);
-  EXPECT_EQ("the file header is 'abcd 0303txt 0032', not one such as 'xof 0303txt 0032'; read as a text .x file",
-            extended.report.diagnostics[0].message);
+  EXPECT_EQ(
+      "the file header is 'abcd 0303txt 0032', not one such as 'xof 0303txt 0032'; read as a text .x file",
+      extended.report.diagnostics[0].message);
   for (const char* usual : {"xof 0302txt 0064\n", "xof\t0303txt\t0032\n"}) {
     const auto loaded = LoadText(std::string(usual) + kTriangle, false, ReadOptions{.extended = true});
     EXPECT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();

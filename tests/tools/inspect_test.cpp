@@ -122,8 +122,8 @@ TEST(Inspect, PointsToTheExtendedReadingWhereItReadsTheRefusal) {
   ASSERT_TRUE(JsonValue::Parse(json.out, value, error)) << error;
   EXPECT_EQ("face 0 has 4 indices; only triangles are supported (triangulate the mesh when exporting it)",
             value["files"][0]["diagnostics"][0]["message"].string());
-  const ToolRun render =
-      testing::RunTool(QUELVAR_RENDER_PATH, "--size 32x32 --out " + ::testing::TempDir() + "/quad.png " + quad);
+  const ToolRun render = testing::RunTool(QUELVAR_RENDER_PATH,
+                                          "--size 32x32 --out " + ::testing::TempDir() + "/quad.png " + quad);
   EXPECT_EQ(refusal, render.err);
 }
 
