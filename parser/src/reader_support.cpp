@@ -23,22 +23,26 @@ void FailHere(stXParser& parser, std::string message, Refusal refusal) {
   FailAt(parser, CurrentPosition(parser), std::move(message), refusal);
 }
 
-Refusal RefusalOfFound(const stXParser& parser, TokenKind expected, const stXToken* found, bool between) {
+Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between) {
   if (parser.options.extended || parser.binary != nullptr || found == nullptr) {
     return Refusal::Plain;
   }
-  const bool mark = expected == TOKEN_COMMA || expected == TOKEN_SEMICOLON;
-  if (mark && (found->kind == TOKEN_COMMA || found->kind == TOKEN_SEMICOLON)) {
+  if (found->kind == TOKEN_COMMA || found->kind == TOKEN_SEMICOLON) {
     return Refusal::ExtendedReads;  // one mark written for the other
   }
-  if (mark && between && found->kind == TOKEN_NUMBER) {
+  if (between && found->kind == TOKEN_NUMBER) {
     return Refusal::ExtendedReads;  // the mark between two items left out
   }
-  if (expected == TOKEN_NUMBER && found->kind == TOKEN_NAME && !found->quoted &&
-      IsExponentFormNumber(found->text, found->length)) {
-    return Refusal::ExtendedReads;
-  }
   return Refusal::Plain;
+}
+
+Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found) {
+  if (parser.options.extended || parser.binary != nullptr || found == nullptr || expected != TOKEN_NUMBER) {
+    return Refusal::Plain;
+  }
+  return found->kind == TOKEN_NAME && !found->quoted && IsExponentFormNumber(found->text, found->length)
+             ? Refusal::ExtendedReads
+             : Refusal::Plain;
 }
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message) {
@@ -137,7 +141,7 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
-    FailExpected(parser, token, what, RefusalOfFound(parser, kind, token));
+    FailExpected(parser, token, what, RefusalOfNumber(parser, kind, token));
   }
   return *token;
 }
@@ -150,7 +154,7 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* wha
   if (!parser.options.extended) {
     const stXToken* token = NextToken(parser);
     if (token == nullptr || token->kind != mark) {
-      FailExpected(parser, token, what, RefusalOfFound(parser, mark, token, between));
+      FailExpected(parser, token, what, RefusalOfMark(parser, token, between));
     }
     return;
   }
@@ -407,11 +411,13 @@ bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimum
   return true;
 }
 
-void CheckCount(stXParser& parser, int32_t count, const CountRange& range) {
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, Refusal refusal) {
   if (count < range.lowest || count > range.highest) {
-    FailHere(parser, fmt::format("{} {} is out of range; {} {} to {} {}", range.what,
-                                 NumberAsRead(parser.token, count), range.holder, range.lowest, range.highest,
-                                 range.items));
+    FailHere(
+        parser,
+        fmt::format("{} {} is out of range; {} {} to {} {}", range.what, NumberAsRead(parser.token, count),
+                    range.holder, range.lowest, range.highest, range.items),
+        refusal);
   }
 }
 
@@ -421,15 +427,9 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
       LiftLimit(parser, count, liftLowest, minimumBytes, range.what)) {
     return;
   }
-  if (count > range.highest && count >= liftLowest && CountFits(parser, count, minimumBytes)) {
-    // The exact reading refuses what the extended reading reads past the fixed limit.
-    FailHere(
-        parser,
-        fmt::format("{} {} is out of range; {} {} to {} {}", range.what, NumberAsRead(parser.token, count),
-                    range.holder, range.lowest, range.highest, range.items),
-        Refusal::ExtendedReads);
-  }
-  CheckCount(parser, count, range);
+  // The exact reading refuses a count past the fixed limit that the extended reading reads.
+  const bool lifted = count > range.highest && count >= liftLowest && CountFits(parser, count, minimumBytes);
+  CheckCount(parser, count, range, lifted ? Refusal::ExtendedReads : Refusal::Plain);
   // In a binary stream every count is held to the bytes left, within the fixed limits too: there a few bytes
   // could otherwise ask for arrays of the largest counts those limits allow. A text file keeps the exact
   // reading's order of checks, where such a count fails at its list.
@@ -460,7 +460,7 @@ const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> 
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != TOKEN_NUMBER) {
     FailExpected(parser, token, "a number for " + ItemPhrase(item, i),
-                 RefusalOfFound(parser, TOKEN_NUMBER, token));
+                 RefusalOfNumber(parser, TOKEN_NUMBER, token));
   }
   return *token;
 }
@@ -483,7 +483,7 @@ void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t
                  expected == TOKEN_COMMA
                      ? fmt::format("',' after {} (the list holds {})", ItemPhrase(item, i), count)
                      : fmt::format("';' after {}, the last of the {}", ItemPhrase(item, i), count),
-                 RefusalOfFound(parser, expected, mark, i + 1 < count));
+                 RefusalOfMark(parser, mark, i + 1 < count));
   }
 }
 

@@ -32,11 +32,13 @@ enum class Refusal { Plain, ExtendedReads };
 // Records an error at the current token, or at the end of the input when the tokenizer has reached it.
 [[noreturn]] void FailHere(stXParser& parser, std::string message, Refusal refusal = Refusal::Plain);
 
-// Exact reading: whether `found`, read where a token of kind `expected` belongs, is what the extended reading
-// takes there: the other of ',' and ';', a number in exponent form for a number, or (`between` two items of
-// a list) the next item's number with the mark left out.
-Refusal RefusalOfFound(const stXParser& parser, TokenKind expected, const stXToken* found,
-                       bool between = false);
+// Exact reading: whether `found`, read where a ',' or ';' belongs, is what the extended reading takes there:
+// the other of the two, or (`between` two items of a list) the next item's number with the mark left out.
+Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between);
+
+// Exact reading: whether `found`, read where a token of kind `expected` belongs, is a number in exponent form
+// where a number belongs, which the extended reading reads.
+Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found);
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message);
 
@@ -125,7 +127,7 @@ struct CountRange {
 
 // Checks the count just read, the current token, against `range`, and ends the load with the range's message
 // when it lies outside.
-void CheckCount(stXParser& parser, int32_t count, const CountRange& range);
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, Refusal refusal = Refusal::Plain);
 
 // The same for a count whose limit the extended reading lifts: there a count outside the range is taken when
 // LiftLimit(parser, count, liftLowest, minimumBytes, range.what) takes it.
@@ -150,7 +152,7 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, fmt::format_string<Arg
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
     FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
-                 RefusalOfFound(parser, kind, token));
+                 RefusalOfNumber(parser, kind, token));
   }
   return *token;
 }
@@ -373,7 +375,7 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_str
     const stXToken* token = NextToken(parser);
     if (token == nullptr || token->kind != mark) {
       FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
-                   RefusalOfFound(parser, mark, token, between));
+                   RefusalOfMark(parser, token, between));
     }
     return;
   }

@@ -415,6 +415,8 @@ TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
        "Frame A { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n", true},
       {"a number for a frame name", "Frame 294 { Mesh { 0; 0; ; } }\n", true},
       {"a word for a number", "Mesh { one; }\n", false},
+      {"',' for ';' where both readings want ';'",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1, 0; } } }\n", false},
   };
   for (const auto& c : cases) {
     const LoadedText exact = LoadText(c.body);
