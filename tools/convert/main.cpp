@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/diagnostics_output.h"
 #include "convert/conversion.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"
@@ -144,7 +145,7 @@ struct FileWork {
   LoadReport report;
   int status = 0;
   std::string line;
-  std::vector<std::string> messages;  // for stderr, in order
+  std::vector<std::string> messages;  // for stderr after the load's diagnostics, in order
 };
 
 std::string OutputPathFor(const ConvertOptions& options, const std::string& input) {
@@ -227,9 +228,6 @@ bool Load(FileWork& work, const ConvertOptions& options) {
   work.scene = std::make_unique<stXFile>();
   work.report = LoadXFile(work.device.get(), work.scene.get(), work.input.c_str(),
                           ReadOptions{.extended = options.extended});
-  for (const Diagnostic& diagnostic : work.report.diagnostics) {
-    work.messages.push_back(FormatDiagnostic(work.input, diagnostic));
-  }
   if (!work.report.fileOpened) {
     work.status = 2;
     work.line = work.input + ": not converted: it cannot be opened";
@@ -251,6 +249,7 @@ bool Load(FileWork& work, const ConvertOptions& options) {
 }
 
 void Report(FileWork& work) {
+  PrintLoadDiagnostics(work.input, work.report);
   for (const std::string& message : work.messages) {
     std::fprintf(stderr, "%s\n", message.c_str());
   }
