@@ -30,7 +30,7 @@ grep -qxF -- "$expected" <<<"$log" || { echo "$log" >&2; fail "the message is no
 ! grep -q 'CMake Warning\|CMake Error' <<<"$log" || { echo "$log" >&2; fail "the configure warned"; }
 
 targets=$("$cmake" --build "$build" --target help 2>&1)
-for program in quelvar quelvar-inspect quelvar-render; do
+for program in quelvar quelvar-inspect quelvar-render quelvar-convert; do
   grep -q "^$program:" <<<"$targets" || fail "the program $program is not built"
 done
 for left_out in parser_tests viewer_tests quelvar-bench-load; do
