@@ -588,7 +588,6 @@ class GltfBuilder {
     skin.weight.assign(n * kSlots, 0.0f);
     int ownFrame = -1;
     int dropped = 0;
-    int unweighted = 0;
     for (size_t v = 0; v < n; ++v) {
       std::vector<Influence>& list = influences[v];
       // One joint named twice adds up.
@@ -621,7 +620,6 @@ class GltfBuilder {
         }
         merged = {{ownFrame, 1.0f}};
         total = 1.0;
-        ++unweighted;
       }
       // Weights sum to 1: each divided by the sum, the largest taking what the rounding leaves.
       float rest = 1.0f;
@@ -640,7 +638,6 @@ class GltfBuilder {
       Warn(std::to_string(dropped) + " vertices of the mesh of frame '" + std::string(meshFrame.name) +
            "' have more than eight influences; the eight strongest are kept");
     }
-    (void)unweighted;
     return skin;
   }
 
