@@ -302,8 +302,23 @@ class GltfBuilder {
   // --- materials and textures ---
 
   void AddMaterials() {
+    // Exporters that write every alpha as 0 mean opaque materials; written as they stand, the model would
+    // be invisible in every glTF viewer. So such a file's materials are written opaque, as the viewer's
+    // Studio lighting draws them.
+    bool allTransparent = file_.firstMaterial != nullptr;
+    for (const stXMaterial* m = file_.firstMaterial; m != nullptr && allTransparent; m = m->next) {
+      allTransparent = m->faceColor.a == 0.0f;
+    }
+    if (allTransparent) {
+      Warn(
+          "every material of the file is fully transparent (alpha 0), as exporters write opaque ones; they "
+          "are written opaque");
+    }
     for (const stXMaterial* m = file_.firstMaterial; m != nullptr; m = m->next) {
-      const ColorValue& c = m->faceColor;
+      ColorValue c = m->faceColor;
+      if (allTransparent) {
+        c.a = 1.0f;
+      }
       std::string material = "{\"name\":";
       AppendString(material, Utf8Name(m->name));
       const float base[4] = {std::clamp(Finite(c.r), 0.0f, 1.0f), std::clamp(Finite(c.g), 0.0f, 1.0f),

@@ -377,6 +377,32 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
   EXPECT_TRUE(HasWarning(c.result, "'nowhere.png' is written without its texture"));
 }
 
+TEST(GltfMapping, AFileOfOnlyFullyTransparentMaterialsIsWrittenOpaque) {
+  TempFolder folder;
+  const std::string mesh =
+      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 1;; {A} {B} } }\n";
+  WriteText(folder.path() / "clear.x",
+            "xof 0303txt 0032\nMaterial A { 1;0;0;0;; 0; 0;0;0;; 0;0;0;; }\n"
+            "Material B { 0;1;0;0;; 0; 0;0;0;; 0;0;0;; }\n" +
+                mesh);
+  Converted clear = Convert(folder.path() / "clear.x");
+  ASSERT_EQ(2u, clear.model.materials.size());
+  for (const tinygltf::Material& material : clear.model.materials) {
+    EXPECT_EQ("OPAQUE", material.alphaMode);
+    EXPECT_EQ(1.0, material.pbrMetallicRoughness.baseColorFactor[3]);
+  }
+  EXPECT_TRUE(HasWarning(clear.result, "they are written opaque"));
+  // One material of alpha 0 among others is as transparent as it says.
+  WriteText(folder.path() / "some.x",
+            "xof 0303txt 0032\nMaterial A { 1;0;0;0;; 0; 0;0;0;; 0;0;0;; }\n"
+            "Material B { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; }\n" +
+                mesh);
+  Converted some = Convert(folder.path() / "some.x");
+  EXPECT_EQ("BLEND", some.model.materials[0].alphaMode);
+  EXPECT_EQ(0.0, some.model.materials[0].pbrMetallicRoughness.baseColorFactor[3]);
+  EXPECT_FALSE(HasWarning(some.result, "written opaque"));
+}
+
 TEST(GltfMapping, VertexColoursBecomeColor0) {
   TempFolder folder;
   WriteText(folder.path() / "tri.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n");
