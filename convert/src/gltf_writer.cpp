@@ -303,8 +303,7 @@ class GltfBuilder {
 
   void AddMaterials() {
     // Exporters that write every alpha as 0 mean opaque materials; written as they stand, the model would
-    // be invisible in every glTF viewer. So such a file's materials are written opaque, as the viewer's
-    // Studio lighting draws them.
+    // be invisible in every glTF viewer. So such a file's materials are written opaque.
     bool allTransparent = file_.firstMaterial != nullptr;
     for (const stXMaterial* m = file_.firstMaterial; m != nullptr && allTransparent; m = m->next) {
       allTransparent = m->faceColor.a == 0.0f;
