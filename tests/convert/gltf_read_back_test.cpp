@@ -281,7 +281,7 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
   if (files.empty()) {
     GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
   }
-  int checked = 0, posed = 0, skinnedVertices = 0;
+  int checked = 0, posed = 0, posedSets = 0, skinnedVertices = 0;
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.string());
     Loaded source;
@@ -358,136 +358,152 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
     size_t gltfChannels = 0;
     for (const tinygltf::Animation& animation : model.animations) {
       gltfChannels += animation.channels.size();
-      if (!model.animations.empty() && &animation == &model.animations.front()) {
-        EXPECT_EQ(std::string(scene.firstAnimSet->name), animation.name);
-      }
     }
     EXPECT_EQ(channels, gltfChannels);
 
-    // Poses at a few moments of the first set, where every key of it comes apart cleanly.
+    // Poses at a few moments of every set, where every key comes apart cleanly: each set that drives a
+    // frame played by the timed playback, against the glTF animation of its name.
     const bool clean = std::none_of(result.warnings.begin(), result.warnings.end(), [](const std::string& w) {
       return w.find("shear") != std::string::npos || w.find("zero scale") != std::string::npos ||
              w.find("projective") != std::string::npos;
     });
-    if (model.animations.empty() || scene.firstAnimSet == nullptr || !clean ||
-        scene.firstAnimSet->firstAnimation == nullptr) {
+    if (model.animations.empty() || !clean) {
       continue;
     }
     ++posed;
     const uint32_t tps = ConversionTicksPerSecond(scene);
-    const double cycle = AnimationSetCycle(*scene.firstAnimSet, tps);
-    for (const double fraction : {0.0, 0.37, 0.81}) {
-      const double seconds = fraction * cycle / tps;
-      SCOPED_TRACE("at " + std::to_string(seconds) + " s");
-      UpdatePoseTimed(source.scene.get(), 0.0, seconds, false);
-      std::vector<NodeTrs> trs(model.nodes.size());
-      for (size_t n = 0; n < model.nodes.size(); ++n) {
-        const tinygltf::Node& node = model.nodes[n];
-        for (size_t c = 0; c < node.translation.size(); ++c)
-          trs[n].t[c] = node.translation[c];
-        for (size_t c = 0; c < node.rotation.size(); ++c)
-          trs[n].r[c] = node.rotation[c];
-        for (size_t c = 0; c < node.scale.size(); ++c)
-          trs[n].s[c] = node.scale[c];
-      }
-      Sample(model, model.animations.front(), seconds, trs);
-      std::vector<Mat> globals(model.nodes.size());
-      Mat identity{};
-      identity[0] = identity[5] = identity[10] = identity[15] = 1;
-      for (const int n : model.scenes[0].nodes) {
-        Globals(model, n, identity, trs, globals);
-      }
+    size_t animationIndex = 0;
+    for (stXAnimSet* set = source.scene->firstAnimSet; set != nullptr; set = set->next) {
+      bool drives = false;
       for (const auto& [frame, node] : nodeOfFrame) {
-        float expected[16];
-        GltfMatrix(frame->poseMatrix, expected);
-        const Mat& actual = globals[static_cast<size_t>(node)];
-        const double tolerance = 2e-3 * Scale(actual);
-        for (int k = 0; k < 16; ++k) {
-          ASSERT_NEAR(expected[k], actual[static_cast<size_t>(k)], tolerance)
-              << frame->name << " element " << k;
-        }
+        const stXAnimation* a = FindAnimation(set, frame->name);
+        drives = drives || (a != nullptr && a->key != nullptr && a->key->keyCount > 0);
       }
-      // Skinned vertices: glTF's joints, weights and inverse bind matrices against the skinning of the
-      // records with the same weights summing to 1.
-      for (size_t n = 0; n < model.nodes.size(); ++n) {
-        const tinygltf::Node& node = model.nodes[n];
-        if (node.skin < 0) {
-          continue;
+      if (!drives) {
+        continue;
+      }
+      ASSERT_LT(animationIndex, model.animations.size());
+      const tinygltf::Animation& animation = model.animations[animationIndex++];
+      EXPECT_EQ(std::string(set->name), animation.name);
+      SCOPED_TRACE(std::string("set ") + set->name);
+      StartAnimationSet(source.scene.get(), set);
+      const double cycle = AnimationSetCycle(*set, tps);
+      ++posedSets;
+      for (const double fraction : {0.0, 0.37, 0.81}) {
+        const double seconds = fraction * cycle / tps;
+        SCOPED_TRACE("at " + std::to_string(seconds) + " s");
+        UpdatePoseTimed(source.scene.get(), 0.0, seconds, false);
+        std::vector<NodeTrs> trs(model.nodes.size());
+        for (size_t n = 0; n < model.nodes.size(); ++n) {
+          const tinygltf::Node& node = model.nodes[n];
+          for (size_t c = 0; c < node.translation.size(); ++c)
+            trs[n].t[c] = node.translation[c];
+          for (size_t c = 0; c < node.rotation.size(); ++c)
+            trs[n].r[c] = node.rotation[c];
+          for (size_t c = 0; c < node.scale.size(); ++c)
+            trs[n].s[c] = node.scale[c];
         }
-        const tinygltf::Skin& skin = model.skins[static_cast<size_t>(node.skin)];
-        const std::vector<double> inverse = AccessorValues(model, skin.inverseBindMatrices);
-        const tinygltf::Primitive& primitive =
-            model.meshes[static_cast<size_t>(node.mesh)].primitives.front();
-        const std::vector<double> positions = AccessorValues(model, primitive.attributes.at("POSITION"));
-        std::vector<std::vector<double>> joints, weights;
-        for (const char* set : {"0", "1"}) {
-          if (primitive.attributes.count(std::string("JOINTS_") + set) != 0) {
-            joints.push_back(AccessorValues(model, primitive.attributes.at(std::string("JOINTS_") + set)));
-            weights.push_back(AccessorValues(model, primitive.attributes.at(std::string("WEIGHTS_") + set)));
+        Sample(model, animation, seconds, trs);
+        std::vector<Mat> globals(model.nodes.size());
+        Mat identity{};
+        identity[0] = identity[5] = identity[10] = identity[15] = 1;
+        for (const int n : model.scenes[0].nodes) {
+          Globals(model, n, identity, trs, globals);
+        }
+        for (const auto& [frame, node] : nodeOfFrame) {
+          float expected[16];
+          GltfMatrix(frame->poseMatrix, expected);
+          const Mat& actual = globals[static_cast<size_t>(node)];
+          const double tolerance = 2e-3 * Scale(actual);
+          for (int k = 0; k < 16; ++k) {
+            ASSERT_NEAR(expected[k], actual[static_cast<size_t>(k)], tolerance)
+                << frame->name << " element " << k;
           }
         }
-        const stXMesh* mesh = nullptr;
-        const stXFrame* meshFrame = nullptr;
-        for (const auto& [m, f] : meshes) {
-          if (m->skinWeights != nullptr && node.name == std::string(f->name) + "-skinned") {
-            mesh = m;
-            meshFrame = f;
-          }
-        }
-        ASSERT_NE(nullptr, mesh) << node.name;
-        // The records' influences, normalised.
-        const auto vertices = static_cast<size_t>(mesh->numVertices);
-        std::vector<double> sum(3 * vertices, 0.0), total(vertices, 0.0);
-        for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
-          const stXFrame* bone = FirstFrameNamed(&scene.rootFrame, record->boneName);
-          if (bone == nullptr) {
+        // Skinned vertices: glTF's joints, weights and inverse bind matrices against the skinning of the
+        // records with the same weights summing to 1.
+        for (size_t n = 0; n < model.nodes.size(); ++n) {
+          const tinygltf::Node& node = model.nodes[n];
+          if (node.skin < 0) {
             continue;
           }
-          const Matrix combined = MatrixMultiply(record->offsetMatrix, bone->poseMatrix);
-          for (int32_t k = 0; k < record->numWeights; ++k) {
-            const auto v = static_cast<size_t>(record->vertexIndices[k]);
-            if (v >= vertices || !(record->weights[k] > 0)) {
+          const tinygltf::Skin& skin = model.skins[static_cast<size_t>(node.skin)];
+          const std::vector<double> inverse = AccessorValues(model, skin.inverseBindMatrices);
+          const tinygltf::Primitive& primitive =
+              model.meshes[static_cast<size_t>(node.mesh)].primitives.front();
+          const std::vector<double> positions = AccessorValues(model, primitive.attributes.at("POSITION"));
+          std::vector<std::vector<double>> joints, weights;
+          for (const char* number : {"0", "1"}) {
+            if (primitive.attributes.count(std::string("JOINTS_") + number) != 0) {
+              joints.push_back(
+                  AccessorValues(model, primitive.attributes.at(std::string("JOINTS_") + number)));
+              weights.push_back(
+                  AccessorValues(model, primitive.attributes.at(std::string("WEIGHTS_") + number)));
+            }
+          }
+          const stXMesh* mesh = nullptr;
+          const stXFrame* meshFrame = nullptr;
+          for (const auto& [m, f] : meshes) {
+            if (m->skinWeights != nullptr && node.name == std::string(f->name) + "-skinned") {
+              mesh = m;
+              meshFrame = f;
+            }
+          }
+          ASSERT_NE(nullptr, mesh) << node.name;
+          // The records' influences, normalised.
+          const auto vertices = static_cast<size_t>(mesh->numVertices);
+          std::vector<double> sum(3 * vertices, 0.0), total(vertices, 0.0);
+          for (const stXSkinWeights* record = mesh->skinWeights; record != nullptr; record = record->next) {
+            const stXFrame* bone = FirstFrameNamed(&scene.rootFrame, record->boneName);
+            if (bone == nullptr) {
               continue;
             }
-            const Vector3 p = Vec3TransformCoord(mesh->vertices[v], combined);
-            sum[3 * v] += record->weights[k] * p.x;
-            sum[3 * v + 1] += record->weights[k] * p.y;
-            sum[3 * v + 2] += record->weights[k] * p.z;
-            total[v] += record->weights[k];
-          }
-        }
-        for (size_t v = 0; v < vertices; ++v) {
-          Vector3 expected;
-          if (total[v] > 0) {
-            expected = {static_cast<float>(sum[3 * v] / total[v]),
-                        static_cast<float>(sum[3 * v + 1] / total[v]),
-                        static_cast<float>(sum[3 * v + 2] / total[v])};
-          } else {
-            expected = Vec3TransformCoord(mesh->vertices[v], meshFrame->poseMatrix);
-          }
-          expected = GltfPoint(expected);
-          double actual[3] = {0, 0, 0};
-          for (size_t slot = 0; slot < 4 * joints.size(); ++slot) {
-            const double w = weights[slot / 4][4 * v + slot % 4];
-            if (w == 0) {
-              continue;
-            }
-            const auto joint = static_cast<size_t>(joints[slot / 4][4 * v + slot % 4]);
-            Mat ibm;
-            std::copy(&inverse[16 * joint], &inverse[16 * joint] + 16, ibm.begin());
-            const Mat m = Multiply(globals[static_cast<size_t>(skin.joints[joint])], ibm);
-            const double* p = &positions[3 * v];
-            for (int r = 0; r < 3; ++r) {
-              actual[r] += w * (m[static_cast<size_t>(r)] * p[0] + m[static_cast<size_t>(4 + r)] * p[1] +
-                                m[static_cast<size_t>(8 + r)] * p[2] + m[static_cast<size_t>(12 + r)]);
+            const Matrix combined = MatrixMultiply(record->offsetMatrix, bone->poseMatrix);
+            for (int32_t k = 0; k < record->numWeights; ++k) {
+              const auto v = static_cast<size_t>(record->vertexIndices[k]);
+              if (v >= vertices || !(record->weights[k] > 0)) {
+                continue;
+              }
+              const Vector3 p = Vec3TransformCoord(mesh->vertices[v], combined);
+              sum[3 * v] += record->weights[k] * p.x;
+              sum[3 * v + 1] += record->weights[k] * p.y;
+              sum[3 * v + 2] += record->weights[k] * p.z;
+              total[v] += record->weights[k];
             }
           }
-          const double size =
-              1e-3 * std::max({1.0, std::fabs(actual[0]), std::fabs(actual[1]), std::fabs(actual[2])});
-          ASSERT_NEAR(expected.x, actual[0], size) << node.name << " vertex " << v;
-          ASSERT_NEAR(expected.y, actual[1], size) << node.name << " vertex " << v;
-          ASSERT_NEAR(expected.z, actual[2], size) << node.name << " vertex " << v;
-          ++skinnedVertices;
+          for (size_t v = 0; v < vertices; ++v) {
+            Vector3 expected;
+            if (total[v] > 0) {
+              expected = {static_cast<float>(sum[3 * v] / total[v]),
+                          static_cast<float>(sum[3 * v + 1] / total[v]),
+                          static_cast<float>(sum[3 * v + 2] / total[v])};
+            } else {
+              expected = Vec3TransformCoord(mesh->vertices[v], meshFrame->poseMatrix);
+            }
+            expected = GltfPoint(expected);
+            double actual[3] = {0, 0, 0};
+            for (size_t slot = 0; slot < 4 * joints.size(); ++slot) {
+              const double w = weights[slot / 4][4 * v + slot % 4];
+              if (w == 0) {
+                continue;
+              }
+              const auto joint = static_cast<size_t>(joints[slot / 4][4 * v + slot % 4]);
+              Mat ibm;
+              std::copy(&inverse[16 * joint], &inverse[16 * joint] + 16, ibm.begin());
+              const Mat m = Multiply(globals[static_cast<size_t>(skin.joints[joint])], ibm);
+              const double* p = &positions[3 * v];
+              for (int r = 0; r < 3; ++r) {
+                actual[r] += w * (m[static_cast<size_t>(r)] * p[0] + m[static_cast<size_t>(4 + r)] * p[1] +
+                                  m[static_cast<size_t>(8 + r)] * p[2] + m[static_cast<size_t>(12 + r)]);
+              }
+            }
+            const double size =
+                1e-3 * std::max({1.0, std::fabs(actual[0]), std::fabs(actual[1]), std::fabs(actual[2])});
+            ASSERT_NEAR(expected.x, actual[0], size) << node.name << " vertex " << v;
+            ASSERT_NEAR(expected.y, actual[1], size) << node.name << " vertex " << v;
+            ASSERT_NEAR(expected.z, actual[2], size) << node.name << " vertex " << v;
+            ++skinnedVertices;
+          }
         }
       }
     }
@@ -495,8 +511,8 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
   EXPECT_GT(checked, 60);
   EXPECT_GT(posed, 10);
   EXPECT_GT(skinnedVertices, 10000);
-  std::printf("%d files read back, %d posed, %d skinned vertices compared\n", checked, posed,
-              skinnedVertices);
+  std::printf("%d files read back, %d posed in %d animation sets, %d skinned vertices compared\n", checked,
+              posed, posedSets, skinnedVertices);
 }
 
 }  // namespace
