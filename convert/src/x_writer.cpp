@@ -704,7 +704,8 @@ class XWriter {
     s.Close();
   }
 
-  // A list of `count` items written by `item`, each ended by `last` (';') or, but for the last, `between`.
+  // A list of `count` items written by `item`, each followed by "," and the last by ";"; an empty list is
+  // its ";" alone.
   template <typename Item>
   void WriteList(int32_t count, Item item) {
     for (int32_t i = 0; i < count; ++i) {
