@@ -874,6 +874,13 @@ class XWriter {
         s.Reference(materialNames_[static_cast<size_t>(material)]);
       }
     }
+    // A list that declares more materials than its faces use gets the rest as references to its last one,
+    // which no face names: the binary reading holds a declared count to the entries that follow it.
+    if (!slots.materials.empty()) {
+      for (auto k = static_cast<int32_t>(slots.materials.size()); k < list.numMaterials; ++k) {
+        s.Reference(materialNames_[static_cast<size_t>(slots.materials.back())]);
+      }
+    }
     s.Close();
   }
 

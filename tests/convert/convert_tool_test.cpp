@@ -251,6 +251,22 @@ TEST(StrictText, MaterialsOfOneNameInlineWhereTheirMeshesUseThem) {
 namespace quelvar {
 namespace {
 
+TEST(StrictText, AListOfMoreMaterialsThanItsFacesUseKeepsItsCountInEveryForm) {
+  // A list may end before the materials it declares; the binary reading wants an entry for each.
+  const testing::LoadedText source = testing::LoadText(
+      "Material A { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\n"
+      "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 91; 1; 0;; {A} } }\n");
+  ASSERT_FALSE(source.report.HasErrors()) << source.Listing();
+  for (const XFormat format : {XFormat::Text, XFormat::Binary, XFormat::Compressed}) {
+    const XWriteResult written = WriteXFile(*source.scene, format);
+    const testing::LoadedText back =
+        testing::LoadText(written.bytes, false, ReadOptions{.extended = format != XFormat::Text});
+    ASSERT_FALSE(back.report.HasErrors()) << back.Listing();
+    EXPECT_EQ(91, back.scene->rootFrame.firstMesh->materialList->numMaterials);
+    EXPECT_EQ(1, back.scene->MaterialCount());
+  }
+}
+
 TEST(StrictText, KeysWithoutTimesStayWithoutTimesInEveryForm) {
   // A time that is not a whole number leaves the key record without times; so does what is written of it.
   const testing::LoadedText source = testing::LoadText(
