@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 
 #include "binary_tokens.h"
 #include "parser/binary_stream.h"
+#include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "prepare/face_ordering.h"
@@ -343,6 +343,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
+  parser.lookAhead = CurrentListReading().lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;

@@ -188,12 +188,13 @@ float DecimalOf(const stXToken& token) {
 }
 
 void NoteExtension(stXParser& parser, Extension kind, SourcePosition position, int64_t count, int64_t extra,
-                   int32_t size) {
+                   int32_t size, std::string_view detail) {
   ExtensionUse& use = parser.extensions[static_cast<int>(kind)];
   if (use.count == 0) {
     use.first = position;
     use.least = size;
     use.most = size;
+    use.detail = detail;
   }
   use.count += count;
   use.extra += extra;
@@ -207,7 +208,8 @@ const char* ExtensionKindName(Extension kind) {
   static const char* const kNames[kExtensionCount] = {
       "polygons",           "number-forms",  "wide-text",       "hash-comments",
       "numbers-as-names",   "separators",    "template-names",  "animation-tracks",
-      "one-material-index", "lifted-limits", "ticks-per-second"};
+      "one-material-index", "lifted-limits", "ticks-per-second", "key-times",
+      "vertex-colors",      "decl-data"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -247,6 +249,13 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
       return Phrase("{} counts, indexes or values lay beyond the format's fixed limits and were read", count);
     case Extension::TicksPerSecond:
       return Phrase("'AnimTicksPerSecond' was read: {} ticks a second", extra);
+    case Extension::KeyTimes:
+      return Phrase("{} key times that are not whole numbers were rounded to the nearest tick, the first {}",
+                    count, use.detail);
+    case Extension::VertexColors:
+      return Phrase("{} 'MeshVertexColors' were read: {} vertex colours", count, extra);
+    case Extension::DeclData:
+      return Phrase("{} 'DeclData' were read: {}", count, use.detail);
   }
   return "";
 }
@@ -301,13 +310,20 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
     NoteExtension(parser, Extension::Separators, token.position);
   }
   if (between) {
-    const char next = PeekMark(parser);
-    if (next == ';' || next == ',') {
-      NextToken(parser);
-      NoteExtension(parser, Extension::Separators, parser.token.position);
-    }
+    TakeDoubledSeparator(parser);
   }
   return true;
+}
+
+void TakeDoubledSeparator(stXParser& parser) {
+  if (!parser.options.extended || parser.binary != nullptr) {
+    return;
+  }
+  const char next = PeekMark(parser);
+  if (next == ';' || next == ',') {
+    NextToken(parser);
+    NoteExtension(parser, Extension::Separators, parser.token.position);
+  }
 }
 
 bool SeparatorLeftOut(stXParser& parser) {

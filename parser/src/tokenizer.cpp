@@ -168,8 +168,10 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
 }  // namespace
 
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
-  if (parser.binary != nullptr) {
-    return false;  // a binary stream has no text to look ahead in; its fast paths are in reader_support.h
+  if (parser.binary != nullptr || !parser.lookAhead) {
+    // A binary stream has no text to look ahead in (its fast paths are in reader_support.h); without the
+    // look-ahead the caller reads the two tokens one by one.
+    return false;
   }
   // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
   // every scan below stops at it. In well-formed data the number follows its mark at once or after a line end

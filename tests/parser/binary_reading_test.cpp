@@ -16,6 +16,7 @@
 #include "platform/recording_device.h"
 #include "report/json_writer.h"
 #include "report/scene_json.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_frame.h"
 #include "scene/stx_mesh.h"
@@ -140,6 +141,33 @@ TEST(BinaryReading, GivesTheSceneTheSameContentGivesInText) {
   for (const SceneCase& c : cases) {
     ExpectSameSceneAsText(c.name, c.text);
   }
+}
+
+// A key time is a DWORD kept as the signed number of its bits: -1 written in text and the DWORD 0xFFFFFFFF
+// of a binary stream (which the text 4294967295 becomes) are the same time.
+TEST(BinaryReading, AKeyTimeOfMinusOneIsTheDwordOfAllOnes) {
+  const auto keys = [](const char* time) {
+    return std::string(testing::kHeader) +
+           "Frame Arm { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+           "AnimationSet { Animation { { Arm } AnimationKey { 2; 2; " +
+           time + "; 3; 0,0,0;;, 160; 3; 1,2,3;;; } } }\n";
+  };
+  const LoadedText text = LoadText(keys("-1"), false, kExtended);
+  ASSERT_FALSE(text.report.HasErrors()) << text.Listing();
+  const std::string dword = BinaryTokensOfText(keys("4294967295"));
+  ASSERT_NE(dword.find(std::string("\xff\xff\xff\xff", 4)), std::string::npos);
+  for (const std::string& file : {BinaryHeader("bin ") + dword, CompressedFile(dword)}) {
+    const LoadedText binary = LoadBytes(file);
+    ASSERT_FALSE(binary.report.HasErrors()) << binary.Listing();
+    EXPECT_EQ(SceneJson(*binary.scene), SceneJson(*text.scene));
+    const stXAnimationKey* key = binary.scene->firstAnimSet->firstAnimation->key;
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->keyCount, 2);
+    EXPECT_EQ(key->keyTimes[0], -1);
+    EXPECT_EQ(key->keyTimes[1], 160);
+  }
+  const LoadedText wrapped = LoadText(keys("4294967295"), false, kExtended);
+  EXPECT_EQ(SceneJson(*wrapped.scene), SceneJson(*text.scene));
 }
 
 TEST(BinaryReading, ReadsTheFixtureOfEveryTemplateAsItsText) {

@@ -220,6 +220,26 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          ASSERT_EQ(2, key->keyCount);
          EXPECT_EQ(2.0f, key->matrixKeys[1].m[3][1]);
        }},
+      {"key times that are not whole are rounded to the nearest tick, and every key is kept",
+       std::string(kBone) +
+           "AnimationSet { Animation { { B } AnimationKey { 2; 4;\n"
+           " 0;3;0,0,0;;,\n 10.5;3;1,0,0;;,\n 15;3;2,0,0;;,\n 20;3;3,0,0;;; } } }\n",
+       "key-times", 0, true,
+       [](const LoadedText& loaded) {
+         const stXAnimationKey* key = FirstKey(*loaded.scene);
+         ASSERT_NE(nullptr, key);
+         ASSERT_EQ(4, key->keyCount);
+         ASSERT_NE(nullptr, key->keyTimes);
+         const int32_t times[4] = {0, 11, 15, 20};
+         for (int k = 0; k < 4; ++k) {
+           EXPECT_EQ(times[k], key->keyTimes[k]) << k;
+           EXPECT_EQ(static_cast<float>(k), key->matrixKeys[k].m[3][0]) << k;
+         }
+         EXPECT_NE(std::string::npos, loaded.Listing().find("5:2: note: 1 key times that are not whole numbers "
+                                                            "were rounded to the nearest tick, the first 10.5 "
+                                                            "to 11"))
+             << loaded.Listing();
+       }},
       {"the animation's ticks per second (the exact reading skips the template)",
        "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
        [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},

@@ -113,9 +113,12 @@ struct Reading {
   std::string diagnostics;
 };
 
-Reading Read(const std::string& text, bool extended, int32_t threads) {
+// `threads` 0 reads the lists token by token, with the look-ahead of one number and its mark where
+// `lookAhead`, and without any where not: the plain reading the others are compared with.
+Reading Read(const std::string& text, bool extended, int32_t threads, bool lookAhead = true) {
   ListReading settings;
   settings.threads = threads;
+  settings.lookAhead = lookAhead;
   settings.leastItemsAhead = 8;
   settings.leastItems = 8;
   settings.probeItems = 3;
@@ -136,13 +139,14 @@ class ParallelLists : public ::testing::Test {
   ListReading saved_ = CurrentListReading();
 };
 
-// Compares the readings of `planted` token by token and read ahead, in both readings; returns whether the
-// exact reading found an error, for the cases that must fail.
+// Compares the readings of `planted` token by token without any look-ahead, with the look-ahead of one
+// number and its mark (0 threads) and read ahead, in both readings; returns whether the exact reading found
+// an error, for the cases that must fail.
 bool ExpectSameReadings(const std::string& text, const std::string& what,
-                        std::initializer_list<int32_t> threadCounts = {1, 2, 7}) {
+                        std::initializer_list<int32_t> threadCounts = {0, 1, 2, 7}) {
   bool failed = false;
   for (const bool extended : {false, true}) {
-    const Reading alone = Read(text, extended, 0);
+    const Reading alone = Read(text, extended, 0, false);
     for (const int32_t threads : threadCounts) {
       const Reading ahead = Read(text, extended, threads);
       EXPECT_EQ(ahead.diagnostics, alone.diagnostics)
@@ -179,6 +183,9 @@ std::vector<Change> Changes() {
       {"the item split over lines",
        [&](const std::string& item) { return replaceFirst(item, ";", "\n ;\t"); }},
       {"a fraction in an integer", [&](const std::string& item) { return replaceFirst(item, ",", ".5,"); }},
+      // In the keys, a time that is not whole: kept, rounded, by every path.
+      {"a fraction in the first number",
+       [&](const std::string& item) { return replaceFirst(item, ";", ".5;"); }},
   };
   return changes;
 }
@@ -195,7 +202,7 @@ TEST_P(ParallelListsOfOneKind, ReadAsTokenByTokenWhateverStandsInTheList) {
       ExpectSameReadings(
           FileText(Planted{static_cast<List>(list), item, change.change}),
           std::string(change.name) + " at item " + std::to_string(item) + " of the " + kListNames[list],
-          {1, 7});
+          {0, 1, 7});
     }
   }
 }

@@ -144,8 +144,11 @@ enum class Extension : int32_t {
   OneMaterialIndex,
   LiftedLimits,
   TicksPerSecond,
+  KeyTimes,
+  VertexColors,
+  DeclData,
 };
-inline constexpr int kExtensionCount = 11;
+inline constexpr int kExtensionCount = 14;
 
 // How often one kind of extension was used in a file, and where first.
 struct ExtensionUse {
@@ -154,6 +157,7 @@ struct ExtensionUse {
   int32_t least = 0;  // the smallest and largest size seen (the corners of split faces)
   int32_t most = 0;
   SourcePosition first;  // of the first use
+  std::string detail;    // the first use as a note names it ("10.5 to 11"), for the kinds that name it
 };
 
 // The parser context of one load.
@@ -171,6 +175,9 @@ struct stXParser {
   SourcePosition endPosition;  // where the input ended, once atEnd
 
   ReadOptions options;
+  // The readers' fast paths that look ahead in the text (PeekNumberAndMark, the frame matrices read ahead):
+  // off, every number and mark is read by NextToken, the plain way the tests compare the fast ones with.
+  bool lookAhead = true;
   // A binary file's token source, owned by the loader; null for a text file (and then `text` is read).
   BinaryCursor* binary = nullptr;
   ExtensionUse extensions[kExtensionCount];
