@@ -241,7 +241,7 @@ bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, Lo
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
-  TextureDirectory directory(TextureDirectoryOf(path));
+  TextureDirectory directory(TextureDirectoryOf(path), !file->extendedReading);
   const std::vector<TextureOutcome> outcomes =
       LoadMaterialTextures(file->firstMaterial, file->device, directory);
   size_t i = 0;

@@ -12,8 +12,9 @@ constexpr CharacterSet kDelimiterSet(kDelimiters);
 constexpr CharacterSet kNumberSet(kNumberCharacters);
 constexpr CharacterSet kMarkSet(kMarks);
 constexpr CharacterSet kFileSet(kFileCharacters);
-// The extended reading ends words at a '#' too: it starts a comment.
-constexpr CharacterSet kExtendedDelimiterSet("{},;: \r\n\t#");
+// The extended reading ends words at a '#' too, which starts a comment, and not at a ':', which names hold
+// ("sdef:arm", as Japanese exporters write them).
+constexpr CharacterSet kExtendedDelimiterSet("{},; \r\n\t#");
 
 // Bytes the extended reading takes inside comments and quoted strings.
 bool IsTextByte(char c) {
@@ -123,7 +124,9 @@ const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position,
   return &token;
 }
 
-// A word of the extended reading from `at`: it may hold bytes from 0x80 up, and a '+' in a number.
+// A word of the extended reading from `at`: it may hold every printable byte but the delimiters (a ':'
+// included) and bytes from 0x80 up, and a '+' in a number. A '+' elsewhere in a word that starts as a number
+// does is refused, as the slip it most likely is.
 const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at) {
   const char* text = parser.text;
   int32_t pos = at;
@@ -135,10 +138,12 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
     const char c = text[pos];
     if (c == '+') {
       plusAt = plusAt < 0 ? pos : plusAt;
-    } else if (IsWideByte(c)) {
+    }
+    if (IsWideByte(c) || (c != '+' && !kFileSet.Contains(c))) {
+      if (!IsTextByte(c) || c == '\x7F') {
+        RefuseByte(parser, pos);
+      }
       wide = true;
-    } else if (!kFileSet.Contains(c)) {
-      RefuseByte(parser, pos);
     }
     if (length == kMaxTokenLength) {
       FailAt(parser, start,
@@ -153,7 +158,7 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
     isNumber = true;
     exponentForm = true;
     NoteExtension(parser, Extension::NumberForms, start);
-  } else if (plusAt >= 0) {
+  } else if (plusAt >= 0 && (kNumberSet.Contains(text[at]) || text[at] == '+')) {
     FailAt(parser, SourcePosition{start.line, start.column + (plusAt - at)},
            "character '+' (0x2B) may stand only at the start of a number or of its exponent");
   }
@@ -274,6 +279,7 @@ const stXToken* NextToken(stXParser& parser) {
         // No escapes: the string ends at the next double quote, or runs to the end of the input.
         int32_t length = 0;
         bool wide = false;
+        bool isLong = false;
         while (text[pos] != '"' && text[pos] != '\0') {
           if (parser.options.extended) {
             if (!IsTextByte(text[pos])) {
@@ -281,14 +287,23 @@ const stXToken* NextToken(stXParser& parser) {
             }
             wide = wide || !kFileSet.Contains(text[pos]);
           }
-          if (length == kMaxTokenLength) {
-            FailAt(
-                parser, start,
-                Phrase("a quoted string may hold at most {} characters; this one is longer (is its closing "
-                       "'\"' missing?)",
-                       kMaxTokenLength));
+          if (length == kMaxTokenLength && !isLong) {
+            if (!parser.options.extended) {
+              FailAt(parser, start,
+                     Phrase("a quoted string may hold at most {} characters; this one is longer (is its "
+                            "closing '\"' missing?)",
+                            kMaxTokenLength));
+            }
+            // The extended reading keeps a string whole, however long (a texture's absolute path).
+            parser.longText.assign(parser.wordBuffer, static_cast<size_t>(length));
+            isLong = true;
           }
-          parser.wordBuffer[length++] = text[pos];
+          if (isLong) {
+            parser.longText += text[pos];
+          } else {
+            parser.wordBuffer[length] = text[pos];
+          }
+          ++length;
           CountLineEnd(parser, pos);
           ++pos;
         }
@@ -297,6 +312,12 @@ const stXToken* NextToken(stXParser& parser) {
         }
         if (wide) {
           NoteExtension(parser, Extension::WideText, start);
+        }
+        if (isLong) {
+          const stXToken* token = Text(parser, TOKEN_NAME, start, pos, 0, true);
+          parser.token.text = parser.longText.c_str();
+          parser.token.length = length;
+          return token;
         }
         return Text(parser, TOKEN_NAME, start, pos, length, true);
       }

@@ -4,6 +4,7 @@
 // rewritten into binary, load as they should.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +20,7 @@
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_frame.h"
+#include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
 #include "support/binary_x.h"
 #include "support/load_text.h"
@@ -168,6 +170,31 @@ TEST(BinaryReading, AKeyTimeOfMinusOneIsTheDwordOfAllOnes) {
   }
   const LoadedText wrapped = LoadText(keys("4294967295"), false, kExtended);
   EXPECT_EQ(SceneJson(*wrapped.scene), SceneJson(*text.scene));
+}
+
+// What a real binary file may hold that the format's limits refused: a normal component that is NaN (the
+// normal is replaced, the model read) and a texture name past 126 characters (kept whole).
+TEST(BinaryReading, ANanNormalAndALongStringAreRead) {
+  const std::string path = "C:\\textures\\" + std::string(160, 'p') + "\\wood.bmp";
+  BinaryXWriter out;
+  out.Name("Material").Name("M").Token(K::OpenBrace).Floats({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+  out.Name("TextureFilename").Token(K::OpenBrace).String(path).Token(K::CloseBrace).Token(K::CloseBrace);
+  out.Name("Mesh").Token(K::OpenBrace).Integers({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  out.Integers({1, 3, 0, 1, 2});
+  out.Name("MeshNormals").Token(K::OpenBrace).Integers({2}).Floats({0, 0, 1, std::nan(""), 0, 0});
+  out.Integers({1, 3, 0, 1, 0}).Token(K::CloseBrace).Token(K::CloseBrace);
+  const LoadedText loaded = LoadBytes(out.File());
+  ASSERT_FALSE(loaded.report.HasErrors()) << loaded.Listing();
+  EXPECT_EQ(loaded.scene->firstMaterial->wholeTextureFileName, path);
+  const stXMesh* mesh = loaded.scene->rootFrame.firstMesh;
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->numFaceNormals, 1);
+  EXPECT_EQ(mesh->faces[0].normal[0].z, 1.0f);
+  EXPECT_EQ(mesh->faces[0].normal[1].x, 0.0f);
+  EXPECT_NE(loaded.Listing().find("1 normals have a component that is not finite (the x component of normal 1 "
+                                  "is nan)"),
+            std::string::npos)
+      << loaded.Listing();
 }
 
 TEST(BinaryReading, ReadsTheFixtureOfEveryTemplateAsItsText) {

@@ -240,6 +240,91 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
                                                             "to 11"))
              << loaded.Listing();
        }},
+      {"a face colour component outside 0 to 1 is clamped, with a warning",
+       "Material M { 1.5;0.5;0.5;-0.7436;; 0; 0;0;0;; 0;0;0;; }\n", "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMaterial* material = loaded.scene->firstMaterial;
+         ASSERT_NE(nullptr, material);
+         EXPECT_EQ(1.0f, material->faceColor.r);
+         EXPECT_EQ(0.5f, material->faceColor.g);
+         EXPECT_EQ(0.0f, material->faceColor.a);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("2:14: warning: the face colour of material 'M' has 2 components "
+                                         "outside 0 to 1, clamped into it: the red is 1.5, taken as 1"))
+             << loaded.Listing();
+       }},
+      {"a material list holding more materials than it declares: all read, with a warning",
+       std::string("Material Shared { 0;0;1;1;; 0; 0;0;0;; 0;0;0;; }\nMesh { ") + kSquare +
+           " 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n MeshMaterialList { 1; 3; 0, 1, 2;;\n" + kMaterial +
+           kMaterial + " { Shared } } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_NE(nullptr, mesh->materialList);
+         EXPECT_EQ(3, mesh->materialList->numMaterials);
+         // Numbers 0, 1, 2 name the list's entries, the file's materials 1, 2 and 0; the faces are then
+         // ordered by material, the third face (0, 1, 3), of the reference to Shared, first.
+         for (int f = 0; f < 3; ++f) {
+           EXPECT_EQ(f, mesh->faces[f].materialIndex) << f;
+         }
+         EXPECT_EQ(3, mesh->faces[0].vertexIndex[2]);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("5:21: warning: the material list declares 1 materials but holds 3"))
+             << loaded.Listing();
+       }},
+      {"a string longer than 126 characters is kept whole",
+       "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n TextureFilename { \"C:\\" + std::string(170, 'd') +
+           "\\wood.bmp\"; } }\n",
+       "", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMaterial* material = loaded.scene->firstMaterial;
+         ASSERT_NE(nullptr, material);
+         EXPECT_EQ("C:\\" + std::string(170, 'd') + "\\wood.bmp", material->wholeTextureFileName);
+         EXPECT_EQ(127u, std::string(material->textureFileName).size());
+         ASSERT_EQ(1u, loaded.textureWarnings.size());  // looked for beside the model, by its base name
+         EXPECT_NE(std::string::npos, loaded.textureWarnings[0].message.find("\"/models/wood.bmp\" not found"))
+             << loaded.textureWarnings[0].message;
+       }},
+      {"a normal that is not finite is replaced by (0, 0, 0), with a warning",
+       std::string("Mesh { ") + kSquare +
+           " 1; 3;0,1,2;;\n MeshNormals { 2; 0;0;1;, 1e39;0;0;; 1; 3;0,1,1;; } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[0].z);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[1].x);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[2].z);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("1 normals have a component that is not finite (the x component of "
+                                         "normal 1 is 1e39)"))
+             << loaded.Listing();
+       }},
+      {"a vertex that is not finite: the mesh is read, its faces are left out of the drawing",
+       "Mesh { 4; 0;0;0;, 1;0;0;, 1e39;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,1,3;; }\n", "number-forms", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         EXPECT_EQ(2, mesh->numFaces);
+         ASSERT_EQ(1u, loaded.drawingWarnings.size());
+         EXPECT_NE(std::string::npos,
+                   loaded.drawingWarnings[0].message.find(
+                       "vertex 2 of the top-level mesh has a position that is not finite; the 1 faces"))
+             << loaded.drawingWarnings[0].message;
+       }},
+      {"names holding ':' and other printable bytes",
+       "Frame sdef:\xE8\x85\x95 { Frame (arm)+1 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } "
+       "}\n",
+       "wide-text", 0, true,
+       [](const LoadedText& loaded) {
+         const stXFrame* outer = loaded.scene->rootFrame.firstChild;
+         ASSERT_NE(nullptr, outer);
+         EXPECT_STREQ("sdef:\xE8\x85\x95", outer->name);
+         ASSERT_NE(nullptr, outer->firstChild);
+         EXPECT_STREQ("(arm)+1", outer->firstChild->name);
+       }},
       {"the animation's ticks per second (the exact reading skips the template)",
        "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
        [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},
@@ -307,7 +392,9 @@ TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
       {"a '+' inside a number", "Mesh { 1; 1+2;0;0;; 0;; }", 2, 12,
        "character '+' (0x2B) may stand only at the start of a number"},
       {"a control byte in a comment", "// a \x01 b\n", 2, 6, "byte 0x01 is not allowed"},
-      {"a character outside the set outside comments", "Frame F(1) { }", 2, 8, "character '(' (0x28)"},
+      {"a control byte in a name", "Frame F\x01G { }", 2, 8, "byte 0x01 is not allowed"},
+      {"a '+' inside a word that starts as a number", "Frame 12+x { }", 2, 9,
+       "character '+' (0x2B) may stand only at the start of a number"},
       {"a name longer than its record holds", "Frame " + std::string(127, 'n') + " { }", 2, 7,
        "a word may hold at most 126 characters"},
       {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2,
@@ -316,8 +403,8 @@ TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
        "AnimationSet { Animation { AnimationKey { 0; 1; 0;3;0,0,0;;; } } }", 2, 51,
        "key 0 has 3 values; a rotation key has 4"},
       {"an infinite value",
-       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }", 4,
-       19, "the x component of normal 0 is 1e39"},
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshTextureCoords { 1; 1e39;0;; } }", 4, 25,
+       "u of texture coordinate 0 is 1e39"},
       {"nesting past its limit", Repeat("Frame {\n", kMaxExtendedNestingDepth + 1),
        kMaxExtendedNestingDepth + 2, 1, "templates are nested more than 4096 levels deep"},
   };

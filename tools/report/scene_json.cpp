@@ -172,7 +172,7 @@ void WriteMaterial(JsonWriter& json, const stXMaterial& material) {
   json.Key("hasTexture");
   json.Bool(material.hasTexture);
   json.Key("textureFileName");
-  json.String(material.textureFileName);
+  json.String(WholeTextureFileName(material));
   json.Key("texture");
   if (material.texture == nullptr) {
     json.Null();

@@ -168,7 +168,7 @@ std::string SceneTree(const stXFile& scene) {
                        TreePrinter::Number(material->faceColor.b) + ", " +
                        TreePrinter::Number(material->faceColor.a) + ")";
     if (material->hasTexture) {
-      line += " texture \"" + std::string(material->textureFileName) + "\"";
+      line += " texture \"" + std::string(WholeTextureFileName(*material)) + "\"";
       line += material->texture != nullptr ? " (" + std::to_string(material->texture->Width()) + "x" +
                                                  std::to_string(material->texture->Height()) + ")"
                                            : " (not loaded)";

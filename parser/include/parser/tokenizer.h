@@ -14,8 +14,9 @@
 // value the stream holds beside a text written for messages; a binary position is a byte offset.
 //
 // A token's text lives in the parser's word buffer and stays valid only until the next call: readers copy
-// what they keep. No token costs an allocation. A word or string longer than 126 characters, or a lone '/',
-// is a format error: the tokenizer records it in the load's report and abandons the load by throwing
+// what they keep. No token costs an allocation, but for a quoted string of the extended reading longer than
+// the buffer. A word longer than 126 characters, a string that long in the exact reading, or a lone '/', is
+// a format error: the tokenizer records it in the load's report and abandons the load by throwing
 // ParseAbort.
 #pragma once
 
@@ -213,6 +214,9 @@ struct stXParser {
   std::shared_ptr<MatrixTable> matrixTable;
 
   char wordBuffer[kMaxTokenLength + 2] = {};
+  // Extended reading: a quoted string longer than the word buffer holds is kept whole here, and its token's
+  // text points into it.
+  std::string longText;
 };
 
 // Reads the next token into parser.token and returns it, or returns null at the end of the input and leaves
