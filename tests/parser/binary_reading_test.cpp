@@ -139,6 +139,12 @@ TEST(BinaryReading, GivesTheSceneTheSameContentGivesInText) {
            "Header { 1; 0; 1; }\n"
            "Frame F {\n" +
            kSquareMesh + " MeshVertexColors { 1; 0; 1.0;0.0;0.0;1.0;;; }\n}\n}\n"},
+      {"vertex colours and DeclData",
+       header + "Frame F {\n" + kSquareMesh +
+           " MeshVertexColors { 2; 0; 1.0;0.0;0.0;1.0;;, 3; 0.0;0.0;1.0;0.5;;; }\n"
+           " DeclData { 2; 2;0;3;0;, 1;0;5;0;; 20;\n"
+           "  0,0,3212836864, 0,0, 0,0,3212836864, 1065353216,0,\n"
+           "  0,0,3212836864, 1065353216,1065353216, 0,0,3212836864, 0,1065353216; }\n}\n}\n"},
   };
   for (const SceneCase& c : cases) {
     ExpectSameSceneAsText(c.name, c.text);

@@ -325,6 +325,86 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          ASSERT_NE(nullptr, outer->firstChild);
          EXPECT_STREQ("(arm)+1", outer->firstChild->name);
        }},
+      {"vertex colours: indexes inside the mesh, components clamped, each with a warning",
+       std::string("Mesh { ") + kSquare +
+           " 2; 3;0,1,2;, 3;0,2,3;;\n"
+           " MeshVertexColors col0 { 3;\n 0;1;0;0;1;;,\n 2;0;1.5;0;1;;,\n 7;0;0;1;1;;; } }\n",
+       "vertex-colors", 2, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         const ColorValue expected[4] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+         for (int v = 0; v < 4; ++v) {
+           EXPECT_EQ(expected[v].r, mesh->vertexColors[v].r) << v;
+           EXPECT_EQ(expected[v].g, mesh->vertexColors[v].g) << v;
+           EXPECT_EQ(expected[v].b, mesh->vertexColors[v].b) << v;
+           EXPECT_EQ(expected[v].a, mesh->vertexColors[v].a) << v;
+         }
+         EXPECT_NE(std::string::npos, loaded.Listing().find("7:2: warning: 1 vertex colours name vertices outside "
+                                                            "the mesh's 4 vertices and are dropped; the first: "
+                                                            "vertex colour 2 names vertex 7"))
+             << loaded.Listing();
+         EXPECT_NE(std::string::npos, loaded.Listing().find("6:2: warning: 1 vertex colour components lie outside "
+                                                            "0 to 1 and are clamped into it; the first: the green "
+                                                            "of vertex colour 1 is 1.5"))
+             << loaded.Listing();
+       }},
+      {"DeclData's normals, texture coordinates and colours fill what the mesh has not",
+       // Per vertex: a normal (FLOAT3), texture coordinates (FLOAT2), a tangent (FLOAT3, skipped) and a
+       // colour (D3DCOLOR); the 1.0 of a float is the DWORD 1065353216, 0.5 is 1056964608, -1.0 is
+       // 3212836864.
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+       " MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; }\n"
+       " DeclData { 4; 2;0;3;0;, 1;0;5;0;, 2;0;6;0;, 4;0;10;0;; 27;\n"
+       "  0,0,3212836864, 1056964608,1056964608, 1065353216,0,0, 4278255360,\n"
+       "  0,1065353216,0, 0,0, 1065353216,0,0, 2164195456,\n"
+       "  1065353216,0,0, 0,0, 1065353216,0,0, 4294967295; } }\n",
+       "decl-data", 0, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(-1.0f, mesh->faces[0].normal[0].z);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[1].y);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[2].x);
+         EXPECT_EQ(1.0f, mesh->texCoords[1].u) << "the mesh's own texture coordinates stay";
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         EXPECT_EQ(0.0f, mesh->vertexColors[0].r);  // 0xFF00FF00: opaque green
+         EXPECT_EQ(1.0f, mesh->vertexColors[0].g);
+         EXPECT_EQ(1.0f, mesh->vertexColors[0].a);
+         EXPECT_EQ(1.0f, mesh->vertexColors[1].r);  // 0x80FF0080
+         EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].b);
+         EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].a);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("their normal, texture coordinate 0 and colour 0 elements are read "
+                                         "where the mesh has no others; their tangent elements are skipped"))
+             << loaded.Listing();
+       }},
+      {"DeclData of packed elements: normals of 10-bit components, half-float texture coordinates",
+       // DEC3N (511, 0, -511) is 511 | 0x201 << 20 = 537919999; FLOAT16_2 (0.5, 2) is 0x40003800; the
+       // UBYTE4N colour bytes (255, 0, 0, 255) are 0xFF0000FF.
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+       " DeclData { 3; 14;0;3;0;, 15;0;5;0;, 8;0;10;0;; 9;\n"
+       "  537919999, 1073756160, 4278190335,\n"
+       "  537919999, 1073756160, 4278190335,\n"
+       "  537919999, 1073756160, 4278190335; } }\n",
+       "decl-data", 0, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[0].x);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[0].y);
+         EXPECT_EQ(-1.0f, mesh->faces[0].normal[0].z);
+         ASSERT_EQ(3, mesh->numTexCoords);
+         EXPECT_EQ(0.5f, mesh->texCoords[2].u);
+         EXPECT_EQ(2.0f, mesh->texCoords[2].v);
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         EXPECT_EQ(1.0f, mesh->vertexColors[2].r);
+         EXPECT_EQ(0.0f, mesh->vertexColors[2].g);
+         EXPECT_EQ(1.0f, mesh->vertexColors[2].a);
+       }},
       {"the animation's ticks per second (the exact reading skips the template)",
        "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
        [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},

@@ -101,6 +101,13 @@ class TreePrinter {
                                        ")");
                           })));
     }
+    if (mesh.vertexColors != nullptr && mesh.numVertices > 0) {
+      Line(depth + 1, Cat("vertex colours ", Shortened(mesh.numVertices, [&](int32_t i) {
+                            const ColorValue& c = mesh.vertexColors[i];
+                            return Cat("(", Number(c.r), ", ", Number(c.g), ", ", Number(c.b), ", ",
+                                       Number(c.a), ")");
+                          })));
+    }
     if (mesh.materialList != nullptr) {
       const stXMaterialList& list = *mesh.materialList;
       Line(depth + 1, Cat("material list: ", std::to_string(list.numMaterials), " materials, face materials ",

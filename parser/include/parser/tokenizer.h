@@ -36,6 +36,7 @@ class BinaryCursor;
 class stXFile;
 struct MatrixTable;
 class stXMaterial;
+class stXMesh;
 
 // Thrown after an error has been recorded in the load's report; only the loader catches it.
 struct ParseAbort {};
@@ -161,6 +162,18 @@ struct ExtensionUse {
   std::string detail;    // the first use as a note names it ("10.5 to 11"), for the kinds that name it
 };
 
+// Extended reading: the values a mesh's DeclData gives for each vertex (3 a vertex for normals, 2 for
+// texture coordinates, 4 for colours; empty where it gives none), kept until the mesh's body ends, and the
+// usages the file's DeclData kept and skipped, for its note.
+struct DeclVertexData {
+  const stXMesh* mesh = nullptr;
+  std::vector<float> normals;
+  std::vector<float> texCoords;
+  std::vector<float> colors;
+  std::vector<std::string> keptUsages;
+  std::vector<std::string> skippedUsages;
+};
+
 // The parser context of one load.
 struct stXParser {
   stXFile* file = nullptr;
@@ -190,6 +203,7 @@ struct stXParser {
   // face f, and its last entry the triangle count; empty when no face of that mesh was split.
   const void* splitMesh = nullptr;
   std::vector<int32_t> faceFirstTriangle;
+  DeclVertexData declData;
 
   int32_t depth = 0;  // templates nested inside each other at the current point of the parse
   bool warnedMaterialCounter = false;
