@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "parallel_decoding.h"
 #include "platform/ascii_case.h"
@@ -18,6 +19,17 @@ namespace {
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The outcome for the file found at `path`: an empty one is named as such, since no decoder can say more of
+// it than that it holds no image.
+TextureOutcome& Found(TextureOutcome& outcome, std::string path) {
+  outcome.path = std::move(path);
+  struct stat status {};
+  if (::stat(outcome.path.c_str(), &status) == 0 && status.st_size == 0) {
+    outcome.problem = "texture file \"" + outcome.path + "\" is empty (0 bytes)";
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -95,15 +107,14 @@ TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory&
     return outcome;
   }
   if (IsRegularFile(outcome.path)) {
-    return outcome;
+    return Found(outcome, outcome.path);
   }
   // The name as written, then its Shift_JIS reading: first exactly, then by the fallbacks.
   std::vector<std::string> names{written};
   if (std::string converted = ShiftJisToUtf8(written); !converted.empty() && converted != written) {
     const std::string path = directory.Path() + TextureBaseName(converted.c_str());
     if (IsRegularFile(path)) {
-      outcome.path = path;
-      return outcome;
+      return Found(outcome, path);
     }
     names.push_back(std::move(converted));
   }
@@ -130,8 +141,7 @@ TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory&
         "texture file \"" + outcome.path + (exists ? "\" is not a regular file" : "\" not found");
     return outcome;
   }
-  outcome.path = other;
-  return outcome;
+  return Found(outcome, other);
 }
 
 namespace {

@@ -62,7 +62,8 @@ class TextureDirectory {
 // a forward slash, its file name alone is tried in the directory, exactly and then in another letter case;
 // each of these for the name as written and then for its Shift_JIS reading. The outcome is not attempted
 // for a material without a texture name; otherwise its `path` is the file found, or, with a `problem` (too
-// long, not found, not a regular file), the path first looked for. Nothing is opened.
+// long, not found, not a regular file), the path first looked for; a file found that is empty has the
+// problem that says so. Nothing is opened.
 TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory& directory);
 
 // The name's bytes read as code page 932 (Shift_JIS as Windows writes it) in UTF-8; empty when they are not
