@@ -195,8 +195,10 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   while (kNumberSet.Contains(text[end])) {
     ++end;
   }
-  // A word goes on up to a delimiter: any other character would make it a name.
-  if ((!kDelimiterSet.Contains(text[end]) && text[end] != '\0') || end - start > kMaxTokenLength) {
+  // A word goes on up to a delimiter: any other character would make it a name. In the extended reading a
+  // ':' does not end a word either.
+  if ((!kDelimiterSet.Contains(text[end]) && text[end] != '\0') || end - start > kMaxTokenLength ||
+      (text[end] == ':' && parser.options.extended)) {
     return false;
   }
   ahead.number = text + start;

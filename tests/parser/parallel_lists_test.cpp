@@ -183,6 +183,8 @@ std::vector<Change> Changes() {
       {"the item split over lines",
        [&](const std::string& item) { return replaceFirst(item, ";", "\n ;\t"); }},
       {"a fraction in an integer", [&](const std::string& item) { return replaceFirst(item, ",", ".5,"); }},
+      // A mark of the exact reading, part of a word in the extended reading.
+      {"a colon after a number", [&](const std::string& item) { return replaceFirst(item, ";", ":"); }},
       // In the keys, a time that is not whole: kept, rounded, by every path.
       {"a fraction in the first number",
        [&](const std::string& item) { return replaceFirst(item, ";", ".5;"); }},
