@@ -30,8 +30,8 @@ constexpr int32_t kFaceIndexBytes = 2;
 // Reads a colour's components. With `checkRange` each must lie between 0 and 1: the exact reading refuses
 // one outside, the extended reading clamps it into the range (one that is not a number becomes 1) and says
 // so in one warning for the colour, naming the first.
-void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour,
-                         bool checkRange, const char* material = "") {
+void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour, bool checkRange,
+                         const char* material = "") {
   static const char* const kNames[4] = {"red", "green", "blue", "alpha"};
   int clamped = 0;
   std::string first;

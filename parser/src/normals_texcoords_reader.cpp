@@ -91,7 +91,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
                [&](const char* axis, float value) {
                  if (parser.options.extended && !std::isfinite(value)) {
                    if (!replaced && notFinite == 0) {
-                     firstNotFinite = Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
+                     firstNotFinite =
+                         Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
                      firstNotFinitePosition = parser.token.position;
                    }
                    replaced = true;

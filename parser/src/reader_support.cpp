@@ -206,10 +206,9 @@ namespace {
 
 const char* ExtensionKindName(Extension kind) {
   static const char* const kNames[kExtensionCount] = {
-      "polygons",           "number-forms",  "wide-text",       "hash-comments",
-      "numbers-as-names",   "separators",    "template-names",  "animation-tracks",
-      "one-material-index", "lifted-limits", "ticks-per-second", "key-times",
-      "vertex-colors",      "decl-data"};
+      "polygons",         "number-forms",   "wide-text",        "hash-comments",      "numbers-as-names",
+      "separators",       "template-names", "animation-tracks", "one-material-index", "lifted-limits",
+      "ticks-per-second", "key-times",      "vertex-colors",    "decl-data"};
   return kNames[static_cast<int>(kind)];
 }
 

@@ -68,7 +68,8 @@ std::string DescribeRefusedCharacter(unsigned char c);
 bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between);
 
 // Extended reading of a text: a second ';' or ',' right after the one read between two items of a list is
-// read too, as AcceptSeparator reads it; the fast paths that take an item with its mark call it between items.
+// read too, as AcceptSeparator reads it; the fast paths that take an item with its mark call it between
+// items.
 void TakeDoubledSeparator(stXParser& parser);
 
 // Extended reading: true when the mark between two items of a list is left out, the next item's number

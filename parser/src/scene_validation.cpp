@@ -170,11 +170,10 @@ class Validation {
     }
     int32_t leftOut = 0;
     for (int32_t k = 0; k < mesh.numFaces; ++k) {
-      const stXFace& face = mesh.faces[k];
-      leftOut += isFinite(mesh.vertices[face.vertexIndex[0]]) && isFinite(mesh.vertices[face.vertexIndex[1]]) &&
-                         isFinite(mesh.vertices[face.vertexIndex[2]])
-                     ? 0
-                     : 1;
+      const int32_t* corners = mesh.faces[k].vertexIndex;
+      const bool finite = isFinite(mesh.vertices[corners[0]]) && isFinite(mesh.vertices[corners[1]]) &&
+                          isFinite(mesh.vertices[corners[2]]);
+      leftOut += finite ? 0 : 1;
     }
     Warn(&mesh, "vertex " + std::to_string(firstVertex) + " of " + MeshName(frame, mesh) +
                     " has a position that is not finite; the " + std::to_string(leftOut) +

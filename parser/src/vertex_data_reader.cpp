@@ -37,7 +37,8 @@ bool ClampComponent(float& value) {
 // where the number stands.
 int32_t ReadIntegerField(stXParser& parser, const char* what, int32_t i, SourcePosition* position = nullptr) {
   int32_t value;
-  if (TakeIntegerThen(parser, TOKEN_SEMICOLON, value, [](int32_t) { return true; }, position)) {
+  if (TakeIntegerThen(
+          parser, TOKEN_SEMICOLON, value, [](int32_t) { return true; }, position)) {
     return value;
   }
   value = ExpectInteger(parser, "a number for {} {}", what, i);
@@ -118,10 +119,11 @@ constexpr int32_t kUsageTexCoord = 5;
 constexpr int32_t kUsageColor = 10;
 
 const char* UsageName(int32_t usage) {
-  static const char* const kNames[] = {"position",  "blend weight", "blend indices", "normal",
-                                       "point size", "texture coordinate", "tangent", "binormal",
-                                       "tessellation factor", "transformed position", "colour", "fog",
-                                       "depth", "sample"};
+  // clang-format off
+  static const char* const kNames[] = {
+      "position", "blend weight", "blend indices", "normal", "point size", "texture coordinate", "tangent",
+      "binormal", "tessellation factor", "transformed position", "colour", "fog", "depth", "sample"};
+  // clang-format on
   return usage >= 0 && usage < static_cast<int32_t>(std::size(kNames)) ? kNames[usage] : "unknown usage";
 }
 
@@ -319,9 +321,11 @@ void ParseMeshVertexColors(stXParser& parser, stXBase* parent) {
   }
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshVertexColors'");
   if (outside > 0) {
-    WarnAt(parser, outsidePosition,
-           Phrase("{} vertex colours name vertices outside the mesh's {} vertices and are dropped; the first: {}",
-                  outside, mesh->numVertices, firstOutside));
+    WarnAt(
+        parser, outsidePosition,
+        Phrase(
+            "{} vertex colours name vertices outside the mesh's {} vertices and are dropped; the first: {}",
+            outside, mesh->numVertices, firstOutside));
   }
   if (clamped > 0) {
     WarnAt(parser, clampedPosition,
@@ -345,8 +349,9 @@ void ParseDeclData(stXParser& parser, stXBase* parent) {
     DeclElement& element = elements[static_cast<size_t>(e)];
     element.type = ReadIntegerField(parser, "the type of vertex element", e);
     if (element.type < 0 || element.type >= kDeclTypeCount) {
-      FailHere(parser, Phrase("vertex element {} has the type {}, which is not a vertex element type (0 to {})",
-                              e, element.type, kDeclTypeCount - 1));
+      FailHere(parser,
+               Phrase("vertex element {} has the type {}, which is not a vertex element type (0 to {})", e,
+                      element.type, kDeclTypeCount - 1));
     }
     element.method = ReadIntegerField(parser, "the method of vertex element", e);
     element.usage = ReadIntegerField(parser, "the usage of vertex element", e);

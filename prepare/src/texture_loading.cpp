@@ -100,8 +100,8 @@ TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory&
   outcome.attempted = true;
   const std::string written = WholeTextureFileName(material);
   outcome.path = directory.Path() + TextureBaseName(written.c_str());
-  if (directory.LimitedPaths() &&
-      (written.size() >= kNameLength - 1 || directory.Path().size() + written.size() > kMaxTexturePathLength)) {
+  if (directory.LimitedPaths() && (written.size() >= kNameLength - 1 ||
+                                   directory.Path().size() + written.size() > kMaxTexturePathLength)) {
     outcome.problem = "the texture path \"" + outcome.path + "\" is too long (at most " +
                       std::to_string(kMaxTexturePathLength) + " characters)";
     return outcome;

@@ -100,7 +100,8 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
     // A face with a corner that is not finite is left out of the drawing: its three corners all name one
     // finite vertex (the mesh's first), so it covers no pixel, and the runs of faces keep their places.
     const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
-    const auto stand = static_cast<uint32_t>(firstFinite == mesh.vertices.get() + n ? 0 : firstFinite - mesh.vertices.get());
+    const auto stand =
+        static_cast<uint32_t>(firstFinite == mesh.vertices.get() + n ? 0 : firstFinite - mesh.vertices.get());
     for (size_t k = 0; k < cache.indices.size(); k += 3) {
       uint32_t* corners = &cache.indices[k];
       if (!isFinite(mesh.vertices[corners[0]]) || !isFinite(mesh.vertices[corners[1]]) ||

@@ -197,9 +197,10 @@ TEST(BinaryReading, ANanNormalAndALongStringAreRead) {
   ASSERT_EQ(mesh->numFaceNormals, 1);
   EXPECT_EQ(mesh->faces[0].normal[0].z, 1.0f);
   EXPECT_EQ(mesh->faces[0].normal[1].x, 0.0f);
-  EXPECT_NE(loaded.Listing().find("1 normals have a component that is not finite (the x component of normal 1 "
-                                  "is nan)"),
-            std::string::npos)
+  EXPECT_NE(
+      loaded.Listing().find("1 normals have a component that is not finite (the x component of normal 1 "
+                            "is nan)"),
+      std::string::npos)
       << loaded.Listing();
 }
 

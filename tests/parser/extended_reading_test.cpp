@@ -221,9 +221,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(2.0f, key->matrixKeys[1].m[3][1]);
        }},
       {"key times that are not whole are rounded to the nearest tick, and every key is kept",
-       std::string(kBone) +
-           "AnimationSet { Animation { { B } AnimationKey { 2; 4;\n"
-           " 0;3;0,0,0;;,\n 10.5;3;1,0,0;;,\n 15;3;2,0,0;;,\n 20;3;3,0,0;;; } } }\n",
+       std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 2; 4;\n"
+                            " 0;3;0,0,0;;,\n 10.5;3;1,0,0;;,\n 15;3;2,0,0;;,\n 20;3;3,0,0;;; } } }\n",
        "key-times", 0, true,
        [](const LoadedText& loaded) {
          const stXAnimationKey* key = FirstKey(*loaded.scene);
@@ -235,9 +234,10 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
            EXPECT_EQ(times[k], key->keyTimes[k]) << k;
            EXPECT_EQ(static_cast<float>(k), key->matrixKeys[k].m[3][0]) << k;
          }
-         EXPECT_NE(std::string::npos, loaded.Listing().find("5:2: note: 1 key times that are not whole numbers "
-                                                            "were rounded to the nearest tick, the first 10.5 "
-                                                            "to 11"))
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("5:2: note: 1 key times that are not whole numbers "
+                                         "were rounded to the nearest tick, the first 10.5 "
+                                         "to 11"))
              << loaded.Listing();
        }},
       {"a face colour component outside 0 to 1 is clamped, with a warning",
@@ -283,7 +283,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ("C:\\" + std::string(170, 'd') + "\\wood.bmp", material->wholeTextureFileName);
          EXPECT_EQ(127u, std::string(material->textureFileName).size());
          ASSERT_EQ(1u, loaded.textureWarnings.size());  // looked for beside the model, by its base name
-         EXPECT_NE(std::string::npos, loaded.textureWarnings[0].message.find("\"/models/wood.bmp\" not found"))
+         EXPECT_NE(std::string::npos,
+                   loaded.textureWarnings[0].message.find("\"/models/wood.bmp\" not found"))
              << loaded.textureWarnings[0].message;
        }},
       {"a normal that is not finite is replaced by (0, 0, 0), with a warning",
@@ -315,7 +316,8 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
              << loaded.drawingWarnings[0].message;
        }},
       {"names holding ':' and other printable bytes",
-       "Frame sdef:\xE8\x85\x95 { Frame (arm)+1 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } } "
+       "Frame sdef:\xE8\x85\x95 { Frame (arm)+1 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } "
+       "} "
        "}\n",
        "wide-text", 0, true,
        [](const LoadedText& loaded) {
@@ -341,13 +343,15 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
            EXPECT_EQ(expected[v].b, mesh->vertexColors[v].b) << v;
            EXPECT_EQ(expected[v].a, mesh->vertexColors[v].a) << v;
          }
-         EXPECT_NE(std::string::npos, loaded.Listing().find("7:2: warning: 1 vertex colours name vertices outside "
-                                                            "the mesh's 4 vertices and are dropped; the first: "
-                                                            "vertex colour 2 names vertex 7"))
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("7:2: warning: 1 vertex colours name vertices outside "
+                                         "the mesh's 4 vertices and are dropped; the first: "
+                                         "vertex colour 2 names vertex 7"))
              << loaded.Listing();
-         EXPECT_NE(std::string::npos, loaded.Listing().find("6:2: warning: 1 vertex colour components lie outside "
-                                                            "0 to 1 and are clamped into it; the first: the green "
-                                                            "of vertex colour 1 is 1.5"))
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("6:2: warning: 1 vertex colour components lie outside "
+                                         "0 to 1 and are clamped into it; the first: the green "
+                                         "of vertex colour 1 is 1.5"))
              << loaded.Listing();
        }},
       {"DeclData's normals, texture coordinates and colours fill what the mesh has not",

@@ -13,8 +13,8 @@
 
 #include "parser/loader.h"
 #include "parser/tokenizer.h"
-#include "platform/recording_device.h"
 #include "platform/device.h"
+#include "platform/recording_device.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"

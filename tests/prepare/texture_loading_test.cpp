@@ -311,16 +311,17 @@ TEST(ShiftJisToUtf8, ReadsTheNameAsCodePage932) {
 // A name written in Shift_JIS, the file named in UTF-8: found by its Shift_JIS reading, exactly and then in
 // another letter case; the name as written is tried first.
 TEST_F(TextureFolder, TriesTheShiftJisReadingOfANameThatIsNotFound) {
-  Touch("\xE8\xA1\xA8\xE9\x9D\xA2.bmp");                              // 表面.bmp
+  Touch("\xE8\xA1\xA8\xE9\x9D\xA2.bmp");                          // 表面.bmp
   Touch("\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.bmp");  // テキスト.bmp
-  Touch("\x82\xA0.bmp");                                             // あ.bmp as written
-  Touch("\xE3\x81\x82.bmp");                                         // あ.bmp in UTF-8
+  Touch("\x82\xA0.bmp");                                          // あ.bmp as written
+  Touch("\xE3\x81\x82.bmp");                                      // あ.bmp in UTF-8
   const struct {
     const char* name;
     std::string path;
   } cases[] = {
       {"C:\\maps\\\x95\x5C\x96\xCA.bmp", directory_ + "\xE8\xA1\xA8\xE9\x9D\xA2.bmp"},
-      {"\x83\x65\x83\x4C\x83\x58\x83\x67.BMP", directory_ + "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.bmp"},
+      {"\x83\x65\x83\x4C\x83\x58\x83\x67.BMP",
+       directory_ + "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.bmp"},
       {"\x82\xA0.bmp", directory_ + "\x82\xA0.bmp"},
   };
   for (const auto& c : cases) {

@@ -720,7 +720,8 @@ TEST(SceneDrawing, LeavesOutTheFacesOfAVertexThatIsNotFinite) {
   RecordingDevice device;
   DrawScratch scratch;
   DrawFrameTree(&device, tables, &scene.rootFrame, DrawToggles{}, scratch);
-  EXPECT_EQ("D3DPT_TRIANGLELIST(4), 0, 4, 3, D3DFMT_INDEX32(102), stride 148", device.Calls().back().arguments);
+  EXPECT_EQ("D3DPT_TRIANGLELIST(4), 0, 4, 3, D3DFMT_INDEX32(102), stride 148",
+            device.Calls().back().arguments);
 }
 
 }  // namespace
