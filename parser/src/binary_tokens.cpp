@@ -79,6 +79,7 @@ const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
     NoteExtension(parser, Extension::WideText, BinaryPosition(value.offset));
   }
   if (value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
+    NoteExtension(parser, Extension::LiftedLimits, BinaryPosition(value.offset));
     parser.longText.assign(value.text.data(), value.text.size());
     const stXToken* token = SetToken(parser, TOKEN_NAME, value, 0);
     parser.token.text = parser.longText.c_str();

@@ -208,7 +208,7 @@ const char* ExtensionKindName(Extension kind) {
   static const char* const kNames[kExtensionCount] = {
       "polygons",         "number-forms",   "wide-text",        "hash-comments",      "numbers-as-names",
       "separators",       "template-names", "animation-tracks", "one-material-index", "lifted-limits",
-      "ticks-per-second", "key-times",      "vertex-colors",    "decl-data"};
+      "ticks-per-second", "key-times",      "vertex-colors",    "decl-data",          "colons-in-names"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -255,6 +255,8 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
       return Phrase("{} 'MeshVertexColors' were read: {} vertex colours", count, extra);
     case Extension::DeclData:
       return Phrase("{} 'DeclData' were read: {}", count, use.detail);
+    case Extension::ColonsInNames:
+      return Phrase("{} words held a ':', which the exact reading reads as a mark, and were read whole", count);
   }
   return "";
 }

@@ -134,11 +134,13 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
   bool isNumber = true;
   bool wide = false;
   int32_t plusAt = -1;
+  bool colon = false;
   while (!kExtendedDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
     const char c = text[pos];
     if (c == '+') {
       plusAt = plusAt < 0 ? pos : plusAt;
     }
+    colon = colon || c == ':';
     if (IsWideByte(c) || (c != '+' && !kFileSet.Contains(c))) {
       if (!IsTextByte(c) || c == '\x7F') {
         RefuseByte(parser, pos);
@@ -164,6 +166,9 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
   }
   if (wide) {
     NoteExtension(parser, Extension::WideText, start);
+  }
+  if (colon) {
+    NoteExtension(parser, Extension::ColonsInNames, start);
   }
   const stXToken* token = Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
   parser.token.exponentForm = exponentForm;
@@ -299,6 +304,7 @@ const stXToken* NextToken(stXParser& parser) {
             // The extended reading keeps a string whole, however long (a texture's absolute path).
             parser.longText.assign(parser.wordBuffer, static_cast<size_t>(length));
             isLong = true;
+            NoteExtension(parser, Extension::LiftedLimits, start);
           }
           if (isLong) {
             parser.longText += text[pos];

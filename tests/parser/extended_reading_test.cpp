@@ -276,7 +276,7 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
       {"a string longer than 126 characters is kept whole",
        "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n TextureFilename { \"C:\\" + std::string(170, 'd') +
            "\\wood.bmp\"; } }\n",
-       "", 0, true,
+       "lifted-limits", 0, true,
        [](const LoadedText& loaded) {
          const stXMaterial* material = loaded.scene->firstMaterial;
          ASSERT_NE(nullptr, material);
@@ -319,8 +319,9 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
        "Frame sdef:\xE8\x85\x95 { Frame (arm)+1 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } "
        "} "
        "}\n",
-       "wide-text", 0, true,
+       "colons-in-names", 0, true,
        [](const LoadedText& loaded) {
+         EXPECT_TRUE(HasNote(loaded, "wide-text"));
          const stXFrame* outer = loaded.scene->rootFrame.firstChild;
          ASSERT_NE(nullptr, outer);
          EXPECT_STREQ("sdef:\xE8\x85\x95", outer->name);

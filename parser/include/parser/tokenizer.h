@@ -149,8 +149,9 @@ enum class Extension : int32_t {
   KeyTimes,
   VertexColors,
   DeclData,
+  ColonsInNames,
 };
-inline constexpr int kExtensionCount = 14;
+inline constexpr int kExtensionCount = 15;
 
 // How often one kind of extension was used in a file, and where first.
 struct ExtensionUse {
