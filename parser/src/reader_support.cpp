@@ -256,7 +256,8 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
     case Extension::DeclData:
       return Phrase("{} 'DeclData' were read: {}", count, use.detail);
     case Extension::ColonsInNames:
-      return Phrase("{} words held a ':', which the exact reading reads as a mark, and were read whole", count);
+      return Phrase("{} words held a ':', which the exact reading reads as a mark, and were read whole",
+                    count);
   }
   return "";
 }
