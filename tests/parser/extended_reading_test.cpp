@@ -482,6 +482,8 @@ TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
        "character '+' (0x2B) may stand only at the start of a number"},
       {"a name longer than its record holds", "Frame " + std::string(127, 'n') + " { }", 2, 7,
        "a word may hold at most 126 characters"},
+      {"a quoted name longer than its record holds: strings are kept whole, names keep their limit",
+       "Frame \"" + std::string(200, 'n') + "\" { }", 2, 7, "frame name \"nnnn"},
       {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2,
        43, "key type 3 is not read; rotation (0), scale (1), position (2) and matrix keys (4) are"},
       {"a key of the wrong size for its type",
