@@ -402,7 +402,8 @@ void ParseDeclData(stXParser& parser, stXBase* parent) {
       values = 4;
     }
     // Named with its index where another index of the usage is read.
-    const bool indexed = element.usage == kUsageTexCoord || element.usage == kUsageColor;
+    const bool indexed =
+        element.usage == kUsageNormal || element.usage == kUsageTexCoord || element.usage == kUsageColor;
     const std::string usage = indexed ? Phrase("{} {}", UsageName(element.usage), element.usageIndex)
                                       : std::string(UsageName(element.usage));
     if (target == nullptr) {
@@ -428,7 +429,7 @@ void ParseDeclData(stXParser& parser, stXBase* parent) {
   }
   if (!pending.skippedUsages.empty()) {
     detail += (detail.empty() ? "their " : "; their ") + Joined(pending.skippedUsages) +
-              " elements are skipped (a mesh holds normals, texture coordinates 0 and colours 0)";
+              " elements are skipped (a mesh takes normal 0, texture coordinate 0 and colour 0)";
   }
 }
 

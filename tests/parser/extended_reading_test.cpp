@@ -382,7 +382,7 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].b);
          EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].a);
          EXPECT_NE(std::string::npos,
-                   loaded.Listing().find("their normal, texture coordinate 0 and colour 0 elements are read "
+                   loaded.Listing().find("their normal 0, texture coordinate 0 and colour 0 elements are read "
                                          "where the mesh has no others; their tangent elements are skipped"))
              << loaded.Listing();
        }},
