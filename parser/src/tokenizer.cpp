@@ -322,6 +322,12 @@ const stXToken* NextToken(stXParser& parser) {
           NoteExtension(parser, Extension::WideText, start);
         }
         if (isLong) {
+          if (text[pos - 1] != '"') {
+            // As the exact reading's limit would have: a long string that runs to the end is most likely one
+            // whose closing quote is missing.
+            FailAt(parser, start,
+                   "this quoted string runs to the end of the file (is its closing '\"' missing?)");
+          }
           const stXToken* token = Text(parser, TOKEN_NAME, start, pos, 0, true);
           parser.token.text = parser.longText.c_str();
           parser.token.length = length;
