@@ -381,9 +381,10 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          EXPECT_EQ(1.0f, mesh->vertexColors[1].r);  // 0x80FF0080
          EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].b);
          EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].a);
-         EXPECT_NE(std::string::npos,
-                   loaded.Listing().find("their normal 0, texture coordinate 0 and colour 0 elements are read "
-                                         "where the mesh has no others; their tangent elements are skipped"))
+         EXPECT_NE(
+             std::string::npos,
+             loaded.Listing().find("their normal 0, texture coordinate 0 and colour 0 elements are read "
+                                   "where the mesh has no others; their tangent elements are skipped"))
              << loaded.Listing();
        }},
       {"DeclData of packed elements: normals of 10-bit components, half-float texture coordinates",
