@@ -40,8 +40,10 @@ void ReadColorComponents(stXParser& parser, float* components, int count, const 
     float value = ExpectDecimal(parser, "a number for the {} of the {}", kNames[c], colour);
     if (checkRange && !(value >= 0.0f && value <= 1.0f)) {
       if (!parser.options.extended) {
-        FailHere(parser, Phrase("the {} of the {} is {}; it must lie between 0 and 1", kNames[c], colour,
-                                parser.token.text));
+        FailHere(parser,
+                 Phrase("the {} of the {} is {}; it must lie between 0 and 1", kNames[c], colour,
+                        parser.token.text),
+                 Refusal::ExtendedReads);
       }
       const float within = value < 0.0f ? 0.0f : 1.0f;
       if (clamped++ == 0) {
@@ -100,7 +102,8 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
     case TOKEN_OPEN_BRACE: {
       const stXToken* reference = NextToken(parser);
       if (!IsNameHere(parser, reference)) {
-        FailExpected(parser, reference, "the name of a material inside the braces of a reference");
+        FailExpected(parser, reference, "the name of a material inside the braces of a reference",
+                     RefusalOfName(parser, reference));
       }
       const stXToken& name = *reference;
       const stXMaterial* found = FindMaterialByName(parser, name.text);
@@ -162,7 +165,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
         }
         FailHere(parser,
                  Phrase("face material number {} of face {} is out of range; it must lie between 0 and {}",
-                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1));
+                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1),
+                 number >= 0 && number < materialCount ? Refusal::ExtendedReads : Refusal::Plain);
       },
       [&](int32_t k, int32_t number, SourcePosition position) {
         numbers[static_cast<size_t>(k)] = number;
@@ -227,7 +231,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     if (!repeatLast) {
       FailAt(parser, indexCountPosition,
              Phrase("the material list gives {} face indexes, but the mesh has {} faces", indexCount,
-                    writtenFaces));
+                    writtenFaces),
+             indexCount < writtenFaces ? Refusal::ExtendedReads : Refusal::Plain);
     }
     if (indexCount == 1) {
       NoteExtension(parser, Extension::OneMaterialIndex, indexCountPosition);
@@ -254,8 +259,14 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     }
   }
   if (!endedEarly) {
-    Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close 'MeshMaterialList' after its {} materials",
-           materialCount);
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
+      // Another material where the list should end: the extended reading reads it too.
+      const bool entry = token != nullptr && (token->kind == TOKEN_OPEN_BRACE ||
+                                              (token->kind == TOKEN_NAME && EqualIgnoringAsciiCase(token->text, "Material")));
+      FailExpected(parser, token, Phrase("'}}' to close 'MeshMaterialList' after its {} materials", materialCount),
+                   entry ? Refusal::ExtendedReads : Refusal::Plain);
+    }
   }
 }
 
@@ -285,7 +296,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
     CopyName(parser, material->name, sizeof material->name, kNameLength - 1, "material name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the material name '{}'", material->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "a material name or '{' after 'Material'");
+    FailExpected(parser, token, "a material name or '{' after 'Material'", RefusalOfName(parser, token));
   }
   float faceColor[4];
   ReadColorComponents(parser, faceColor, 4, "face colour", true, material->name);
@@ -325,7 +336,8 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
     if (!parser.options.extended) {
       FailHere(parser,
                Phrase("expected a texture file name of 1 to {} characters, found the empty string \"\"",
-                      kNameLength - 1));
+                      kNameLength - 1),
+               Refusal::ExtendedReads);
     }
     // Exporters write "" for a material without a texture.
     WarnAt(parser, name.position,
