@@ -262,9 +262,11 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     const stXToken* token = NextToken(parser);
     if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
       // Another material where the list should end: the extended reading reads it too.
-      const bool entry = token != nullptr && (token->kind == TOKEN_OPEN_BRACE ||
-                                              (token->kind == TOKEN_NAME && EqualIgnoringAsciiCase(token->text, "Material")));
-      FailExpected(parser, token, Phrase("'}}' to close 'MeshMaterialList' after its {} materials", materialCount),
+      const bool entry = token != nullptr &&
+                         (token->kind == TOKEN_OPEN_BRACE ||
+                          (token->kind == TOKEN_NAME && EqualIgnoringAsciiCase(token->text, "Material")));
+      FailExpected(parser, token,
+                   Phrase("'}}' to close 'MeshMaterialList' after its {} materials", materialCount),
                    entry ? Refusal::ExtendedReads : Refusal::Plain);
     }
   }

@@ -87,25 +87,24 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   SourcePosition firstNotFinitePosition;
   for (int32_t i = normalsAhead; i < normalCount; ++i) {
     bool replaced = false;
-    ReadTriple(parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
-               [&](const char* axis, float value) {
-                 if (parser.options.extended && !std::isfinite(value)) {
-                   if (!replaced && notFinite == 0) {
-                     firstNotFinite =
-                         Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
-                     firstNotFinitePosition = parser.token.position;
-                   }
-                   replaced = true;
-                   return;
-                 }
-                 if (!inRange(value) && !LiftValueLimit(parser, value)) {
-                   FailHere(
-                       parser,
-                       Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
-                              axis, i, parser.token.text, kNormalLowest, kNormalHighest),
-                       Refusal::ExtendedReads);  // a value past the range or not finite: read, or replaced
-                 }
-               });
+    ReadTriple(
+        parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
+        [&](const char* axis, float value) {
+          if (parser.options.extended && !std::isfinite(value)) {
+            if (!replaced && notFinite == 0) {
+              firstNotFinite = Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
+              firstNotFinitePosition = parser.token.position;
+            }
+            replaced = true;
+            return;
+          }
+          if (!inRange(value) && !LiftValueLimit(parser, value)) {
+            FailHere(parser,
+                     Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                            axis, i, parser.token.text, kNormalLowest, kNormalHighest),
+                     Refusal::ExtendedReads);  // a value past the range or not finite: read, or replaced
+          }
+        });
     if (replaced) {
       normals[static_cast<size_t>(i)] = Vector3{};
       ++notFinite;
