@@ -218,11 +218,13 @@ void DispatchTemplate(stXParser& parser, stXBase* parent) {
       ParseAnimTicksPerSecond(parser, parent);
       return;
     }
-    if (entry != nullptr && entry->id == TemplateId::MeshVertexColors) {
+    // Inside a mesh; elsewhere they are skipped with a warning, as the exact reading skips them.
+    const bool inMesh = parent->GetTypeId() == kTypeIdMesh;
+    if (inMesh && entry != nullptr && entry->id == TemplateId::MeshVertexColors) {
       ParseMeshVertexColors(parser, parent);
       return;
     }
-    if (entry == nullptr && EqualIgnoringAsciiCase(parser.token.text, "DeclData")) {
+    if (inMesh && entry == nullptr && EqualIgnoringAsciiCase(parser.token.text, "DeclData")) {
       ParseDeclData(parser, parent);
       return;
     }
