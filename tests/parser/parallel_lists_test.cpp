@@ -13,6 +13,7 @@
 #include "parser/list_reading.h"
 #include "report/json_writer.h"
 #include "report/scene_json.h"
+#include "scene/stx_animation.h"
 #include "support/load_text.h"
 
 namespace quelvar {
@@ -236,6 +237,42 @@ TEST_F(ParallelLists, AWellFormedFileReadsTheSame) {
   EXPECT_FALSE(ExpectSameReadings(FileText(Planted{}), "the file as written"));
   SetListReading(ListReading{});
   EXPECT_EQ(LoadText(FileText(Planted{})).Listing(), "(no diagnostics)\n");
+}
+
+// Four position keys at times 0, 10.5, 15 and 20, once written plainly and once with a comment after each
+// time: every path keeps the four keys, at the nearest ticks.
+TEST_F(ParallelLists, AKeyTimeThatIsNotWholeKeepsEveryKeyOnEveryPath) {
+  for (const char* comment : {"", " // t"}) {
+    std::string text =
+        "Frame B { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+        "AnimationSet { Animation { {B} AnimationKey { 2; 4;\n";
+    const char* const times[4] = {"0", "10.5", "15", "20"};
+    for (int k = 0; k < 4; ++k) {
+      text += std::string(times[k]) + ";" + comment + "\n3;" + std::to_string(k) + ",0,0;;" +
+              (k < 3 ? ",\n" : ";\n");
+    }
+    text += "} } }\n";
+    ExpectSameReadings(text, std::string("four keys") + comment);  // the exact reading refuses position keys
+    for (const int32_t threads : {0, 1, 7}) {
+      for (const bool lookAhead : {false, true}) {
+        ListReading settings;
+        settings.threads = threads;
+        settings.lookAhead = lookAhead;
+        settings.leastItemsAhead = 2;
+        settings.leastItems = 2;
+        settings.probeItems = 1;
+        SetListReading(settings);
+        const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = true});
+        const stXAnimationKey* key = loaded.scene->firstAnimSet->firstAnimation->key;
+        ASSERT_NE(nullptr, key) << loaded.Listing();
+        ASSERT_EQ(4, key->keyCount) << threads << " threads" << comment;
+        ASSERT_NE(nullptr, key->keyTimes);
+        EXPECT_EQ((std::vector<int32_t>{0, 11, 15, 20}),
+                  std::vector<int32_t>(key->keyTimes.get(), key->keyTimes.get() + 4))
+            << threads << " threads" << comment;
+      }
+    }
+  }
 }
 
 // Frames of a matrix each, the matrix on a line of its own; `change` is made to matrix `planted`. A matrix
