@@ -394,7 +394,8 @@ class GltfBuilder {
 
   int TextureOf(const stXMaterial& m) {
     const TextureOutcome where = ResolveTexturePath(m, textureDirectory_);
-    const std::string what = "material '" + std::string(m.name) + "': texture '" + m.textureFileName + "'";
+    const std::string what =
+        "material '" + std::string(m.name) + "': texture '" + WholeTextureFileName(m) + "'";
     if (!where.problem.empty()) {
       // Once for each file looked for, however many materials name it.
       if (missingTextures_.emplace(where.path, 1).second) {

@@ -305,7 +305,8 @@ class XWriter {
           break;
         }
       }
-      if (m->hasTexture && (m->textureFileName[0] == '\0' || std::strlen(m->textureFileName) > kWordLimit)) {
+      if (m->hasTexture &&
+          (WholeTextureFileName(*m)[0] == '\0' || std::strlen(WholeTextureFileName(*m)) > kWordLimit)) {
         Error("material '" + std::string(m->name) + "': its texture file name must have 1 to 126 characters");
       }
     }
@@ -669,7 +670,8 @@ class XWriter {
     if (m.hasTexture) {
       s.Keyword("TextureFilename");
       s.Open();
-      s.String(Written(m.textureFileName, "texture file name"));
+      // The name whole: a binary string holds any length, the text form checked it above.
+      s.String(Written(WholeTextureFileName(m), "texture file name"));
       s.Line();
       s.Close();
     }

@@ -96,6 +96,9 @@ void WriteNamesStrictly(stXFile& scene) {
   for (stXMaterial* m = scene.firstMaterial; m != nullptr; m = m->next) {
     SetName(m->name, StrictTextName(m->name).c_str());
     SetName(m->textureFileName, StrictTextName(m->textureFileName).c_str());
+    if (!m->wholeTextureFileName.empty()) {
+      m->wholeTextureFileName = StrictTextName(m->wholeTextureFileName);
+    }
   }
   for (stXAnimSet* set = scene.firstAnimSet; set != nullptr; set = set->next) {
     SetName(set->name, StrictTextName(set->name).c_str());
