@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -261,7 +260,7 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
 void ParseBinary(stXParser& parser, std::string_view bytes) {
   BinaryStream stream;
   BinaryError error;
-  if (!OpenBinaryStream(bytes, stream, error)) {
+  if (!OpenBinaryStream(bytes, stream, error, parser.options.maxInflatedBytes)) {
     FailAt(parser, BinaryPosition(error.offset), error.message);
   }
   BinaryCursor cursor(stream);

@@ -291,6 +291,9 @@ void SkipTemplate(stXParser& parser) {
   }
   int32_t depth = 0;
   for (;;) {
+    if (parser.binary != nullptr) {
+      parser.binary->SkipNumbers();  // a binary list is passed whole, not made into a token for each value
+    }
     const stXToken* token = NextToken(parser);
     if (token == nullptr) {
       const std::string skipped =

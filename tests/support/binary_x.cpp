@@ -112,7 +112,7 @@ std::string CompressedFile(std::string_view tokens, int floatSize, size_t blockS
   return file.tokens();
 }
 
-std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues) {
+std::string DumpBinaryTokens(BinaryStream& stream, size_t maxListValues) {
   std::ostringstream out;
   BinaryTokenReader reader(stream);
   BinaryToken token;
@@ -132,7 +132,10 @@ std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues) {
         const size_t size =
             token.kind == BinaryTokenKind::IntegerList ? 4 : static_cast<size_t>(stream.floatSize);
         for (size_t i = 0; i < token.count && i < maxListValues; ++i) {
-          const char* at = token.data + i * size;
+          const char* at = reader.ListValue(token, static_cast<uint32_t>(i));
+          if (at == nullptr) {
+            break;
+          }
           uint64_t bits = 0;
           for (size_t b = 0; b < size; ++b) {
             bits |= static_cast<uint64_t>(static_cast<unsigned char>(at[b])) << (8 * b);

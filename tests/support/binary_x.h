@@ -63,6 +63,6 @@ std::string BinaryTokensOfText(std::string_view text, int floatSize = 4);
 
 // Every token of a stream, one per line, with its offset: "16 NAME Frame", "40 FLOAT_LIST 16 [1 0 0 ...]".
 // For failure messages and for looking at real files.
-std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues = 8);
+std::string DumpBinaryTokens(BinaryStream& stream, size_t maxListValues = 8);
 
 }  // namespace quelvar::testing
