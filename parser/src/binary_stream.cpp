@@ -210,7 +210,8 @@ const char* BinaryTokenReader::Held(uint64_t pos) {
 }
 
 const char* BinaryTokenReader::ListValue(const BinaryToken& list, uint32_t index) {
-  const uint64_t size = list.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<uint64_t>(floatSize_);
+  const uint64_t size =
+      list.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<uint64_t>(floatSize_);
   const uint64_t at = list.dataPos + index * size;
   if (inflated_ != nullptr && index > 0) {
     inflated_->Release(at);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/ascii_case.h"
@@ -46,6 +47,12 @@ void ReadThenLink(stXParser& parser, stXBase* parent, const char* keyword, Reade
   try {
     read(parser, record.get());
   } catch (const ParseAbort&) {
+    if (hanging != nullptr) {
+      link(hanging, record.release());
+    }
+    throw;
+  } catch (const std::bad_alloc&) {
+    // Running out of memory ends the load as an error does; the readers size arrays before their counts.
     if (hanging != nullptr) {
       link(hanging, record.release());
     }

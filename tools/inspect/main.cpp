@@ -105,10 +105,12 @@ int main(int argc, char** argv) {
   // process, one file after another.
   std::unique_ptr<LoadPipeline> loads;
   if (options.output != InspectOutput::Trace) {
-    loads = std::make_unique<LoadPipeline>(options.files, ReadOptions{.extended = options.extended},
-                                           kFilesInFlight);
+    loads = std::make_unique<LoadPipeline>(
+        options.files, ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated},
+        kFilesInFlight);
   }
-  JsonWriter json;
+  // The JSON goes out file by file as it is made, so that it is never held whole.
+  JsonWriter json(stdout);
   if (options.output == InspectOutput::Json) {
     json.BeginObject();
     json.Key("files");
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     switch (options.output) {
       case InspectOutput::Json:
         WriteLoadJson(json, path.c_str(), report, *load.scene, AnimationTime());
+        json.Flush();
         break;
       case InspectOutput::Summary:
         Write(path + ": " + SummaryLine(report, *load.scene) + NoteKinds(report) + "\n");
@@ -163,7 +166,7 @@ int main(int argc, char** argv) {
     json.EndArray();
     json.EndObject();
     json.Text() += '\n';
-    Write(json.Text());
+    json.Flush();
   }
   std::fflush(stdout);
   return status;

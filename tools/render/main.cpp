@@ -20,7 +20,7 @@ using namespace quelvar;
 
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
-    "                      [--timed [--speed X]] [--extended] --out FILE.png MODEL.x\n"
+    "                      [--timed [--speed X]] [--extended] [--max-inflated SIZE] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -38,6 +38,7 @@ const char* const kUsage =
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
     "  --extended          the extended reading (polygons, every animation key type, ...; see "
     "quelvar-inspect)\n"
+    "  --max-inflated SIZE the most bytes a compressed file may inflate to (default 1G; K, M and G allowed)\n"
     "  --out FILE.png      where to write the picture (a PNG; the name must end in .png)\n"
     "  --help              this text\n"
     "  --version           the program's version\n"
@@ -58,6 +59,7 @@ struct RenderOptions {
   bool fit = false;
   PlaybackOptions playback;
   bool extended = false;
+  uint64_t maxInflated = kDefaultMaxInflatedBytes;
   std::string out;
   std::string model;
   CommandRequest request = CommandRequest::Run;
@@ -103,6 +105,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       FlagOption("--timed", options.playback.timed),
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
       FlagOption("--extended", options.extended),
+      SizeOption("--max-inflated", options.maxInflated),
   };
   std::vector<std::string> operands;
   if (!ParseCommandLine(arguments, table, operands, options.request, problem)) {
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     const LoadReport report =
-        OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
+        OpenModel(app, options.model.c_str(),
+                  ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
     PrintDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;

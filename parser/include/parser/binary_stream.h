@@ -1,7 +1,8 @@
 // The token source of binary .x files: the header's `bin ` and `bzip` formats, the second inflated from its
-// MSZip blocks as it is read. OpenBinaryStream checks the header and gives the token stream; BinaryTokenReader walks
-// it one token at a time as the file writes it; BinaryCursor, on top of it, gives one value at a time, with
-// the integer and float lists flattened into single numbers, which is what a template reader pulls.
+// MSZip blocks as it is read. OpenBinaryStream checks the header and gives the token stream;
+// BinaryTokenReader walks it one token at a time as the file writes it; BinaryCursor, on top of it, gives one
+// value at a time, with the integer and float lists flattened into single numbers, which is what a template
+// reader pulls.
 //
 // The stream holds tokens, each a little-endian 16-bit number, some followed by data:
 //   1 NAME          a 32-bit length, then that many bytes
@@ -128,7 +129,7 @@ struct BinaryStream {
   BinaryStream(const BinaryStream&) = delete;
   BinaryStream& operator=(const BinaryStream&) = delete;
 
-  std::string_view tokens;               // an uncompressed file's token stream, in the file's bytes
+  std::string_view tokens;                // an uncompressed file's token stream, in the file's bytes
   std::unique_ptr<MsZipStream> inflated;  // a compressed file's blocks; null otherwise
   uint64_t size = 0;                      // bytes of the token stream
   int floatSize = 4;                      // bytes of each float of a FLOAT_LIST: 4 (`0032`) or 8 (`0064`)
@@ -159,8 +160,8 @@ struct BinaryToken {
   uint32_t integer = 0;                                // INTEGER
   uint32_t count = 0;                                  // INTEGER_LIST and FLOAT_LIST: the number of values
   const char* data = nullptr;                          // GUID: its 16 bytes
-  // Where in the token stream the bytes of the NAME, STRING or GUID begin, or the list's first value; a list's
-  // values are fetched one at a time through the reader (ListValue).
+  // Where in the token stream the bytes of the NAME, STRING or GUID begin, or the list's first value; a
+  // list's values are fetched one at a time through the reader (ListValue).
   uint64_t dataPos = 0;
 };
 
@@ -196,8 +197,8 @@ class BinaryTokenReader {
   // the way fails to inflate.
   const char* Bytes(uint64_t pos, size_t count);
 
-  const char* data_ = nullptr;        // an uncompressed stream's bytes
-  MsZipStream* inflated_ = nullptr;   // or a compressed one's blocks
+  const char* data_ = nullptr;       // an uncompressed stream's bytes
+  MsZipStream* inflated_ = nullptr;  // or a compressed one's blocks
   uint64_t size_ = 0;
   uint64_t pos_ = 0;
   uint64_t holdFrom_ = 0;  // the first byte the last token read may still need
