@@ -267,6 +267,9 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
                                    " bytes on an inflated stream (--max-inflated raises it)");
   }
   size_ = total;
+  // Room for a few blocks from the start, so that even an empty fetch has bytes to point at.
+  capacity_ = 4 * kWindowSize;
+  window_ = std::make_unique_for_overwrite<char[]>(capacity_);
   inflater_ = std::make_unique<Inflater>();
   if (!inflater_->state.ready()) {
     return fail(fileOffset(0), "the compressed data cannot be inflated: out of memory");
@@ -289,7 +292,9 @@ void MsZipStream::MakeRoom(size_t more) {
   if (used_ + more > capacity_) {
     const size_t capacity = std::max({used_ + more, 2 * capacity_, size_t{4} * kWindowSize});
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(grown.get(), window_.get(), used_);
+    if (used_ > 0) {
+      std::memcpy(grown.get(), window_.get(), used_);
+    }
     window_ = std::move(grown);
     capacity_ = capacity;
   }

@@ -75,6 +75,34 @@ ScopedAllocationLimit::~ScopedAllocationLimit() {
 [[gnu::weak]] void* operator new[](size_t size, std::align_val_t alignment) {
   return quelvar::Allocate(size, static_cast<size_t>(alignment));
 }
+[[gnu::weak]] void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return quelvar::Allocate(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+[[gnu::weak]] void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return quelvar::Allocate(size, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+[[gnu::weak]] void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return quelvar::Allocate(size, static_cast<size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+[[gnu::weak]] void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return quelvar::Allocate(size, static_cast<size_t>(alignment));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 [[gnu::weak]] void operator delete(void* memory) noexcept {
   std::free(memory);
 }
@@ -97,5 +125,17 @@ ScopedAllocationLimit::~ScopedAllocationLimit() {
   std::free(memory);
 }
 [[gnu::weak]] void operator delete[](void* memory, size_t, std::align_val_t) noexcept {
+  std::free(memory);
+}
+[[gnu::weak]] void operator delete(void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+[[gnu::weak]] void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+[[gnu::weak]] void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(memory);
+}
+[[gnu::weak]] void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept {
   std::free(memory);
 }
