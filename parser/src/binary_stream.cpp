@@ -1,6 +1,8 @@
 #include "parser/binary_stream.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -194,29 +196,25 @@ bool BinaryTokenReader::Fail(uint64_t offset, std::string message) {
   return false;
 }
 
-const char* BinaryTokenReader::Bytes(uint64_t pos, size_t count) {
-  if (inflated_ == nullptr) {
-    return data_ + pos;
-  }
-  const char* bytes = inflated_->Fetch(pos, count);
-  if (bytes == nullptr) {
-    Fail(inflated_->error().offset, inflated_->error().message);
-  }
-  return bytes;
+void BinaryTokenReader::FailFetch() {
+  Fail(inflated_->error().offset, inflated_->error().message);
 }
 
-const char* BinaryTokenReader::Held(uint64_t pos) {
-  return inflated_ == nullptr ? data_ + pos : inflated_->Fetch(pos, 0);
-}
-
-const char* BinaryTokenReader::ListValue(const BinaryToken& list, uint32_t index) {
+const char* BinaryTokenReader::ListValues(const BinaryToken& list, uint32_t index, uint32_t& available) {
   const uint64_t size =
       list.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<uint64_t>(floatSize_);
   const uint64_t at = list.dataPos + index * size;
-  if (inflated_ != nullptr && index > 0) {
+  available = std::min(available, list.count - index);
+  if (inflated_ == nullptr) {
+    return data_ + at;
+  }
+  if (index > 0) {
     inflated_->Release(at);
   }
-  return Bytes(at, static_cast<size_t>(size));
+  // A compressed list is fetched a block's worth at a time, so that the window holds no more of it.
+  constexpr uint32_t kValuesAtOnce = 8192;
+  available = std::min(available, kValuesAtOnce);
+  return Bytes(at, static_cast<size_t>(available * size));
 }
 
 // The 32-bit length, count or value after a token number; `what` names the token and `field` the value in
@@ -357,14 +355,34 @@ BinaryCursor::BinaryCursor(BinaryStream& stream) : reader_(stream) {
 
 BinaryValue BinaryCursor::Take() {
   BinaryValue value = next_;
+  // The commonest case first: the next value is the next element of the list being given, already fetched.
+  if (valuesLeft_ > 0 && listIndex_ < list_.count) {
+    const char* element = values_;
+    const bool integers = list_.kind == BinaryTokenKind::IntegerList;
+    const size_t size = integers ? kIntegerSize : static_cast<size_t>(floatSize());
+    values_ += size;
+    --valuesLeft_;
+    next_.offset += size;
+    if (integers) {
+      next_.integer = LoadU32(element);
+    } else {
+      next_.decimal = size == 4 ? std::bit_cast<float>(LoadU32(element))
+                                : RoundToFloat(std::bit_cast<double>(LoadU64(element)));
+    }
+    ++listIndex_;
+    return value;
+  }
   if (value.kind != BinaryValueKind::End && value.kind != BinaryValueKind::Invalid) {
     const uint64_t dataPos = nextDataPos_;
+    const uint64_t moves = reader_.WindowMoves();
     Advance();
     // Reading the next value may have moved the window: the bytes of this one are still in it, elsewhere.
-    if (value.kind == BinaryValueKind::Name || value.kind == BinaryValueKind::String) {
-      value.text = std::string_view(reader_.Held(dataPos), value.text.size());
-    } else if (value.kind == BinaryValueKind::Guid) {
-      value.guid = reader_.Held(dataPos);
+    if (reader_.WindowMoves() != moves) {
+      if (value.kind == BinaryValueKind::Name || value.kind == BinaryValueKind::String) {
+        value.text = std::string_view(reader_.Held(dataPos), value.text.size());
+      } else if (value.kind == BinaryValueKind::Guid) {
+        value.guid = reader_.Held(dataPos);
+      }
     }
   }
   return value;
@@ -374,6 +392,7 @@ void BinaryCursor::SkipNumbers() {
   while (next_.kind == BinaryValueKind::Integer || next_.kind == BinaryValueKind::Float) {
     if (list_.kind != BinaryTokenKind::None) {
       listIndex_ = list_.count;  // the rest of the list is read past, not value by value
+      valuesLeft_ = 0;
     }
     Advance();
   }
@@ -431,6 +450,7 @@ void BinaryCursor::Advance() {
         if (token.count > 0) {  // an empty list holds no value to give
           list_ = token;
           listIndex_ = 0;
+          valuesLeft_ = 0;
         }
         break;
       default:
@@ -442,13 +462,20 @@ void BinaryCursor::Advance() {
   // The next element of the list being flattened.
   const bool integers = list_.kind == BinaryTokenKind::IntegerList;
   const size_t size = integers ? kIntegerSize : static_cast<size_t>(floatSize());
-  const char* element = reader_.ListValue(list_, listIndex_);
-  if (element == nullptr) {
-    list_ = BinaryToken();
-    next_.kind = BinaryValueKind::Invalid;
-    next_.offset = reader_.error().offset;
-    return;
+  if (valuesLeft_ == 0) {
+    valuesLeft_ = UINT32_MAX;
+    values_ = reader_.ListValues(list_, listIndex_, valuesLeft_);
+    if (values_ == nullptr) {
+      list_ = BinaryToken();
+      valuesLeft_ = 0;
+      next_.kind = BinaryValueKind::Invalid;
+      next_.offset = reader_.error().offset;
+      return;
+    }
   }
+  const char* element = values_;
+  values_ += size;
+  --valuesLeft_;
   next_.token = list_.kind;
   next_.offset = list_.offset + kTokenNumberSize + kCountSize + static_cast<uint64_t>(listIndex_) * size;
   if (integers) {

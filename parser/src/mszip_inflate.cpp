@@ -267,8 +267,9 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
                                    " bytes on an inflated stream (--max-inflated raises it)");
   }
   size_ = total;
-  // Room for a few blocks from the start, so that even an empty fetch has bytes to point at.
-  capacity_ = 4 * kWindowSize;
+  // Room for several blocks from the start, so that the bytes kept are moved once every few blocks, and even
+  // an empty fetch has bytes to point at.
+  capacity_ = 8 * kWindowSize;
   window_ = std::make_unique_for_overwrite<char[]>(capacity_);
   inflater_ = std::make_unique<Inflater>();
   if (!inflater_->state.ready()) {
@@ -284,19 +285,21 @@ void MsZipStream::MakeRoom(size_t more) {
   const uint64_t dictionaryStart = end - std::min<uint64_t>(end, kWindowSize);
   const uint64_t keepFrom = std::min(std::max(keep_, base_), dictionaryStart);
   const auto drop = static_cast<size_t>(keepFrom - base_);
-  if (drop > 0 && (used_ + more > capacity_ || drop >= used_ / 2)) {
+  if (drop > 0 && used_ + more > capacity_) {
     std::memmove(window_.get(), window_.get() + drop, used_ - drop);
     used_ -= drop;
     base_ = keepFrom;
+    ++moves_;
   }
   if (used_ + more > capacity_) {
-    const size_t capacity = std::max({used_ + more, 2 * capacity_, size_t{4} * kWindowSize});
+    const size_t capacity = std::max(used_ + more, 2 * capacity_);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (used_ > 0) {
       std::memcpy(grown.get(), window_.get(), used_);
     }
     window_ = std::move(grown);
     capacity_ = capacity;
+    ++moves_;
   }
 }
 

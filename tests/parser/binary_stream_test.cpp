@@ -510,7 +510,7 @@ TEST(BinaryCursor, ReadsALongCompressedStreamThroughASmallWindow) {
     ASSERT_EQ(value.kind, BinaryValueKind::Float);
     ASSERT_EQ(value.decimal, static_cast<float>(i % 1000));
   }
-  EXPECT_LE(stream.inflated->largestWindow(), 4u * 32768);
+  EXPECT_LE(stream.inflated->largestWindow(), 8u * 32768);
   const BinaryValue name = cursor.Take();
   const BinaryValue string = cursor.Take();
   EXPECT_EQ(name.text.size(), longName.size());
@@ -518,7 +518,7 @@ TEST(BinaryCursor, ReadsALongCompressedStreamThroughASmallWindow) {
   EXPECT_EQ(cursor.Take().integer, 7u);
   EXPECT_EQ(cursor.Take().kind, BinaryValueKind::End);
   EXPECT_GE(stream.inflated->largestWindow(), longName.size());
-  EXPECT_LE(stream.inflated->largestWindow(), longName.size() + 4 * 32768);
+  EXPECT_LE(stream.inflated->largestWindow(), 2 * longName.size() + 8 * 32768);
 }
 
 TEST(BinaryHeader, NamesTheBinaryFormatsOnly) {

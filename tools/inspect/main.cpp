@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
 #include "parser/loader.h"
+#include "platform/allocation_failure.h"
 #include "platform/recording_device.h"
 #include "pose/pose_update.h"
 #include "report/scene_json.h"
@@ -85,7 +87,7 @@ std::string SummaryLine(const LoadReport& report, const stXFile& scene) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   InspectOptions options;
   std::string problem;
@@ -170,4 +172,17 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   return status;
+}
+
+// A load that runs out of memory is an error of its file; memory that runs out anywhere else (the output
+// being made, say) ends the run with a line that says so rather than with the runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    const size_t asked = TakeFailedAllocationSize();
+    std::fprintf(stderr, "%s: out of memory%s\n", "quelvar-inspect",
+                 asked > 0 ? (": " + std::to_string(asked) + " bytes asked for").c_str() : "");
+    return 1;
+  }
 }

@@ -3,6 +3,7 @@
 // PNG.
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
 #include "image/png_writer.h"
+#include "platform/allocation_failure.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 
@@ -138,7 +140,7 @@ void PrintDiagnostics(const std::string& path, const LoadReport& report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   RenderOptions options;
   std::string problem;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -200,4 +202,17 @@ int main(int argc, char** argv) {
   std::printf("wrote %s (%dx%d, %d frame%s)\n", options.out.c_str(), options.width, options.height,
               options.frames, options.frames == 1 ? "" : "s");
   return status;
+}
+
+// A load that runs out of memory is an error of its file; memory that runs out anywhere else (the output
+// being made, say) ends the run with a line that says so rather than with the runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    const size_t asked = TakeFailedAllocationSize();
+    std::fprintf(stderr, "%s: out of memory%s\n", "quelvar-render",
+                 asked > 0 ? (": " + std::to_string(asked) + " bytes asked for").c_str() : "");
+    return 1;
+  }
 }

@@ -63,6 +63,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/binary_error.h"
+#include "parser/mszip_stream.h"
 #include "parser/read_options.h"
 
 namespace quelvar {
@@ -106,19 +108,9 @@ enum class BinaryTokenKind : uint16_t {
 // outside the table.
 const char* BinaryTokenName(BinaryTokenKind kind);
 
-// The bytes of the header, and the size of the uncompressed header that offsets count.
-inline constexpr size_t kBinaryHeaderSize = 16;
-
-struct BinaryError {
-  uint64_t offset = 0;
-  std::string message;
-};
-
 // True when the header's bytes 8 to 11 name the binary or the compressed binary format, whatever else it
 // holds; OpenBinaryStream then checks the rest.
 bool IsBinaryHeader(std::string_view file);
-
-class MsZipStream;
 
 // The token stream of one binary file: the bytes after the header of an uncompressed file, or the inflated
 // blocks of a compressed one, which are inflated as they are read (mszip_stream.h), so a compressed stream
@@ -178,9 +170,19 @@ class BinaryTokenReader {
 
   // The bytes of value `index` of a list token, or null when the block that holds them fails (then failed()
   // is true). Values are fetched in order; fetching one lets the window drop the values before it.
-  const char* ListValue(const BinaryToken& list, uint32_t index);
+  const char* ListValue(const BinaryToken& list, uint32_t index) {
+    uint32_t available = 1;
+    return ListValues(list, index, available);
+  }
+  // The same for the values from `index` on, as many as lie together in what the stream holds now (all the
+  // rest of an uncompressed file's list, a few thousand of a compressed one's), at most `available`, which
+  // is set to how many were given. They stay valid until the next fetch.
+  const char* ListValues(const BinaryToken& list, uint32_t index, uint32_t& available);
   // Bytes the stream holds at `pos` that the reader has not released: the text of the last token read.
-  const char* Held(uint64_t pos);
+  const char* Held(uint64_t pos) { return inflated_ == nullptr ? data_ + pos : inflated_->Fetch(pos, 0); }
+  // Changes when the bytes held move in memory (a compressed stream's window is compacted or grown): the
+  // pointers given before then must be asked for again with Held.
+  uint64_t WindowMoves() const { return inflated_ == nullptr ? 0 : inflated_->moves(); }
 
   bool failed() const { return failed_; }
   const BinaryError& error() const { return error_; }
@@ -195,7 +197,17 @@ class BinaryTokenReader {
   bool ReadU32(uint64_t tokenOffset, const char* what, const char* field, uint32_t& value);
   // Bytes [pos, pos + count) of the stream, which the caller has checked lie inside it; null when a block on
   // the way fails to inflate.
-  const char* Bytes(uint64_t pos, size_t count);
+  const char* Bytes(uint64_t pos, size_t count) {
+    if (inflated_ == nullptr) {
+      return data_ + pos;
+    }
+    const char* bytes = inflated_->Fetch(pos, count);
+    if (bytes == nullptr) {
+      FailFetch();
+    }
+    return bytes;
+  }
+  void FailFetch();
 
   const char* data_ = nullptr;       // an uncompressed stream's bytes
   MsZipStream* inflated_ = nullptr;  // or a compressed one's blocks
@@ -260,8 +272,10 @@ class BinaryCursor {
   void Advance();
 
   BinaryTokenReader reader_;
-  BinaryToken list_;        // the list being flattened
-  uint32_t listIndex_ = 0;  // its next element
+  BinaryToken list_;              // the list being flattened
+  uint32_t listIndex_ = 0;        // its next element
+  const char* values_ = nullptr;  // the elements fetched and not yet given, from listIndex_ on
+  uint32_t valuesLeft_ = 0;
   BinaryValue next_;
   uint64_t nextDataPos_ = 0;  // where the text or GUID of next_ lies in the stream
 };

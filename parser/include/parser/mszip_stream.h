@@ -20,9 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "parser/binary_stream.h"
+#include "parser/binary_error.h"
 
 namespace quelvar {
 
@@ -64,6 +65,9 @@ class MsZipStream {
   const BinaryError& error() const { return error_; }
   // The bytes the window holds now, and the most it has held: what a read costs.
   size_t windowBytes() const { return used_; }
+  // How often the window's bytes have moved in memory: a pointer from an earlier fetch still points at its
+  // bytes while this stays the same.
+  uint64_t moves() const { return moves_; }
   size_t largestWindow() const { return largest_; }
 
  private:
@@ -87,6 +91,7 @@ class MsZipStream {
   uint64_t base_ = 0;
   uint64_t keep_ = 0;
   size_t largest_ = 0;
+  uint64_t moves_ = 0;
   bool failed_ = false;
   BinaryError error_;
 };
