@@ -253,6 +253,13 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
       return fail(blockOffset,
                   block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
     }
+    // The counts read from the stream are held to what the blocks declare; a block cannot hold more than
+    // deflate can make of its bytes.
+    if (inflatedSize > kMaxInflationRatio * deflateSize) {
+      return fail(blockOffset, block + " declares " + std::to_string(inflatedSize) +
+                                   " bytes inflated, more than its " + std::to_string(deflateSize) +
+                                   " bytes of deflate data can hold");
+    }
     total += inflatedSize;
     pos += kBlockHeaderSize + deflateSize;
   }

@@ -395,6 +395,8 @@ TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
        header + size(declared) + u16(static_cast<uint16_t>(data.size())) +
            u16(static_cast<uint16_t>(deflatedSize - 1)) + "CK" + deflated.substr(0, deflatedSize - 3),
        20, "compressed block 1 ends before its deflate data do"},
+      {"BlockDeclaringMoreThanItsBytesCanHold", header + size(1000 + 16) + u16(1000) + u16(2) + "CK", 20,
+       "compressed block 1 declares 1000 bytes inflated, more than its 0 bytes of deflate data can hold"},
       {"BlocksPastTheDeclaredSize", header + size(declared) + block + block, 20 + block.size(),
        "compressed block 2 would inflate past the declared size of " + std::to_string(declared) + " bytes"},
       {"BlocksShortOfTheDeclaredSize", header + size(declared + 100) + block, 20 + block.size(),
