@@ -19,9 +19,10 @@ namespace {
 const char* const kUsage =
     "usage: quelvar [--extended] [--max-inflated SIZE] [FILE]\n"
     "\n"
-    "Shows the DirectX .x model FILE (text encoding) in a window, or an empty window to open one in.\n"
+    "Shows the DirectX .x model FILE in a window, or an empty window to open one in.\n"
     "\n"
-    "  --extended   read what real exporters write beyond the strict format\n"
+    "  --extended   read what real exporters write beyond the strict format, and binary and compressed\n"
+    "               .x files (the exact reading reads the text encoding only)\n"
     "  --max-inflated SIZE  the most bytes a compressed file may inflate to, for this run (default the\n"
     "               File menu's Inflated Size Limit, 1G; K, M and G allowed)\n"
     "  --help       print this help and exit\n"
@@ -124,7 +125,8 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string problem = ParseCommandLine(argc, argv, line);
   if (!problem.empty()) {
-    std::fprintf(stderr, "quelvar: %s; try 'quelvar --help'\n", problem.c_str());
+    // The usage error of every program of the project: "PROGRAM: PROBLEM (try 'PROGRAM --help')".
+    std::fprintf(stderr, "quelvar: %s (try 'quelvar --help')\n", problem.c_str());
     return 2;
   }
   if (line.help) {

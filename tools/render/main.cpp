@@ -11,6 +11,7 @@
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
+#include "cli/diagnostics_output.h"
 #include "image/png_writer.h"
 #include "platform/allocation_failure.h"
 #include "platform/egl_context.h"
@@ -132,12 +133,6 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
   return true;
 }
 
-void PrintDiagnostics(const std::string& path, const LoadReport& report) {
-  for (const Diagnostic& diagnostic : report.diagnostics) {
-    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
-  }
-}
-
 }  // namespace
 
 static int Run(int argc, char** argv) {
@@ -174,7 +169,7 @@ static int Run(int argc, char** argv) {
     const LoadReport report =
         OpenModel(app, options.model.c_str(),
                   ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
-    PrintDiagnostics(options.model, report);
+    PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
     }
