@@ -491,6 +491,27 @@ TEST(BinaryStreamErrors, ABombIsRefusedAtItsFirstTokenWithOneBlockInflated) {
   }
 }
 
+// The window's own contract, as a reader other than the cursor uses it: an empty fetch before anything is
+// inflated has bytes to point at (a fuzzing finding), and a fetch past what was released is refused with a
+// message rather than read.
+TEST(MsZipWindow, AnEmptyFetchFirstAndAFetchOfReleasedBytes) {
+  BinaryXWriter w;
+  w.Name("Frame").Floats(std::vector<double>(100000, 0.25));  // more than the window holds at once
+  const std::string file = CompressedFile(w.tokens());
+  MsZipStream window;
+  BinaryError error;
+  ASSERT_TRUE(window.Open(std::string_view(file).substr(kBinaryHeaderSize), 1 << 20, error)) << error.message;
+  EXPECT_NE(window.Fetch(0, 0), nullptr);
+  const char* name = window.Fetch(6, 5);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(name, 5), "Frame");
+  window.Release(window.size());
+  ASSERT_NE(window.Fetch(window.size() - 4, 4), nullptr);
+  EXPECT_EQ(window.Fetch(0, 2), nullptr);
+  EXPECT_EQ(window.error().message, "the inflated stream is read out of order at this byte");
+  EXPECT_TRUE(window.Finish() == false);
+}
+
 // The window of a long stream read value by value holds a few blocks at most, whatever the stream's size;
 // a name or string is held whole while it is the value being read, and stays valid across the next Take.
 TEST(BinaryCursor, ReadsALongCompressedStreamThroughASmallWindow) {
