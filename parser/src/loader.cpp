@@ -16,6 +16,7 @@
 #include "binary_tokens.h"
 #include "file_signature.h"
 #include "parser/binary_stream.h"
+#include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "platform/allocation_failure.h"
@@ -320,7 +321,7 @@ void ReportOutOfMemory(LoadReport& report, SourcePosition position, const char* 
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
-  TextureDirectory directory(TextureDirectoryOf(path));
+  TextureDirectory directory(TextureDirectoryOf(path), !file->extendedReading);
   const std::vector<TextureOutcome> outcomes =
       LoadMaterialTextures(file->firstMaterial, file->device, directory);
   size_t i = 0;
@@ -431,6 +432,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
+  parser.lookAhead = CurrentListReading().lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;
