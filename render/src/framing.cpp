@@ -15,12 +15,12 @@ namespace quelvar {
 namespace {
 
 constexpr float kEyeDistancePerZoom = 100.0f;  // the camera's, as camera.cpp applies it
-// The half-angle of the 90-degree field of view has a tangent of 1: a sphere of radius r seen from a distance
-// d fills r / sqrt(d^2 - r^2) of the view's height.
-const float kDistancePerRadius = std::sqrt(1.0f + 1.0f / (kFramedHeightShare * kFramedHeightShare));
-// A model smaller than this (a single point) is framed as a sphere of this radius, so the eye never stands on
+// The half-angle of the 90-degree field of view has a tangent of 1.
+constexpr double kTanHalfFieldOfView = 1.0;
+// A model smaller than this (a single point) is framed as a box of this half-size, so the eye never stands on
 // the target.
 constexpr float kMinimumRadius = 1e-4f;
+constexpr double kDegrees = M_PI / 180.0;
 
 // The bone a skin record names, as the drawing finds it: a frame's children before the frame, its subtree
 // before its later siblings, the first of equal names.
@@ -95,23 +95,145 @@ SceneBounds PosedSceneBounds(const stXFile& scene) {
   return bounds;
 }
 
-bool FrameCameraOnBounds(CameraState& camera, const SceneBounds& bounds) {
-  if (bounds.empty) {
-    return false;
+namespace {
+
+void IncludeFrames(SceneBounds& bounds, const stXFrame* first) {
+  for (const stXFrame* f = first; f != nullptr; f = f->next) {
+    Include(bounds, {f->poseMatrix.m[3][0], f->poseMatrix.m[3][1], f->poseMatrix.m[3][2]});
+    IncludeFrames(bounds, f->firstChild);
   }
+}
+
+Vector3 FromAngles(double azimuthDegrees, double elevationDegrees) {
+  // The eye's place seen from the target: to the right by the azimuth, above by the elevation, in front (at
+  // -Z); the direction is the opposite way.
+  const double a = azimuthDegrees * kDegrees;
+  const double e = elevationDegrees * kDegrees;
+  return {static_cast<float>(-std::sin(a) * std::cos(e)), static_cast<float>(-std::sin(e)),
+          static_cast<float>(std::cos(a) * std::cos(e))};
+}
+
+Vector3 ViewDirection(const CameraState& camera, FramingView view, const Vector3& extents) {
+  switch (view) {
+    case FramingView::Opening:
+      return OpeningDirection(extents);
+    case FramingView::Present:
+      return Vec3Normalize(camera.cameraDirection);
+    case FramingView::Front:
+      return {0.0f, 0.0f, 1.0f};
+    case FramingView::Back:
+      return {0.0f, 0.0f, -1.0f};
+    case FramingView::Left:
+      return {1.0f, 0.0f, 0.0f};
+    case FramingView::Right:
+      return {-1.0f, 0.0f, 0.0f};
+    case FramingView::Top:
+      return {0.0f, -1.0f, 0.0f};
+    case FramingView::Bottom:
+      return {0.0f, 1.0f, 0.0f};
+  }
+  return {0.0f, 0.0f, 1.0f};
+}
+
+// The box in viewing space: the turn of the up axis maps axes onto axes, so the box's corners give it
+// exactly.
+SceneBounds ToViewing(const CameraState& camera, const SceneBounds& bounds) {
+  SceneBounds turned;
+  turned.empty = bounds.empty;
+  const Vector3 a = WorldToViewing(camera, bounds.min);
+  const Vector3 b = WorldToViewing(camera, bounds.max);
+  turned.min = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  turned.max = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  return turned;
+}
+
+}  // namespace
+
+SceneBounds SkeletonBounds(const stXFile& scene) {
+  SceneBounds bounds;
+  IncludeFrames(bounds, scene.rootFrame.firstChild);
+  return bounds;
+}
+
+Vector3 OpeningDirection(const Vector3& extents) {
+  const float x = extents.x;
+  const float y = extents.y;
+  const float z = extents.z;
+  if (y < 0.1f * x && y < 0.1f * z) {
+    return FromAngles(35.0, 50.0);  // lying flat: from higher up, onto its top
+  }
+  if (z < 0.1f * x && z < 0.1f * y) {
+    return FromAngles(30.0, 20.0);  // standing across the view: onto its front
+  }
+  if (x < 0.1f * y && x < 0.1f * z) {
+    return FromAngles(60.0, 20.0);  // standing along the view: onto its side
+  }
+  return FromAngles(35.0, 25.0);
+}
+
+void SetModelSize(CameraState& camera, const SceneBounds& worldBounds) {
+  if (worldBounds.empty) {
+    return;
+  }
+  const SceneBounds bounds = ToViewing(camera, worldBounds);
   // Halves first, so that a box near the float range does not overflow on the way.
-  const Vector3 centre{bounds.min.x * 0.5f + bounds.max.x * 0.5f, bounds.min.y * 0.5f + bounds.max.y * 0.5f,
-                       bounds.min.z * 0.5f + bounds.max.z * 0.5f};
+  camera.modelCentre = {bounds.min.x * 0.5f + bounds.max.x * 0.5f, bounds.min.y * 0.5f + bounds.max.y * 0.5f,
+                        bounds.min.z * 0.5f + bounds.max.z * 0.5f};
   const double dx = 0.5 * (static_cast<double>(bounds.max.x) - bounds.min.x);
   const double dy = 0.5 * (static_cast<double>(bounds.max.y) - bounds.min.y);
   const double dz = 0.5 * (static_cast<double>(bounds.max.z) - bounds.min.z);
-  const float radius = std::max(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), kMinimumRadius);
+  camera.modelRadius = std::max(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), kMinimumRadius);
+}
+
+bool FrameCamera(CameraState& camera, const SceneBounds& worldBounds, FramingView view) {
+  if (worldBounds.empty) {
+    return false;
+  }
+  SetModelSize(camera, worldBounds);
+  const SceneBounds bounds = ToViewing(camera, worldBounds);
+  const Vector3 centre = camera.modelCentre;
+  const double half[3] = {
+      std::max(0.5 * (static_cast<double>(bounds.max.x) - bounds.min.x), 0.5 * kMinimumRadius),
+      std::max(0.5 * (static_cast<double>(bounds.max.y) - bounds.min.y), 0.5 * kMinimumRadius),
+      std::max(0.5 * (static_cast<double>(bounds.max.z) - bounds.min.z), 0.5 * kMinimumRadius)};
+  const Vector3 direction =
+      ViewDirection(camera, view,
+                    {static_cast<float>(2.0 * half[0]), static_cast<float>(2.0 * half[1]),
+                     static_cast<float>(2.0 * half[2])});
+  // The camera's axes as the look-at makes them (a view straight up or down takes +Z as its up).
+  const double zx = direction.x, zy = direction.y, zz = direction.z;
+  const bool vertical = std::fabs(zx) <= 1e-6 * std::fabs(zy) && std::fabs(zz) <= 1e-6 * std::fabs(zy);
+  const double ux = 0.0, uy = vertical ? 0.0 : 1.0, uz = vertical ? 1.0 : 0.0;
+  double xx = uy * zz - uz * zy, xy = uz * zx - ux * zz, xz = ux * zy - uy * zx;
+  const double xl = std::sqrt(xx * xx + xy * xy + xz * xz);
+  xx /= xl;
+  xy /= xl;
+  xz /= xl;
+  const double yx = zy * xz - zz * xy, yy = zz * xx - zx * xz, yz = zx * xy - zy * xx;
+  // Each corner, at a distance d along the view from the target, lands at (c.x, c.y) / (d + c.z) over the
+  // tangent of the half-angle (times the aspect across): the least d that keeps every corner within the
+  // share of the view, and in front of the eye.
+  const double aspect = ViewAspect(camera);
+  const double across = kFramedShare * kTanHalfFieldOfView * aspect;
+  const double down = kFramedShare * kTanHalfFieldOfView;
+  double distance = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double cx = (corner & 1) ? half[0] : -half[0];
+    const double cy = (corner & 2) ? half[1] : -half[1];
+    const double cz = (corner & 4) ? half[2] : -half[2];
+    const double right = cx * xx + cy * xy + cz * xz;
+    const double upward = cx * yx + cy * yy + cz * yz;
+    const double forward = cx * zx + cy * zy + cz * zz;
+    distance = std::max({distance, std::fabs(right) / across - forward, std::fabs(upward) / down - forward,
+                         kMinimumRadius - forward});
+  }
   camera.cameraTarget = centre;
-  camera.cameraDirection = Vec3Normalize(camera.cameraDirection);
-  camera.cameraZoom = radius * kDistancePerRadius / kEyeDistancePerZoom;
+  camera.cameraDirection = direction;
+  camera.cameraZoom = static_cast<float>(distance / kEyeDistancePerZoom);
   camera.savedTarget = camera.cameraTarget;
   camera.savedDirection = camera.cameraDirection;
   camera.savedZoom = camera.cameraZoom;
+  camera.cameraFramed = true;
   return true;
 }
 
@@ -123,6 +245,7 @@ void ResetCamera(CameraState& camera) {
   camera.savedTarget = camera.cameraTarget;
   camera.savedDirection = Vec3Normalize(camera.cameraDirection);
   camera.savedZoom = camera.cameraZoom;
+  camera.cameraFramed = false;
 }
 
 }  // namespace quelvar

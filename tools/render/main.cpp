@@ -20,7 +20,8 @@ using namespace quelvar;
 
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
-    "                      [--timed [--speed X]] [--extended] --out FILE.png MODEL.x\n"
+    "                      [--timed [--speed X]] [--extended] [--lighting classic|studio] [--up y|z]\n"
+    "                      --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -30,9 +31,18 @@ const char* const kUsage =
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
-    "  --fit               frame the model as the viewer does when it opens one (otherwise the camera "
-    "starts\n"
-    "                      100 units in front of the origin)\n"
+    "  --fit               frame the model as the viewer does when it opens one: from a raised "
+    "three-quarter\n"
+    "                      view, fitting its box, the near and far planes following it (otherwise the "
+    "camera\n"
+    "                      starts 100 units in front of the origin); a file without faces shows its "
+    "skeleton\n"
+    "  --lighting classic|studio  classic (the default): the format's own light and culling; studio: a "
+    "light\n"
+    "                      at the camera and a fill from above that never blow out, specular highlights, "
+    "both\n"
+    "                      sides of every face, vertex colours, normals made where a mesh has none\n"
+    "  --up y|z            the model's up axis (default y); z turns a model built Z-up upright\n"
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
     "  --timed             timed playback: the keys at their times, interpolated between them\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
@@ -58,6 +68,8 @@ struct RenderOptions {
   bool fit = false;
   PlaybackOptions playback;
   bool extended = false;
+  Lighting lighting = Lighting::Classic;
+  UpAxis up = UpAxis::Y;
   std::string out;
   std::string model;
   CommandRequest request = CommandRequest::Run;
@@ -103,6 +115,24 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       FlagOption("--timed", options.playback.timed),
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
       FlagOption("--extended", options.extended),
+      {"--lighting", "classic|studio",
+       [&](const std::string& value, std::string& lightingProblem) {
+         if (value != "classic" && value != "studio") {
+           lightingProblem = "--lighting needs classic or studio, not '" + value + "'";
+           return false;
+         }
+         options.lighting = value == "studio" ? Lighting::Studio : Lighting::Classic;
+         return true;
+       }},
+      {"--up", "y|z",
+       [&](const std::string& value, std::string& upProblem) {
+         if (value != "y" && value != "z" && value != "Y" && value != "Z") {
+           upProblem = "--up needs y or z, not '" + value + "'";
+           return false;
+         }
+         options.up = value == "z" || value == "Z" ? UpAxis::Z : UpAxis::Y;
+         return true;
+       }},
   };
   std::vector<std::string> operands;
   if (!ParseCommandLine(arguments, table, operands, options.request, problem)) {
@@ -166,6 +196,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
+    app.lighting = options.lighting;
+    app.upAxis = options.up;
     const LoadReport report =
         OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
     PrintDiagnostics(options.model, report);
@@ -175,6 +207,9 @@ int main(int argc, char** argv) {
     status = report.HasErrors() ? 1 : 0;
     SwitchTogglesOn(app, options.toggles);
     app.framePending = options.fit;
+    if (options.fit && app.scene != nullptr && ShowsSkeletonOnOpen(*app.scene)) {
+      app.showBones = true;
+    }
     if (!ApplyPlaybackOptions(app, options.playback, problem)) {
       std::fprintf(stderr, "quelvar-render: %s: %s\n", options.model.c_str(), problem.c_str());
       return 2;
