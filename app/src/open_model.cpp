@@ -14,6 +14,9 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
   // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
   RebuildSceneTables(app);
+  if (app.lighting == Lighting::Studio) {
+    report.diagnostics.insert(report.diagnostics.end(), report.studioNotes.begin(), report.studioNotes.end());
+  }
   return report;
 }
 

@@ -168,7 +168,7 @@ Vector3 OpeningDirection(const Vector3& extents) {
   if (x < 0.1f * y && x < 0.1f * z) {
     return FromAngles(60.0, 20.0);  // standing along the view: onto its side
   }
-  return FromAngles(35.0, 25.0);
+  return FromAngles(35.0, 32.0);
 }
 
 void SetModelSize(CameraState& camera, const SceneBounds& worldBounds) {
@@ -210,24 +210,75 @@ bool FrameCamera(CameraState& camera, const SceneBounds& worldBounds, FramingVie
   xy /= xl;
   xz /= xl;
   const double yx = zy * xz - zz * xy, yy = zz * xx - zx * xz, yz = zx * xy - zy * xx;
-  // Each corner, at a distance d along the view from the target, lands at (c.x, c.y) / (d + c.z) over the
-  // tangent of the half-angle (times the aspect across): the least d that keeps every corner within the
-  // share of the view, and in front of the eye.
+  // Each corner, with the eye at a distance d along the view from the target moved sideways by (ox, oy),
+  // lands at (c.x - ox, c.y - oy) / (d + c.z) over the tangent of the half-angle (times the aspect across).
+  // The framing looks for the least d at which the corners' projected box spans kFramedShare of the view,
+  // then moves the target so that the box is centred, and looks again: a box seen in perspective is larger
+  // on its near side, so the view's centre is not the box's.
   const double aspect = ViewAspect(camera);
-  const double across = kFramedShare * kTanHalfFieldOfView * aspect;
-  const double down = kFramedShare * kTanHalfFieldOfView;
-  double distance = 0.0;
+  double cornerRight[8], cornerUp[8], cornerForward[8];
+  double nearest = 0.0;
   for (int corner = 0; corner < 8; ++corner) {
     const double cx = (corner & 1) ? half[0] : -half[0];
     const double cy = (corner & 2) ? half[1] : -half[1];
     const double cz = (corner & 4) ? half[2] : -half[2];
-    const double right = cx * xx + cy * xy + cz * xz;
-    const double upward = cx * yx + cy * yy + cz * yz;
-    const double forward = cx * zx + cy * zy + cz * zz;
-    distance = std::max({distance, std::fabs(right) / across - forward, std::fabs(upward) / down - forward,
-                         kMinimumRadius - forward});
+    cornerRight[corner] = cx * xx + cy * xy + cz * xz;
+    cornerUp[corner] = cx * yx + cy * yy + cz * yz;
+    cornerForward[corner] = cx * zx + cy * zy + cz * zz;
+    nearest = std::max(nearest, -cornerForward[corner]);
   }
-  camera.cameraTarget = centre;
+  const double radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+  const double inFront = nearest + 0.05 * radius;  // every corner at least this far before the eye
+  struct Span {
+    double left, right, bottom, top;
+  };
+  const auto project = [&](double d, double ox, double oy) {
+    Span span{1e300, -1e300, 1e300, -1e300};
+    for (int corner = 0; corner < 8; ++corner) {
+      const double depth = d + cornerForward[corner];
+      const double x = (cornerRight[corner] - ox) / (depth * kTanHalfFieldOfView * aspect);
+      const double y = (cornerUp[corner] - oy) / (depth * kTanHalfFieldOfView);
+      span = {std::min(span.left, x), std::max(span.right, x), std::min(span.bottom, y),
+              std::max(span.top, y)};
+    }
+    return span;
+  };
+  // For a distance, the sideways move that centres the projected box: each coordinate of every corner falls
+  // as the eye moves its way, so the sum of the box's two edges does too, and halving finds where it is 0.
+  const auto centring = [&](double d, bool across) {
+    double low = -2.0 * radius;
+    double high = 2.0 * radius;
+    for (int step = 0; step < 60; ++step) {
+      const double middle = 0.5 * (low + high);
+      const Span span = across ? project(d, middle, 0.0) : project(d, 0.0, middle);
+      const double sum = across ? span.left + span.right : span.bottom + span.top;
+      (sum > 0.0 ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+  };
+  double ox = 0.0;
+  double oy = 0.0;
+  const auto fits = [&](double d) {
+    ox = centring(d, true);
+    oy = centring(d, false);
+    const Span span = project(d, ox, oy);
+    return span.right - span.left <= 2.0 * kFramedShare && span.top - span.bottom <= 2.0 * kFramedShare;
+  };
+  double low = inFront;
+  double high = inFront + 4.0 * radius / (kFramedShare * kTanHalfFieldOfView * std::min(aspect, 1.0));
+  while (!fits(high)) {
+    high *= 2.0;
+  }
+  for (int step = 0; step < 60; ++step) {
+    const double middle = 0.5 * (low + high);
+    (fits(middle) ? high : low) = middle;
+  }
+  const double distance = high;
+  fits(distance);  // the centring of the distance found
+  const Vector3 target{static_cast<float>(centre.x + ox * xx + oy * yx),
+                       static_cast<float>(centre.y + ox * xy + oy * yy),
+                       static_cast<float>(centre.z + ox * xz + oy * yz)};
+  camera.cameraTarget = target;
   camera.cameraDirection = direction;
   camera.cameraZoom = static_cast<float>(distance / kEyeDistancePerZoom);
   camera.savedTarget = camera.cameraTarget;

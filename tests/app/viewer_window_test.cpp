@@ -155,18 +155,39 @@ class ViewerWindowTest : public QObject {
     for (QAction* item : items) {
       texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
-    QCOMPARE(texts,
-             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading", "",
-                          "&Quit=Ctrl+Q"}));
+    QCOMPARE(texts, QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading",
+                                 "", "&Quit=Ctrl+Q"}));
     QVERIFY(items[4]->isCheckable());
     QStringList view;
     for (QAction* item : menus[1]->menu()->actions()) {
       view << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
-    QCOMPARE(view, QStringList({"Wireframe\tW", "Pause\tP", "Skip Animation Keys\tS", "Normals\tN",
-                                "Bones\tB", "Translucent\tT", "", "&Frame Model=F", "Reset &Camera=Home",
-                                "Frame Each Model on &Open", "", "Show &Information Panel"}));
-    QVERIFY(window_->FrameOnOpenAction()->isChecked());  // on by default
+    QCOMPARE(view, QStringList({"Wireframe\tW",
+                                "Pause\tP",
+                                "Skip Animation Keys\tS",
+                                "Normals\tN",
+                                "Bones\tB",
+                                "Translucent\tT",
+                                "",
+                                "&Studio Lighting",
+                                "&Up Axis",
+                                "",
+                                "&Frame Model=F",
+                                "&Opening View=Home",
+                                "Start &Camera=Shift+Home",
+                                "Front View=1",
+                                "Back View=2",
+                                "Left View=3",
+                                "Right View=4",
+                                "Top View=5",
+                                "Bottom View=6",
+                                "Frame Each Model on &Open",
+                                "",
+                                "Show &Information Panel"}));
+    QVERIFY(window_->FrameOnOpenAction()->isChecked());     // on by default
+    QVERIFY(window_->StudioLightingAction()->isChecked());  // on by default
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Studio);
+    QVERIFY(!window_->UpAxisZAction()->isChecked());
     QVERIFY(!window_->InformationPanel()->isVisible());  // off by default
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -212,9 +233,15 @@ class ViewerWindowTest : public QObject {
     DrawFrames(Viewer(), 2);
     const QImage frame = Frame(*window_, "viewer-cube");
     QVERIFY(Near(frame.pixel(5, 5), 88, 88, 88));
-    const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
-    QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 40 && qBlue(centre) < 40,
-             qPrintable(QString::number(centre, 16)));
+    // The middle of the picture is the cube's red (but for the target's small cross over it).
+    int red = 0;
+    for (int y = frame.height() / 2 - 10; y < frame.height() / 2 + 10; ++y) {
+      for (int x = frame.width() / 2 - 10; x < frame.width() / 2 + 10; ++x) {
+        const QRgb p = frame.pixel(x, y);
+        red += qRed(p) > 120 && qGreen(p) < 40 && qBlue(p) < 40 ? 1 : 0;
+      }
+    }
+    QVERIFY2(red > 300, qPrintable(QString::number(red)));
   }
 
   void flipsAToggleOnEveryFrameItsKeyIsHeld() {
@@ -345,9 +372,14 @@ class ViewerWindowTest : public QObject {
                  QStringLiteral("loaded with the extended reading (1 note)")),
              qPrintable(window_->StatusSummary()->text()));
     QVERIFY(!window_->ReopenExtendedButton()->isVisible());
-    QCOMPARE(window_->DiagnosticsList()->count(), 1);
+    // The reading's note, and Studio's, which makes the normals the file does not give.
+    QCOMPARE(window_->DiagnosticsList()->count(), 2);
     QVERIFY(
         window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
+    QVERIFY2(
+        window_->DiagnosticsList()->item(1)->text().contains(QStringLiteral(
+            "quad.x:2:1: note: the top-level mesh has no normals; Studio lighting draws it with normals")),
+        qPrintable(window_->DiagnosticsList()->item(1)->text()));
     QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
 
     window_->ExtendedReadingAction()->setChecked(true);
@@ -400,23 +432,34 @@ class ViewerWindowTest : public QObject {
       DrawFrames(Viewer(), 2);
       const double framed = RedHeightShare(window_->Viewer()->grabFramebuffer());
       QVERIFY2(framed > 0.4 && framed < 0.95, qPrintable(QStringLiteral("%1: %2").arg(half).arg(framed)));
-      // Home: the start camera, 100 units before the origin, where the tiny cube is out of sight and the huge
-      // one, beside the origin, is not in view.
-      QTest::keyClick(window_.get(), Qt::Key_Home);
+      const quelvar::Vector3 opening = Viewer()->State().cameraDirection;
+      QVERIFY(opening.x < -0.3f && opening.y < -0.3f && opening.z > 0.5f);  // from above, in front, aside
+      // Start Camera: 100 units before the origin, where the tiny cube is out of sight and the huge one,
+      // beside the origin, is not in view.
+      QTest::keyClick(window_.get(), Qt::Key_Home, Qt::ShiftModifier);
       DrawFrames(Viewer(), 1);
       QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
       const double start = RedHeightShare(window_->Viewer()->grabFramebuffer());
       QVERIFY2(start < 0.02, qPrintable(QString::number(start)));
-      // F frames again, and a drag goes on from the framed view.
+      // F frames again along the present direction, and a drag goes on from the framed view.
       QTest::keyClick(window_.get(), Qt::Key_F);
       DrawFrames(Viewer(), 1);
       QCOMPARE(Viewer()->State().savedZoom, Viewer()->State().cameraZoom);
+      QCOMPARE(Viewer()->State().cameraDirection.z, 1.0f);
+      QVERIFY(RedHeightShare(window_->Viewer()->grabFramebuffer()) > 0.4);
+      // Home: the opening view again; 5 the top view.
+      QTest::keyClick(window_.get(), Qt::Key_Home);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().cameraDirection.x, opening.x);
+      QTest::keyClick(window_.get(), Qt::Key_5);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().cameraDirection.y, -1.0f);
       QVERIFY(RedHeightShare(window_->Viewer()->grabFramebuffer()) > 0.4);
     }
     // Not framed on open when the option is off (and the choice is remembered).
     window_->FrameOnOpenAction()->trigger();
     QCOMPARE(QSettings().value("frameEachModelOnOpen").toBool(), false);
-    QTest::keyClick(window_.get(), Qt::Key_Home);
+    QTest::keyClick(window_.get(), Qt::Key_Home, Qt::ShiftModifier);
     window_->OpenModelPath(folder_.filePath(QStringLiteral("cube-0.05.x")));
     DrawFrames(Viewer(), 2);
     QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
@@ -553,8 +596,10 @@ class ViewerWindowTest : public QObject {
   }
 
   void aResizeReachesTheDevice() {
-    // The cube's red is centred in the picture at any size: the viewport follows the widget's framebuffer.
+    // The cube's red, seen from the front, is centred in the picture at any size: the viewport follows the
+    // widget's framebuffer.
     window_->OpenModelPath(kSamples + "/cube.x");
+    QTest::keyClick(window_.get(), Qt::Key_1);
     window_->resize(640, 480);
     QTRY_VERIFY(Viewer()->width() < 700);
     DrawFrames(Viewer(), 2);

@@ -51,7 +51,8 @@ bool ShowsSkeletonOnOpen(const stXFile& scene);
 void RebuildSceneTables(AppState& app);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
-// load gives. Returns the load's report for the shell to show.
+// load gives. Returns the load's report for the shell to show, with its Studio notes among the diagnostics
+// when app.lighting is Studio.
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
 
 // Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a
