@@ -595,6 +595,79 @@ class ViewerWindowTest : public QObject {
              qPrintable(printed));
   }
 
+  void opensTinyInStudioFromTheThreeQuarterView() {
+    const QString tiny = QStringLiteral(QUELVAR_CORPUS_DIR) + QStringLiteral("/dxsdk/tiny.x");
+    if (!QFileInfo::exists(tiny)) {
+      QSKIP("the third-party corpus is not beside the repository");
+    }
+    window_->resize(480, 600);
+    window_->OpenModelPath(QDir::current().relativeFilePath(tiny));
+    DrawFrames(Viewer(), 3);
+    const quelvar::AppState& app = Viewer()->State();
+    QVERIFY(app.lighting == quelvar::Lighting::Studio);
+    // From above, in front and to one side; the model's box fills the view's height.
+    QVERIFY(app.cameraDirection.y < -0.3f && app.cameraDirection.z > 0.5f && app.cameraDirection.x < -0.3f);
+    const QImage frame = Frame(*window_, "viewer-tiny-studio");
+    int top = frame.height();
+    int bottom = -1;
+    int white = 0;
+    int model = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb p = frame.pixel(x, y);
+        if (Near(p, 88, 88, 88, 0)) {
+          continue;
+        }
+        ++model;
+        white += qRed(p) >= 250 && qGreen(p) >= 250 && qBlue(p) >= 250 ? 1 : 0;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    QVERIFY2(bottom - top > frame.height() / 2, qPrintable(QStringLiteral("%1 to %2").arg(top).arg(bottom)));
+    QVERIFY(white < model / 50);
+  }
+
+  void opensAFileWithoutMeshesWithItsSkeleton() {
+    const QString path = folder_.filePath(QStringLiteral("walk.x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "xof 0303txt 0032\n"
+        "Frame Hips { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+        "  Frame Spine { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;; }\n"
+        "    Frame Head { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,8,0,1;; } } } }\n"
+        "AnimationSet Walk { Animation { {Spine} AnimationKey { 4; 2;\n"
+        "  0; 16; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;;,\n"
+        "  100; 16; 1,0,0,0, 0,1,0,0, 0,0,1,0, 4,10,0,1;;; } } }\n");
+    file.close();
+    window_->OpenModelPath(path);
+    DrawFrames(Viewer(), 3);
+    QVERIFY(Viewer()->State().showBones);
+    QCOMPARE(window_->ToggleLetters()->text(), QStringLiteral("B"));
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("the file holds no mesh")),
+             qPrintable(window_->StatusSummary()->text()));
+    const QImage frame = Frame(*window_, "viewer-skeleton");
+    int bone = 0;
+    int top = frame.height();
+    int bottom = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        if (Near(frame.pixel(x, y), 255, 0, 255, 0)) {
+          ++bone;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    QVERIFY2(bone > 100, qPrintable(QString::number(bone)));
+    QVERIFY(bottom - top > frame.height() / 2);  // framed on the skeleton
+    // Its animation plays on the skeleton: the spine moves along X as the keys go by.
+    const float before = Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0];
+    DrawFrames(Viewer(), 12);
+    QVERIFY(Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0] != before);
+  }
+
   void aResizeReachesTheDevice() {
     // The cube's red, seen from the front, is centred in the picture at any size: the viewport follows the
     // widget's framebuffer.
