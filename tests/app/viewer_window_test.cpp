@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QUrl>
 #include <cstdlib>
+#include <set>
 
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
@@ -647,7 +648,7 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(window_->ToggleLetters()->text(), QStringLiteral("B"));
     QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("the file holds no mesh")),
              qPrintable(window_->StatusSummary()->text()));
-    const QImage frame = Frame(*window_, "viewer-skeleton");
+    const QImage frame = Viewer()->grabFramebuffer();
     int bone = 0;
     int top = frame.height();
     int bottom = -1;
@@ -663,9 +664,12 @@ class ViewerWindowTest : public QObject {
     QVERIFY2(bone > 100, qPrintable(QString::number(bone)));
     QVERIFY(bottom - top > frame.height() / 2);  // framed on the skeleton
     // Its animation plays on the skeleton: the spine moves along X as the keys go by.
-    const float before = Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0];
-    DrawFrames(Viewer(), 12);
-    QVERIFY(Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0] != before);
+    std::set<float> places;
+    for (int i = 0; i < 30; ++i) {
+      DrawFrames(Viewer(), 1);
+      places.insert(Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0]);
+    }
+    QVERIFY(places.size() > 1);
   }
 
   void aResizeReachesTheDevice() {
