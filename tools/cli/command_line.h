@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "render/camera.h"
+#include "render/scene_drawing.h"
+
 namespace quelvar {
 
 // Takes an option's value (empty for a flag). Returns false with `problem` set when the value is refused.
@@ -32,6 +35,10 @@ CommandOption TextOption(const std::string& name, const std::string& valueName, 
 CommandOption SpeedOption(float& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).
 CommandOption TogglesOption(std::string& target);
+
+// The lighting (--lighting classic|studio) and the model's up axis (--up y|z).
+CommandOption LightingOption(Lighting& target);
+CommandOption UpAxisOption(UpAxis& target);
 
 // `option`, which also sets `given` when it appears on the command line.
 CommandOption NoteGiven(CommandOption option, bool& given);

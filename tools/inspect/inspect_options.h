@@ -20,6 +20,8 @@ struct InspectOptions {
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
   PlaybackOptions playback;    // the set to play, timed playback and its speed
   bool extended = false;       // read with the extended reading
+  Lighting lighting = Lighting::Classic;  // with --trace, the lighting of the frames
+  UpAxis up = UpAxis::Y;                  // with --trace, the model's up axis
   // --help or --version, which ask for nothing else
   CommandRequest request = CommandRequest::Run;
 };

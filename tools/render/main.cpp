@@ -115,24 +115,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       FlagOption("--timed", options.playback.timed),
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
       FlagOption("--extended", options.extended),
-      {"--lighting", "classic|studio",
-       [&](const std::string& value, std::string& lightingProblem) {
-         if (value != "classic" && value != "studio") {
-           lightingProblem = "--lighting needs classic or studio, not '" + value + "'";
-           return false;
-         }
-         options.lighting = value == "studio" ? Lighting::Studio : Lighting::Classic;
-         return true;
-       }},
-      {"--up", "y|z",
-       [&](const std::string& value, std::string& upProblem) {
-         if (value != "y" && value != "z" && value != "Y" && value != "Z") {
-           upProblem = "--up needs y or z, not '" + value + "'";
-           return false;
-         }
-         options.up = value == "z" || value == "Z" ? UpAxis::Z : UpAxis::Y;
-         return true;
-       }},
+      LightingOption(options.lighting),
+      UpAxisOption(options.up),
   };
   std::vector<std::string> operands;
   if (!ParseCommandLine(arguments, table, operands, options.request, problem)) {
