@@ -175,9 +175,11 @@ void RenderFrame(AppState& app, Shell& shell) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
     }
     hasFaces = SceneHasFaces(*app.scene);
-    if (app.framePending || (studio && app.modelSizeOf != app.scene.get())) {
+    // Planes that follow the model follow this scene's from its first frame, framed or not.
+    const bool newSize = app.modelSizeOf != app.scene.get() && (studio || app.cameraFramed);
+    if (app.framePending || newSize) {
       // Framed on the pose this frame draws (a scene without faces on its skeleton); the scene is drawn with
-      // the new view. Studio's planes follow the model from its first frame.
+      // the new view.
       const SceneBounds bounds = hasFaces ? PosedSceneBounds(*app.scene) : SkeletonBounds(*app.scene);
       app.modelSizeOf = app.scene.get();
       bool moved = false;

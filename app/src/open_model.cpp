@@ -12,8 +12,10 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
   LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
-  // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
+  // The new scene may stand where the old one stood: the tables are rebuilt whatever its address, and the
+  // camera's planes take its size on its first frame.
   RebuildSceneTables(app);
+  app.modelSizeOf = nullptr;
   if (app.lighting == Lighting::Studio) {
     report.diagnostics.insert(report.diagnostics.end(), report.studioNotes.begin(), report.studioNotes.end());
   }
