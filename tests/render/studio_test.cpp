@@ -4,6 +4,7 @@
 // picture there as a PNG named after its test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 #include "platform/recording_device.h"
+#include "render/scene_drawing.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
@@ -90,6 +92,7 @@ struct DrawRequest {
   int width = 160;
   int height = 120;
   std::function<void(stXFile&)> prepare;  // changes the scene after its load
+  UpAxis up = UpAxis::Y;
 };
 
 std::string TestName() {
@@ -112,6 +115,7 @@ Picture Draw(const std::string& text, const DrawRequest& request, std::string& p
       return std::make_unique<GlDirect3D>(framebuffer, request.width, request.height);
     });
     app.lighting = request.lighting;
+    app.upAxis = request.up;
     app.scene = std::make_unique<stXFile>();
     const LoadReport report = LoadXFromMemory(app.device.get(), app.scene.get(), "model.x", text);
     EXPECT_FALSE(report.HasErrors()) << (report.diagnostics.empty() ? "" : report.diagnostics[0].message);
@@ -390,6 +394,22 @@ TEST(Studio, MadeNormalsKeepAHardEdgeHardAndAGentleOneSmooth) {
   }
 }
 
+TEST(Studio, TheUpAxisStandsAModelBuiltZUpUpright) {
+  // A post four units along Z and half a unit across: lying along the view's depth with Y up, so its
+  // outline is about as wide as high; standing with Z up, three times as high as wide at least.
+  const std::string post = BoxText(0.25, 0.25, 2, WhiteMaterial());
+  DrawRequest request;
+  request.fit = true;
+  DRAW_OR_SKIP(lying, post, request, "-y");
+  request.up = UpAxis::Z;
+  DRAW_OR_SKIP(standing, post, request, "-z");
+  const Coverage y = Measure(lying);
+  const Coverage z = Measure(standing);
+  EXPECT_LT(y.Height(), 2 * y.Width());
+  EXPECT_GT(z.Height(), 3 * z.Width());
+  EXPECT_GE(z.Height(), 120 * 0.7);
+}
+
 // Frames only: a root, a spine of two frames up and an arm out to the side.
 const char* const kSkeleton =
     "xof 0303txt 0032\n"
@@ -424,6 +444,58 @@ TEST(Studio, TheBonesAreDrawnOverAnOpaqueMesh) {
   DRAW_OR_SKIP(picture, text, request, "");
   EXPECT_GT(Measure(picture, IsBone).count, 30);
   EXPECT_GT(Measure(picture).count, 160 * 120 / 5);  // the box is there
+}
+
+// The vertices Studio draws a scene's meshes with, from the recording device: each draw's vertices as
+// position, normal and uv.
+std::vector<std::vector<float>> StudioVertices(stXFile& scene) {
+  RecordingDevice device;
+  DrawTables tables;
+  tables.Build(scene, true);
+  DrawScratch scratch;
+  DrawToggles toggles;
+  toggles.lighting = Lighting::Studio;
+  DrawFrameTree(&device, tables, &scene.rootFrame, toggles, scratch);
+  std::vector<std::vector<float>> vertices;
+  for (const RecordedCall& call : device.Calls()) {
+    if (call.name == "DrawIndexedPrimitiveUP") {
+      vertices.insert(vertices.end(), call.vertices.begin(), call.vertices.end());
+    }
+  }
+  return vertices;
+}
+
+TEST(Studio, MakesNormalsForTheDrawingAloneSplittingVerticesAtHardEdges) {
+  // A box of eight shared corners and no normals: each corner meets three faces at right angles, so Studio
+  // draws 24 vertices, each with the unit normal of its face. The scene's mesh keeps no normals.
+  stXFile box;
+  RecordingDevice loading;
+  ASSERT_FALSE(LoadXFromMemory(&loading, &box, "box.x", BoxText(1, 2, 3)).HasErrors());
+  const std::vector<std::vector<float>> drawn = StudioVertices(box);
+  ASSERT_EQ(24u, drawn.size());
+  for (const std::vector<float>& v : drawn) {
+    const float along[3] = {std::fabs(v[3]), std::fabs(v[4]), std::fabs(v[5])};
+    EXPECT_FLOAT_EQ(1.0f, along[0] + along[1] + along[2]);
+    EXPECT_FLOAT_EQ(1.0f, std::max({along[0], along[1], along[2]}));
+    // Outwards: the normal's axis points the way the corner lies on it.
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_GE(v[axis] * v[3 + axis], 0.0f);
+    }
+  }
+  EXPECT_EQ(0, box.rootFrame.firstMesh->numFaceNormals);
+  // A corner normal that is not finite is made too; the finite ones stay as the file gives them.
+  stXFile square;
+  const std::vector<std::string> normals = {Point(0, 0, -1)};
+  ASSERT_FALSE(LoadXFromMemory(&loading, &square, "square.x",
+                               MeshText({Point(-1, -1, 0), Point(-1, 1, 0), Point(1, 1, 0), Point(1, -1, 0)},
+                                        {"0,1,2", "0,2,3"}, "", normals, {"0,0,0", "0,0,0"}))
+                   .HasErrors());
+  stXMesh& mesh = *square.rootFrame.firstMesh;
+  mesh.faces[1].normal[2] = {std::nanf(""), 0.0f, 0.0f};
+  for (const std::vector<float>& v : StudioVertices(square)) {
+    EXPECT_FLOAT_EQ(-1.0f, v[5]);
+  }
+  EXPECT_TRUE(std::isnan(mesh.faces[1].normal[2].x));
 }
 
 TEST(Studio, GoesThroughTheDeviceAndClassicNeverSetsItsStates) {
