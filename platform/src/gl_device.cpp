@@ -403,7 +403,6 @@ void GlDevice::ApplyTarget() {
   glDisable(GL_NORMALIZE);
   glDisable(GL_RESCALE_NORMAL);
   glDisable(GL_COLOR_MATERIAL);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -453,6 +452,9 @@ void GlDevice::ApplyRenderStates() {
   // without the specular state there is no specular term at all.
   glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
                 specularEnable_ != 0 ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+  // The highlight looks from the eye to each vertex, as Direct3D's local viewer (its default) does. OpenGL's
+  // viewer at infinity would look along +Z of the eye space, which our left-handed view turns the other way.
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, specularEnable_ != 0 ? GL_TRUE : GL_FALSE);
 }
 
 void GlDevice::ApplyTransforms() {

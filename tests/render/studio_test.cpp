@@ -274,6 +274,25 @@ TEST(Studio, AWhiteMaterialShowsDistinctShadesWhereClassicBlowsOut) {
   EXPECT_GT(turned.r, 60);
 }
 
+TEST(Studio, LightsTheMaterialsSpecularColourWithItsPower) {
+  // A grey square facing the camera: its specular colour and power add a highlight from the key light at the
+  // camera; a power of 0 (which files give beside a specular colour) adds none.
+  const auto square = [](const char* power) {
+    return FacingSquare(50, false,
+                        std::string("0.5;0.5;0.5;1.0;;\n") + power + ";\n1.0;1.0;1.0;;\n0.0;0.0;0.0;;");
+  };
+  DrawRequest request;
+  DRAW_OR_SKIP(shiny, square("10.0"), request, "-10");
+  DRAW_OR_SKIP(dull, square("0.0"), request, "-0");
+  DRAW_OR_SKIP(plain, FacingSquare(50, false, "0.5;0.5;0.5;1.0;;\n0.0;\n0.0;0.0;0.0;;\n0.0;0.0;0.0;;"),
+               request, "-none");
+  // Beside the middle, where the target's cross stands. (The lighting is per vertex: the four corners' light
+  // is spread over the face.)
+  EXPECT_GT(shiny.At(83, 63).r, plain.At(83, 63).r + 20) << shiny.At(83, 63).r << " " << plain.At(83, 63).r;
+  EXPECT_LT(shiny.At(83, 63).r, 250);
+  EXPECT_EQ(dull.At(83, 63).r, plain.At(83, 63).r);
+}
+
 TEST(Studio, AQuadLyingFlatFillsTheOpeningView) {
   // A square in the XZ plane: the opening view looks onto its broad side from above, never along its edge,
   // and the framing makes its projected box fill most of the view's limiting side.

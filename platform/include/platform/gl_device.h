@@ -21,8 +21,8 @@
 // What the renderer never uses is not mapped: only stage 0 of the texture cascade takes part (stage 1's
 // colour operation is taken as disabled; texture argument modifiers are ignored), line draws take positions
 // and colours only and triangle draws positions, normals, a diffuse colour and texture coordinates only,
-// only directional lights shine, the specular term (with D3DRS_SPECULARENABLE) uses a viewer at infinity and
-// a power of at most 128, there is no stencil, and Clear always clears the whole target. Unsupported
+// only directional lights shine, the specular term (with D3DRS_SPECULARENABLE) uses a local viewer and a
+// power of at most 128, there is no stencil, and Clear always clears the whole target. Unsupported
 // primitive types, index formats and pre-transformed vertices draw nothing. Vertex colours take the place of
 // the material's diffuse and ambient colours (D3DRS_COLORVERTEX with D3DMCS_COLOR1 sources) only while
 // lighting is on; unlit triangles show them as they are.
