@@ -212,9 +212,9 @@ bool FrameCamera(CameraState& camera, const SceneBounds& worldBounds, FramingVie
   const double yx = zy * xz - zz * xy, yy = zz * xx - zx * xz, yz = zx * xy - zy * xx;
   // Each corner, with the eye at a distance d along the view from the target moved sideways by (ox, oy),
   // lands at (c.x - ox, c.y - oy) / (d + c.z) over the tangent of the half-angle (times the aspect across).
-  // The framing looks for the least d at which the corners' projected box spans kFramedShare of the view,
-  // then moves the target so that the box is centred, and looks again: a box seen in perspective is larger
-  // on its near side, so the view's centre is not the box's.
+  // The framing looks for the least d at which the corners' projected box, moved sideways so that it is
+  // centred in the view, spans kFramedShare of the view: a box seen in perspective is larger on its near
+  // side, so the view's centre is not the box's.
   const double aspect = ViewAspect(camera);
   double cornerRight[8], cornerUp[8], cornerForward[8];
   double nearest = 0.0;
@@ -266,7 +266,7 @@ bool FrameCamera(CameraState& camera, const SceneBounds& worldBounds, FramingVie
   };
   double low = inFront;
   double high = inFront + 4.0 * radius / (kFramedShare * kTanHalfFieldOfView * std::min(aspect, 1.0));
-  while (!fits(high)) {
+  for (int doubling = 0; doubling < 100 && !fits(high); ++doubling) {
     high *= 2.0;
   }
   for (int step = 0; step < 60; ++step) {
