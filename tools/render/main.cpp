@@ -10,6 +10,7 @@
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
+#include "cli/diagnostics_output.h"
 #include "image/png_writer.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
@@ -141,12 +142,6 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
   return true;
 }
 
-void PrintDiagnostics(const std::string& path, const LoadReport& report) {
-  for (const Diagnostic& diagnostic : report.diagnostics) {
-    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +179,7 @@ int main(int argc, char** argv) {
     app.upAxis = options.up;
     const LoadReport report =
         OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
-    PrintDiagnostics(options.model, report);
+    PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
     }
