@@ -424,6 +424,22 @@ class ViewerWindowTest : public QObject {
     QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
   }
 
+  void theLightingAndTheUpAxisAreRemembered() {
+    window_->StudioLightingAction()->trigger();
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Classic);
+    window_->UpAxisZAction()->trigger();
+    QVERIFY(Viewer()->State().upAxis == quelvar::UpAxis::Z);
+    QVERIFY(Viewer()->State().framePending);  // framed again, upright
+
+    window_ = std::make_unique<ViewerWindow>();  // the next run
+    QVERIFY(!window_->StudioLightingAction()->isChecked());
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Classic);
+    QVERIFY(window_->UpAxisZAction()->isChecked());
+    QVERIFY(Viewer()->State().upAxis == quelvar::UpAxis::Z);
+    window_->StudioLightingAction()->trigger();
+    QVERIFY(QSettings().value(QStringLiteral("view/studioLighting")).toBool());
+  }
+
   // A long status line in a narrow window keeps its start and its end, with the middle left out, beside the
   // offer of the extended reading; the tooltip and the Diagnostics list hold the whole text.
   void theStatusLineLeavesOutItsMiddleAndItsTooltipHoldsItWhole() {
