@@ -157,10 +157,36 @@ class Validation {
       Warn(&mesh, MeshName(frame, mesh) + " will not be drawn: " + refusal);
       return;
     }
+    NoteMadeNormals(frame, mesh);
+    // The drawing leaves out the faces that use a vertex whose position is not finite.
+    const auto isFinite = [](const Vector3& p) {
+      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    int32_t firstVertex = -1;
+    for (int32_t v = 0; v < mesh.numVertices && firstVertex < 0; ++v) {
+      firstVertex = isFinite(mesh.vertices[v]) ? -1 : v;
+    }
+    if (firstVertex < 0) {
+      return;
+    }
+    int32_t leftOut = 0;
+    for (int32_t k = 0; k < mesh.numFaces; ++k) {
+      const int32_t* corners = mesh.faces[k].vertexIndex;
+      const bool finite = isFinite(mesh.vertices[corners[0]]) && isFinite(mesh.vertices[corners[1]]) &&
+                          isFinite(mesh.vertices[corners[2]]);
+      leftOut += finite ? 0 : 1;
+    }
+    Warn(&mesh, "vertex " + std::to_string(firstVertex) + " of " + MeshName(frame, mesh) +
+                    " has a position that is not finite; the " + std::to_string(leftOut) +
+                    " faces that use such vertices are left out of the drawing");
+  }
+
+  // What Studio lighting makes for the drawing, never written into the mesh: normals for a mesh without
+  // them, or for corners whose normals are not finite.
+  void NoteMadeNormals(const stXFrame& frame, const stXMesh& mesh) {
     if (mesh.numVertices <= 0 || mesh.numFaces <= 0) {
       return;
     }
-    // What Studio lighting makes for the drawing, never written into the mesh.
     int32_t notFinite = 0;
     for (int32_t k = 0; k < mesh.numFaceNormals; ++k) {
       for (const Vector3& n : mesh.faces[k].normal) {
@@ -202,8 +228,7 @@ class Validation {
     }
     Warn(first,
          "every material of the file is fully transparent (alpha 0), so nothing drawn with them will be seen "
-         "in "
-         "Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha 0.2");
+         "in Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha 0.2");
   }
 
   const stXParser& parser_;
