@@ -1,5 +1,6 @@
 #include "render/draw_scratch.h"
 
+#include <algorithm>
 #include <new>
 
 #include "made_normals.h"
@@ -70,16 +71,30 @@ void DrawTables::Build(const stXFile& scene, bool generateNormals) {
   // The meshes' caches last: their skin records take their bones from the table above.
   meshes_.clear();
   withNormals_.clear();
+  colored_.clear();
+  const auto noteColors = [this](const stXMesh& mesh) {
+    if (mesh.vertexColors == nullptr) {
+      return;
+    }
+    const ColorValue* colors = mesh.vertexColors.get();
+    if (std::any_of(colors, colors + mesh.numVertices, [](const ColorValue& c) {
+          return c.r != 0.0f || c.g != 0.0f || c.b != 0.0f || c.a != 0.0f;
+        })) {
+      colored_.insert(&mesh);
+    }
+  };
   generateNormals_ = generateNormals;
   std::vector<int32_t> cornerCounts;
   ForEachMesh(&scene.rootFrame, [&](const stXMesh& mesh) {
     if (HasVerticesAndFaces(mesh) && HasVertexAndFaceArrays(mesh) && NormalsFitFaces(mesh) &&
         meshes_.count(&mesh) == 0) {
       BuildMeshDrawCache(*this, mesh, meshes_[&mesh], cornerCounts);
+      noteColors(mesh);
       if (generateNormals && NeedsMadeNormals(mesh) && TexCoordsFitVertices(mesh) &&
           meshes_[&mesh].indicesInside) {
         std::unique_ptr<stXMesh> copy = MakeMeshWithNormals(mesh);
         BuildMeshDrawCache(*this, *copy, meshes_[copy.get()], cornerCounts);
+        noteColors(*copy);
         withNormals_[&mesh] = std::move(copy);
       }
     }

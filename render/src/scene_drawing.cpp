@@ -37,7 +37,7 @@ bool DrawStudioTriangles(Device* device, const DrawTables& tables, const stXMesh
   const int32_t numVertices = mesh.numVertices;
   StudioRuns studio;
   studio.allTransparent = tables.AllMaterialsTransparent();
-  if (mesh.vertexColors != nullptr) {
+  if (mesh.vertexColors != nullptr && tables.DrawsVertexColors(mesh)) {
     studio.colored = scratch.Colored(numVertices);
     studio.vertexColors = mesh.vertexColors.get();
     FillColoredStream(arrays.vertices, numVertices, studio.colored);

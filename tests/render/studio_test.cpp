@@ -375,6 +375,14 @@ TEST(Studio, VertexColoursMultiplyTheDiffuseColour) {
   EXPECT_GT(right.b, 40);
   EXPECT_LT(right.r, 20);
   EXPECT_LT(right.b, left.r);
+  // Colours all zero, alpha included, are what exporters write for none: the material shows as it is.
+  DrawRequest zeros = request;
+  zeros.prepare = [](stXFile& scene) {
+    scene.rootFrame.firstMesh->vertexColors = std::make_unique<ColorValue[]>(4);
+  };
+  DRAW_OR_SKIP(none, text, zeros, "-zeros");
+  EXPECT_GT(none.At(56, 70).g, 120);
+  EXPECT_EQ(none.At(56, 70).g, none.At(104, 70).g);
   request.lighting = Lighting::Classic;
   DRAW_OR_SKIP(classic, text, request, "-classic");
   const Rgb plain = classic.At(56, 70);

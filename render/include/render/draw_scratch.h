@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/matrix.h"
@@ -80,6 +81,11 @@ class DrawTables {
   // Whether the scene has materials and every one of them has alpha 0.
   bool AllMaterialsTransparent() const { return allMaterialsTransparent_; }
 
+  // Whether Studio draws `mesh` (a mesh of the scene, or its copy with made normals) with its vertex colours:
+  // it has them, and one of them is not all zero (exporters write zeros in every channel, alpha included,
+  // for a mesh without colours, which would otherwise be drawn black).
+  bool DrawsVertexColors(const stXMesh& mesh) const { return colored_.count(&mesh) != 0; }
+
   // The frame named exactly `name` that a search from the root frame finds first (a frame's children before
   // the frame, its subtree before its later siblings); null for none or before the first Build.
   const stXFrame* FindBone(const char* name) const { return bones_.Find(name); }
@@ -108,6 +114,7 @@ class DrawTables {
   std::unordered_map<const stXMesh*, std::unique_ptr<stXMesh>> withNormals_;
   bool generateNormals_ = false;
   bool allMaterialsTransparent_ = false;
+  std::unordered_set<const stXMesh*> colored_;
 };
 
 // The arrays of one mesh's draw: the vertex stream, carved from a DrawScratch, and the index list of the
