@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
@@ -23,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/byte_size.h"
 #include "app/frame_driver.h"
 #include "render/framing.h"
 #include "scene/stx_animation.h"
@@ -36,6 +38,20 @@ constexpr int kMaxDroppedNameLength = 254;
 
 const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kFrameOnOpenKey = QStringLiteral("frameEachModelOnOpen");
+const QString kStudioLightingKey = QStringLiteral("view/studioLighting");
+const QString kUpAxisKey = QStringLiteral("view/upAxis");
+
+// The view keys: the model framed from one side, on keys that no toggle uses.
+struct SideView {
+  const char* name;
+  Qt::Key key;
+  FramingView view;
+};
+constexpr SideView kSideViews[] = {
+    {"Front View", Qt::Key_1, FramingView::Front}, {"Back View", Qt::Key_2, FramingView::Back},
+    {"Left View", Qt::Key_3, FramingView::Left},   {"Right View", Qt::Key_4, FramingView::Right},
+    {"Top View", Qt::Key_5, FramingView::Top},     {"Bottom View", Qt::Key_6, FramingView::Bottom},
+};
 
 // The View menu's names of the six toggles, in the order of their keys' polling.
 struct ToggleName {
@@ -156,6 +172,8 @@ void ViewerWindow::BuildMenus() {
       QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
   connect(extendedReading_, &QAction::toggled, this,
           [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
+  QAction* inflatedLimit = file->addAction(QStringLiteral("Inflated Size Limit..."));
+  connect(inflatedLimit, &QAction::triggered, this, &ViewerWindow::AskForMaxInflated);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -179,12 +197,47 @@ void ViewerWindow::BuildMenus() {
     toggleActions_.append(action);
   }
   view->addSeparator();
+  // The lighting: Studio unless Classic was chosen (remembered).
+  studioLighting_ = view->addAction(QStringLiteral("&Studio Lighting"));
+  studioLighting_->setCheckable(true);
+  studioLighting_->setChecked(QSettings().value(kStudioLightingKey, true).toBool());
+  viewer_->State().lighting = studioLighting_->isChecked() ? Lighting::Studio : Lighting::Classic;
+  connect(studioLighting_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue(kStudioLightingKey, on);
+    viewer_->State().lighting = on ? Lighting::Studio : Lighting::Classic;
+  });
+  // The up axis (remembered): a change frames the model again from its opening view, now upright.
+  QMenu* upAxis = view->addMenu(QStringLiteral("&Up Axis"));
+  auto* axes = new QActionGroup(this);
+  QAction* upY = axes->addAction(QStringLiteral("+&Y"));
+  upAxisZ_ = axes->addAction(QStringLiteral("+&Z"));
+  upY->setCheckable(true);
+  upAxisZ_->setCheckable(true);
+  const bool zUp = QSettings().value(kUpAxisKey, QStringLiteral("y")).toString() == QStringLiteral("z");
+  (zUp ? upAxisZ_ : upY)->setChecked(true);
+  viewer_->State().upAxis = zUp ? UpAxis::Z : UpAxis::Y;
+  upAxis->addActions(axes->actions());
+  connect(upAxisZ_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue(kUpAxisKey, on ? QStringLiteral("z") : QStringLiteral("y"));
+    viewer_->State().upAxis = on ? UpAxis::Z : UpAxis::Y;
+    FrameFrom(FramingView::Opening);
+  });
+  view->addSeparator();
   QAction* frame = view->addAction(QStringLiteral("&Frame Model"));
   frame->setShortcut(QKeySequence(Qt::Key_F));
   connect(frame, &QAction::triggered, this, &ViewerWindow::FrameModel);
-  QAction* reset = view->addAction(QStringLiteral("Reset &Camera"));
-  reset->setShortcut(QKeySequence(Qt::Key_Home));
-  connect(reset, &QAction::triggered, this, &ViewerWindow::ResetCameraToStart);
+  QAction* opening = view->addAction(QStringLiteral("&Opening View"));
+  opening->setShortcut(QKeySequence(Qt::Key_Home));
+  connect(opening, &QAction::triggered, this, &ViewerWindow::GoToOpeningView);
+  QAction* start = view->addAction(QStringLiteral("Start &Camera"));
+  start->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Home));
+  connect(start, &QAction::triggered, this, &ViewerWindow::ResetCameraToStart);
+  for (const SideView& side : kSideViews) {
+    QAction* action = view->addAction(QLatin1String(side.name));
+    action->setShortcut(QKeySequence(side.key));
+    const FramingView framing = side.view;
+    connect(action, &QAction::triggered, this, [this, framing] { FrameFrom(framing); });
+  }
   frameOnOpen_ = view->addAction(QStringLiteral("Frame Each Model on &Open"));
   frameOnOpen_->setCheckable(true);
   frameOnOpen_->setChecked(QSettings().value(kFrameOnOpenKey, true).toBool());
@@ -223,10 +276,13 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>P</td><td>pause: the pose stops</td></tr>"
       "<tr><td>S</td><td>skip animation keys: frames at rest while the time goes on</td></tr>"
       "<tr><td>N</td><td>normals: a yellow line along each vertex normal</td></tr>"
-      "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children</td></tr>"
+      "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children (in Studio lighting "
+      "the whole frame hierarchy, over the model)</td></tr>"
       "<tr><td>T</td><td>translucent: every material at alpha 0.2</td></tr>"
-      "<tr><td>F</td><td>frame the model</td></tr>"
-      "<tr><td>Home</td><td>the camera back to its start</td></tr>"
+      "<tr><td>F</td><td>frame the model, looking the way the camera looks now</td></tr>"
+      "<tr><td>Home</td><td>the model's opening view: from above, in front and to one side</td></tr>"
+      "<tr><td>Shift+Home</td><td>the start camera, 100 units in front of the origin</td></tr>"
+      "<tr><td>1 2 3 4 5 6</td><td>the model from its front, back, left, right, top, bottom</td></tr>"
       "<tr><td>Escape</td><td>end the run</td></tr>"
       "</table>"
       "<p><b>Mouse</b> (a drag counts from where the cursor was when no button was held)</p>"
@@ -240,7 +296,8 @@ QString ViewerWindow::KeysAndMouseText() {
       "<table>"
       "<tr><td>green cross</td><td>the camera's target, where it turns around (at the origin until the "
       "model is framed or the target is moved)</td></tr>"
-      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red</td></tr>"
+      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red (in Studio lighting, "
+      "in its vertex colours when it has them)</td></tr>"
       "</table>");
 }
 
@@ -324,19 +381,71 @@ void ViewerWindow::OpenFromMenu() {
   OpenModelPath(path);
 }
 
+uint64_t ViewerWindow::MaxInflatedBytes() const {
+  if (options_.maxInflatedBytes > 0) {
+    return options_.maxInflatedBytes;
+  }
+  uint64_t bytes = 0;
+  const QString remembered = QSettings().value(QString::fromLatin1(kMaxInflatedSetting)).toString();
+  return ParseByteSize(remembered.toStdString(), bytes) ? bytes : kDefaultMaxInflatedBytes;
+}
+
+void ViewerWindow::AskForMaxInflated() {
+  QString current = QString::fromStdString(FormatByteSize(MaxInflatedBytes()));
+  for (;;) {
+    bool accepted = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Inflated Size Limit"),
+        QStringLiteral("The most bytes a compressed file may inflate to (such as 512M or 2G):"),
+        QLineEdit::Normal, current, &accepted);
+    if (!accepted) {
+      return;
+    }
+    uint64_t bytes = 0;
+    if (ParseByteSize(text.trimmed().toStdString(), bytes)) {
+      QSettings().setValue(QString::fromLatin1(kMaxInflatedSetting), QString::number(bytes));
+      options_.maxInflatedBytes = 0;  // the setting now holds, for this run too
+      return;
+    }
+    current = text;
+    QMessageBox::warning(
+        this, QStringLiteral("Inflated Size Limit"),
+        QStringLiteral("'%1' is not a size: give bytes, or a number with K, M or G.").arg(text));
+  }
+}
+
 void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool extendedReading = extended || extendedReading_->isChecked();
   QElapsedTimer timer;
   timer.start();
-  const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
+  const LoadReport report =
+      viewer_->Open(path, ReadOptions{.extended = extendedReading, .maxInflatedBytes = MaxInflatedBytes()});
+  if (report.outOfMemory) {
+    // The model shown stays, and so does everything said of it; the report of the file that did not fit is
+    // shown and listed.
+    ShowReport(path, report);
+    statusSummary_->setText(statusSummary_->text() + QStringLiteral(" (the model shown is the one before)"));
+    reopenExtended_->setVisible(false);
+    return;
+  }
   loadMilliseconds_ = timer.elapsed();
   AppState& app = viewer_->State();
   app.framePending = frameOnOpen_->isChecked();
+  app.framingView = FramingView::Opening;
+  // A file of frames without a face (an animation kept apart from its mesh) shows its skeleton.
+  const bool skeleton = app.scene != nullptr && ShowsSkeletonOnOpen(*app.scene);
+  if (skeleton) {
+    app.showBones = true;
+  }
   currentPath_ = path;
   counts_ = app.scene != nullptr ? CountScene(*app.scene) : SceneCounts{};
   reload_->setEnabled(true);
   RememberRecent(path, report.fileOpened);
   ShowReport(path, report);
+  if (skeleton) {
+    statusSummary_->setText(statusSummary_->text() +
+                            QStringLiteral(" - the file holds no mesh: its skeleton is shown (B)"));
+  }
   // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer
   // it.
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
@@ -358,7 +467,17 @@ void ViewerWindow::Reload() {
 }
 
 void ViewerWindow::FrameModel() {
-  viewer_->State().framePending = true;
+  FrameFrom(FramingView::Present);
+}
+
+void ViewerWindow::GoToOpeningView() {
+  FrameFrom(FramingView::Opening);
+}
+
+void ViewerWindow::FrameFrom(FramingView view) {
+  AppState& app = viewer_->State();
+  app.framingView = view;
+  app.framePending = true;
 }
 
 void ViewerWindow::ResetCameraToStart() {
@@ -444,6 +563,8 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   QString summary = QStringLiteral("%1: ").arg(path);
   if (errors == 0 && warnings == 0) {
     summary += QStringLiteral("loaded");
+    // The extended reading gives one note of each kind; Studio's own notes are not the reading's.
+    notes = static_cast<int>(report.noteKinds.size());
     if (notes > 0) {
       summary +=
           QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");

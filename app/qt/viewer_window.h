@@ -7,11 +7,13 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 #include "app/load_outcome.h"
 #include "elided_label.h"
 #include "parser/diagnostic.h"
+#include "render/framing.h"
 
 class QAction;
 class QActionGroup;
@@ -34,10 +36,13 @@ inline constexpr int kMaxRecentFiles = 10;
 
 // What the command line chose for the window.
 struct ViewerOptions {
-  bool extendedReading = false;  // --extended: read what real exporters write beyond the strict format
+  bool extendedReading = false;   // --extended: read what real exporters write beyond the strict format
+  uint64_t maxInflatedBytes = 0;  // --max-inflated SIZE for this run; 0 for the File menu's setting
 };
 // The setting that remembers the File menu's "Extended Reading" between runs.
 inline constexpr const char* kExtendedReadingSetting = "reading/extended";
+// The setting of File > Inflated Size Limit: the most bytes a compressed file may inflate to.
+inline constexpr const char* kMaxInflatedSetting = "reading/maxInflatedBytes";
 
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
@@ -54,9 +59,13 @@ class ViewerWindow : public QMainWindow {
   void OpenFromMenu();
   // Opens the last model again (F5); nothing without one.
   void Reload();
-  // Frames the camera on the model (F) on the next frame, after its pose; Home puts the camera back.
+  // Frames the camera on the model (F) on the next frame, after its pose, keeping the present direction;
+  // Home goes back to the model's opening view; Start Camera gives the start camera of the format's viewer;
+  // the view keys frame the model from its front, back, left, right, top or bottom.
   void FrameModel();
+  void GoToOpeningView();
   void ResetCameraToStart();
+  void FrameFrom(FramingView view);
   // Replaces the scene with the model at `path` and shows what the load reported. The reading is the File
   // menu's choice unless `extended` asks for the extended one. A file that could be opened goes to the top of
   // the recent files; one that could not leaves them.
@@ -74,11 +83,18 @@ class ViewerWindow : public QMainWindow {
   // The View menu's entry of the toggle with key `letter`, or null.
   QAction* ToggleAction(char letter) const;
   QAction* FrameOnOpenAction() const { return frameOnOpen_; }
+  // View > Studio Lighting (checked: Studio, the default; remembered), and View > Up Axis's +Z entry.
+  QAction* StudioLightingAction() const { return studioLighting_; }
+  QAction* UpAxisZAction() const { return upAxisZ_; }
   // The remembered recent files, the latest first.
   QStringList RecentFiles() const;
   // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
   // exact reading refused again with the extended reading (shown only then).
   QAction* ExtendedReadingAction() const { return extendedReading_; }
+  // The limit a compressed file's inflated stream is read within: --max-inflated, else the setting, else
+  // 1 GiB. File > Inflated Size Limit asks for a new one and remembers it.
+  uint64_t MaxInflatedBytes() const;
+  void AskForMaxInflated();
   QPushButton* ReopenExtendedButton() const { return reopenExtended_; }
 
   // The dialog the menu command shows by default.
@@ -116,6 +132,8 @@ class ViewerWindow : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QAction* reload_ = nullptr;
   QAction* frameOnOpen_ = nullptr;
+  QAction* studioLighting_ = nullptr;
+  QAction* upAxisZ_ = nullptr;
   QList<QAction*> toggleActions_;  // in the order of the keys' polling: W P S N B T
   QAction* extendedReading_ = nullptr;
   QPushButton* reopenExtended_ = nullptr;

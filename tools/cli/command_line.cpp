@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/playback_options.h"
 #include "version.h"
@@ -50,6 +51,17 @@ CommandOption SpeedOption(float& target) {
           }};
 }
 
+CommandOption SizeOption(const std::string& name, uint64_t& target) {
+  return {name, "SIZE", [name, &target](const std::string& value, std::string& problem) {
+            if (!ParseByteSize(value, target)) {
+              problem = name + " needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '" +
+                        value + "'";
+              return false;
+            }
+            return true;
+          }};
+}
+
 CommandOption TogglesOption(std::string& target) {
   return {"--toggles", "LETTERS", [&target](const std::string& value, std::string& problem) {
             for (const char letter : value) {
@@ -59,6 +71,28 @@ CommandOption TogglesOption(std::string& target) {
               }
             }
             target = value;
+            return true;
+          }};
+}
+
+CommandOption LightingOption(Lighting& target) {
+  return {"--lighting", "classic|studio", [&target](const std::string& value, std::string& problem) {
+            if (value != "classic" && value != "studio") {
+              problem = "--lighting needs classic or studio, not '" + value + "'";
+              return false;
+            }
+            target = value == "studio" ? Lighting::Studio : Lighting::Classic;
+            return true;
+          }};
+}
+
+CommandOption UpAxisOption(UpAxis& target) {
+  return {"--up", "y|z", [&target](const std::string& value, std::string& problem) {
+            if (value != "y" && value != "z") {
+              problem = "--up needs y or z, not '" + value + "'";
+              return false;
+            }
+            target = value == "z" ? UpAxis::Z : UpAxis::Y;
             return true;
           }};
 }

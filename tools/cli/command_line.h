@@ -7,9 +7,13 @@
 // tool prints with UsageError (one line on stderr, exit status 2).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "render/camera.h"
+#include "render/scene_drawing.h"
 
 namespace quelvar {
 
@@ -30,8 +34,14 @@ CommandOption CountOption(const std::string& name, int& target, int minimum);
 CommandOption TextOption(const std::string& name, const std::string& valueName, std::string& target);
 // The pace of timed playback (--speed X): a number above 0, at most 1000.
 CommandOption SpeedOption(float& target);
+// A size in bytes (see byte_size.h): "1073741824", "512M", "2G".
+CommandOption SizeOption(const std::string& name, uint64_t& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).
 CommandOption TogglesOption(std::string& target);
+
+// The lighting (--lighting classic|studio) and the model's up axis (--up y|z).
+CommandOption LightingOption(Lighting& target);
+CommandOption UpAxisOption(UpAxis& target);
 
 // `option`, which also sets `given` when it appears on the command line.
 CommandOption NoteGiven(CommandOption option, bool& given);

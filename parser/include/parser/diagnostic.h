@@ -53,8 +53,14 @@ struct Diagnostic {
 struct LoadReport {
   std::vector<Diagnostic> diagnostics;
   bool fileOpened = true;  // false when the file could not be opened or read at all
+  // An allocation failed: the load ended with an "out of memory" error at the point it had reached.
+  bool outOfMemory = false;
   // The short names of the kinds of the notes ("polygons", "separators"), in the order of the notes.
   std::vector<std::string> noteKinds;
+  // Notes that concern only the Studio lighting (a mesh that it draws with normals made from its faces),
+  // kept apart from the diagnostics: the viewer and the renderer add them when they draw in Studio, so the
+  // load's own report is the same in every lighting.
+  std::vector<Diagnostic> studioNotes;
 
   bool HasErrors() const;
   // Records a diagnostic. Notes are few (one per kind) and never counted as warnings. Past kMaxWarnings
