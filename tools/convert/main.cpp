@@ -24,9 +24,9 @@ namespace {
 using namespace quelvar;
 
 const char* const kUsage =
-    "usage: quelvar-convert [--extended] [--animation-set NAME|N] [--x-format FORM] IN.x OUT\n"
-    "       quelvar-convert [--extended] [--animation-set NAME|N] [--x-format FORM] --out-dir DIR --to "
-    "FORMAT "
+    "usage: quelvar-convert [--extended] [--max-inflated SIZE] [--animation-set NAME|N] [--x-format FORM]\n"
+    "                       IN.x OUT\n"
+    "       quelvar-convert [options] --out-dir DIR --to FORMAT "
     "IN.x...\n"
     "\n"
     "Writes what loading IN.x reads: as glTF 2.0 when OUT ends in .glb (one binary file) or .gltf (JSON "
@@ -38,6 +38,7 @@ const char* const kUsage =
     "\n"
     "  --extended          the extended reading of IN.x (polygons, every animation key type, binary "
     "files...)\n"
+    "  --max-inflated SIZE the most bytes a compressed file may inflate to (default 1G; K, M and G allowed)\n"
     "  --animation-set NAME|N  write only the animation set of that name, or else of that number from 0\n"
     "  --x-format FORM     for .x output: text (the default), binary or compressed\n"
     "  --out-dir DIR       with --to, convert every IN.x into DIR, each named after its input\n"
@@ -57,6 +58,7 @@ const char* const kUsage =
 
 struct ConvertOptions {
   bool extended = false;
+  uint64_t maxInflated = kDefaultMaxInflatedBytes;
   std::string animationSet;
   XFormat xFormat = XFormat::Text;
   bool xFormatGiven = false;
@@ -70,6 +72,7 @@ struct ConvertOptions {
 bool ParseOptions(const std::vector<std::string>& arguments, ConvertOptions& options, std::string& problem) {
   const std::vector<CommandOption> table = {
       FlagOption("--extended", options.extended),
+      SizeOption("--max-inflated", options.maxInflated),
       TextOption("--animation-set", "NAME|N", options.animationSet),
       {"--x-format", "FORM",
        [&](const std::string& value, std::string& formProblem) {
@@ -227,7 +230,7 @@ bool Load(FileWork& work, const ConvertOptions& options) {
   work.device = std::make_unique<RecordingDevice>();
   work.scene = std::make_unique<stXFile>();
   work.report = LoadXFile(work.device.get(), work.scene.get(), work.input.c_str(),
-                          ReadOptions{.extended = options.extended});
+                          ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
   if (!work.report.fileOpened) {
     work.status = 2;
     work.line = work.input + ": not converted: it cannot be opened";
