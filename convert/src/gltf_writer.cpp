@@ -686,7 +686,18 @@ class GltfBuilder {
            " texture coordinates for " + std::to_string(mesh.numVertices) +
            " vertices; they are left out, as the drawing does not draw it");
     }
-    if (mesh.vertexColors != nullptr) {
+    // Colours all zero, alpha included, are what exporters write for none: as COLOR_0 they would make the
+    // mesh black, so they are left out, as the viewer's Studio lighting leaves them out.
+    const bool coloured =
+        mesh.vertexColors != nullptr &&
+        std::any_of(mesh.vertexColors.get(), mesh.vertexColors.get() + n, [](const ColorValue& c) {
+          return c.r != 0.0f || c.g != 0.0f || c.b != 0.0f || c.a != 0.0f;
+        });
+    if (mesh.vertexColors != nullptr && !coloured) {
+      Warn("the vertex colours of the mesh of frame '" + std::string(frameName) +
+           "' are all zero, as exporters write for none; they are left out");
+    }
+    if (coloured) {
       std::vector<ColorValue> colors(mesh.vertexColors.get(), mesh.vertexColors.get() + n);
       for (ColorValue& c : colors) {
         c = {std::clamp(Finite(c.r), 0.0f, 1.0f), std::clamp(Finite(c.g), 0.0f, 1.0f),

@@ -425,6 +425,15 @@ TEST(GltfMapping, VertexColoursBecomeColor0) {
   ASSERT_EQ(1u, primitive.attributes.count("COLOR_0"));
   EXPECT_EQ((std::vector<double>{1, 0, 0, 1, 0, 1, 0, 0.5, 0, 0, 1, 1}),
             Values(m, primitive.attributes.at("COLOR_0")));
+  // Colours all zero are what exporters write for none: left out, with a warning.
+  for (int v = 0; v < 3; ++v) {
+    mesh->vertexColors[v] = {0, 0, 0, 0};
+  }
+  const ConvertResult zeros = ConvertScene(*c.scene, (folder.path() / "tri.x").string(), target);
+  EXPECT_EQ(std::string::npos, zeros.files.front().second.find("COLOR_0"));
+  EXPECT_TRUE(HasWarning(zeros, "are all zero, as exporters write for none"));
+  mesh->vertexColors[0] = {1, 0, 0, 1};
+  mesh->vertexColors[1] = {0, 1, 0, 0.5f};
   // The .x text carries them too, for the extended reading.
   const XWriteResult x = WriteXFile(*c.scene, XFormat::Text);
   EXPECT_NE(std::string::npos, x.bytes.find("MeshVertexColors {\n  3;\n  0;1;0;0;1;;,\n  1;0;1;0;0.5;;,"));
