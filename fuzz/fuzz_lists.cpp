@@ -28,11 +28,11 @@ std::string Reading(std::string_view bytes, bool extended, int32_t threads, bool
   settings.probeItems = 1;
   settings.leastPieceBytes = 8;
   settings.leastMatrixBytes = 8;
-  quelvar::SetListReading(settings);
   quelvar::RecordingDevice device;
   quelvar::stXFile scene;
-  const quelvar::LoadReport report = quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
-                                                              quelvar::ReadOptions{.extended = extended});
+  const quelvar::LoadReport report =
+      quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
+                               quelvar::ReadOptions{.extended = extended, .lists = settings});
   quelvar::JsonWriter json;
   quelvar::WriteSceneJson(json, scene);
   std::string text = json.Text();

@@ -24,6 +24,7 @@
 #include <cstdio>
 
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "render/framing.h"
 #include "scene/stx_animation.h"
 #include "version.h"
@@ -328,7 +329,7 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool extendedReading = extended || extendedReading_->isChecked();
   QElapsedTimer timer;
   timer.start();
-  const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
+  const LoadReport report = viewer_->Open(path, ProgramReadOptions(extendedReading));
   loadMilliseconds_ = timer.elapsed();
   AppState& app = viewer_->State();
   app.framePending = frameOnOpen_->isChecked();

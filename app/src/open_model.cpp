@@ -1,4 +1,5 @@
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"
 #include "pose/pose_update.h"
@@ -18,10 +19,12 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
 }
 
 bool ExtendedReadingAccepts(const char* path) {
+  // The parse alone answers it: the preparation (the textures, the face order, the check of the drawing)
+  // adds warnings only, never an error.
   RecordingDevice device;
   stXFile scene;
-  const LoadReport report = LoadXFile(&device, &scene, path, ReadOptions{.extended = true});
-  return report.fileOpened && !report.HasErrors();
+  const ParsedXFile parsed = ParseXFile(&device, &scene, path, ProgramReadOptions(true));
+  return parsed.report.fileOpened && !parsed.report.HasErrors();
 }
 
 void ChooseAnimationSet(AppState& app, stXAnimSet* set) {

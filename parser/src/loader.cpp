@@ -417,7 +417,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
-  parser.lookAhead = CurrentListReading().lookAhead;
+  parser.lookAhead = options.lists.lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;

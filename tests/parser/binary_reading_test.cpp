@@ -37,7 +37,7 @@ using testing::LoadedText;
 using testing::LoadText;
 using K = BinaryTokenKind;
 
-constexpr ReadOptions kExtended{.extended = true};
+const ReadOptions kExtended{.extended = true, .lists = {}};
 
 // The scene as JSON, with the default names (numbered across the whole run) made equal.
 std::string SceneJson(const stXFile& scene) {

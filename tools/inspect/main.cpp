@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "cli/diagnostics_output.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
@@ -100,8 +101,8 @@ int main(int argc, char** argv) {
   // process, one file after another.
   std::unique_ptr<LoadPipeline> loads;
   if (options.output != InspectOutput::Trace) {
-    loads = std::make_unique<LoadPipeline>(options.files, ReadOptions{.extended = options.extended},
-                                           kFilesInFlight);
+    loads =
+        std::make_unique<LoadPipeline>(options.files, ProgramReadOptions(options.extended), kFilesInFlight);
   }
   JsonWriter json;
   if (options.output == InspectOutput::Json) {

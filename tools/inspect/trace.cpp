@@ -1,6 +1,7 @@
 #include "inspect/trace.h"
 
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "app/scripted_shell.h"
 #include "platform/direct3d.h"
 #include "platform/float_text.h"
@@ -48,7 +49,7 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
   auto& device = static_cast<RecordingDevice&>(*app.device);
   Flush(device, "setup", false, out);
-  report = OpenModel(app, path.c_str(), ReadOptions{.extended = options.extended});
+  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended));
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
   // A file that could not be opened has no scene to draw, and one without the set asked for is not played.

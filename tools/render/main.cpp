@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "app/playback_options.h"
 #include "app/scripted_shell.h"
 #include "cli/command_line.h"
@@ -161,8 +162,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
-    const LoadReport report =
-        OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
+    const LoadReport report = OpenModel(app, options.model.c_str(), ProgramReadOptions(options.extended));
     PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;

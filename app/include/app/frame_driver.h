@@ -47,9 +47,9 @@ void RebuildSceneTables(AppState& app);
 // load gives. Returns the load's report for the shell to show.
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
 
-// Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a
-// recording device, so nothing of the application's state changes. For the offer to open a refused file
-// again with the extended reading.
+// Whether the extended reading loads the file at `path` without an error: parsed into a scene of its own with
+// a recording device and not prepared (no texture is decoded), so nothing of the application's state
+// changes. For the offer to open a refused file again with the extended reading.
 bool ExtendedReadingAccepts(const char* path);
 
 // Makes `set`, a set of the scene, the one played, from its first key (the timed playback's time back to

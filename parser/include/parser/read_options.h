@@ -7,10 +7,14 @@
 // is a branch at the check it relaxes.
 #pragma once
 
+#include "parser/list_reading.h"
+
 namespace quelvar {
 
 struct ReadOptions {
   bool extended = false;
+  // How the long lists of a text file are read (the same scene and diagnostics whatever it says).
+  ListReading lists;
 };
 
 }  // namespace quelvar
