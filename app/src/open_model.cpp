@@ -6,13 +6,13 @@
 
 namespace quelvar {
 
-LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options, DefaultNames* names) {
   // The old scene goes first, with its textures, before the new one is made.
   app.scene.reset();
   app.scene = std::make_unique<stXFile>();
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
-  LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
+  LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options, names);
   // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
   RebuildSceneTables(app);
   return report;
@@ -20,7 +20,7 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
 
 bool ExtendedReadingAccepts(const char* path) {
   // The parse alone answers it: the preparation (the textures, the face order, the check of the drawing)
-  // adds warnings only, never an error.
+  // adds warnings only, never an error. Its default names are its own, so the program's counters stay.
   RecordingDevice device;
   stXFile scene;
   const ParsedXFile parsed = ParseXFile(&device, &scene, path, ProgramReadOptions(true));

@@ -19,6 +19,7 @@
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_base.h"
 #include "template_readers.h"
@@ -133,6 +134,7 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdAnimSet, "Animation", "inside an 'AnimationSet'");
   auto* set = static_cast<stXAnimSet*>(parent);
   auto* animation = new stXAnimation;
+  parser.names->NameAnimation(*animation);
   set->AddAnimation(animation);
 
   const stXToken* token = NextToken(parser);

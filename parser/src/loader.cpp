@@ -21,6 +21,7 @@
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene_validation.h"
@@ -368,7 +369,7 @@ void FinishParse(ParsedXFile& parsed) {
 
 // Reads the text into the scene; when something was read, `parsed` is left to be prepared.
 void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer& buffer, ParsedXFile& parsed,
-               ReadOptions options) {
+               ReadOptions options, DefaultNames& names) {
   LoadReport& report = parsed.report;
   const char* text = buffer.bytes.get();
   const int32_t size = buffer.size;
@@ -385,6 +386,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
   if (options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
     stXParser& parser = parsed.parser;
     parser.options = options;
+    parser.names = &names;
     parser.file = file;
     parser.text = "";
     parser.report = &report;
@@ -417,6 +419,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
+  parser.names = &names;
   parser.lookAhead = options.lists.lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
@@ -449,7 +452,11 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
 }  // namespace
 
-ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
+ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options,
+                       DefaultNames* names) {
+  DefaultNames ownNames;
+  DefaultNames& numbering = names != nullptr ? *names : ownNames;
+  numbering.NameFrame(file->rootFrame);
   ParsedXFile parsed;
   parsed.file = file;
   parsed.path = path;
@@ -459,7 +466,7 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
     parsed.report.fileOpened = false;
     parsed.report.Add(Severity::Error, kWholeFile, problem);
   } else {
-    ParseText(device, file, path, buffer, parsed, options);
+    ParseText(device, file, path, buffer, parsed, options, numbering);
   }
   return parsed;
 }
@@ -477,12 +484,16 @@ LoadReport PrepareXFile(ParsedXFile parsed) {
   return std::move(report);
 }
 
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
-  return PrepareXFile(ParseXFile(device, file, path, options));
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options,
+                     DefaultNames* names) {
+  return PrepareXFile(ParseXFile(device, file, path, options, names));
 }
 
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
-                           ReadOptions options) {
+                           ReadOptions options, DefaultNames* names) {
+  DefaultNames ownNames;
+  DefaultNames& numbering = names != nullptr ? *names : ownNames;
+  numbering.NameFrame(file->rootFrame);
   ParsedXFile parsed;
   parsed.file = file;
   parsed.path = path;
@@ -494,7 +505,7 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
     TextBuffer buffer;
     buffer.bytes = AllocateText(bytes.size());
     CopyChecked(bytes.data(), bytes.size(), buffer);
-    ParseText(device, file, path, buffer, parsed, options);
+    ParseText(device, file, path, buffer, parsed, options, numbering);
   }
   return PrepareXFile(std::move(parsed));
 }

@@ -11,6 +11,7 @@
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
@@ -276,8 +277,9 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
 
 stXMaterial* AddAndParseMaterial(stXParser& parser) {
   stXMaterial* material = parser.file->AddMaterial();
+  parser.names->NameMaterial(*material);
   parser.recordSources[material].position = parser.token.position;
-  if (stXMaterial::CounterValue() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
+  if (parser.names->MaterialNumber() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
     // Default names have six digits; past them a name simply has more, which nothing in a scene relies on.
     parser.warnedMaterialCounter = true;
     WarnAt(

@@ -39,7 +39,7 @@ using K = BinaryTokenKind;
 
 const ReadOptions kExtended{.extended = true, .lists = {}};
 
-// The scene as JSON, with the default names (numbered across the whole run) made equal.
+// The scene as JSON, with the numbers of the default names left out.
 std::string SceneJson(const stXFile& scene) {
   JsonWriter json;
   WriteSceneJson(json, scene);

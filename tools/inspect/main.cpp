@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     json.BeginArray();
   }
   int status = 0;
+  DefaultNames traceNames;  // the trace's default-name counters for the run (the pipeline has its own)
   for (const std::string& path : options.files) {
     // Each file goes into a new scene; the default-name counters and the animation time run on from one file
     // to the next, as in the viewer.
@@ -119,10 +120,11 @@ int main(int argc, char** argv) {
     LoadReport& report = load.report;
     std::string playbackProblem;
     if (options.output == InspectOutput::Trace) {
-      // Not loaded into, but made as for the other modes: its root frame takes a number of the frame counter,
-      // which the names of the next files' unnamed frames follow.
+      // Not loaded into, but made and named as for the other modes: its root frame takes a number of the
+      // frame counter, which the names of the next files' unnamed frames follow.
       load.scene = std::make_unique<stXFile>();
-      const std::string trace = TraceFile(path, options, report, playbackProblem);
+      traceNames.NameFrame(load.scene->rootFrame);
+      const std::string trace = TraceFile(path, options, traceNames, report, playbackProblem);
       PrintLoadDiagnostics(path, report);
       Write(trace);
     } else {

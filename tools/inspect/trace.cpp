@@ -42,14 +42,14 @@ void Flush(RecordingDevice& device, const std::string& label, bool withVertices,
 
 }  // namespace
 
-std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report,
-                      std::string& playbackProblem) {
+std::string TraceFile(const std::string& path, const InspectOptions& options, DefaultNames& names,
+                      LoadReport& report, std::string& playbackProblem) {
   std::string out = "# " + path + "\n";
   AppState app;
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
   auto& device = static_cast<RecordingDevice&>(*app.device);
   Flush(device, "setup", false, out);
-  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended));
+  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended), &names);
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
   // A file that could not be opened has no scene to draw, and one without the set asked for is not played.

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "parser/diagnostic.h"
+#include "scene/default_names.h"
 
 namespace quelvar {
 
@@ -44,8 +45,10 @@ void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size
 void RebuildSceneTables(AppState& app);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
-// load gives. Returns the load's report for the shell to show.
-LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
+// load gives. Its default names take the next numbers of `names` (a program's counters for its run), or
+// start from the first without them. Returns the load's report for the shell to show.
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {},
+                     DefaultNames* names = nullptr);
 
 // Whether the extended reading loads the file at `path` without an error: parsed into a scene of its own with
 // a recording device and not prepared (no texture is decoded), so nothing of the application's state
