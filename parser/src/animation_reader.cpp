@@ -188,9 +188,9 @@ void ParseAnimationOptions(stXParser& parser, stXAnimSet* set) {
   (void)set;
   ExpectNamelessOpen(parser, "AnimationOptions");
   Expect(parser, TOKEN_NUMBER, "a number for the open or closed option of 'AnimationOptions'");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the open or closed option of 'AnimationOptions'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the open or closed option of 'AnimationOptions'");
   Expect(parser, TOKEN_NUMBER, "a number for the position quality option of 'AnimationOptions'");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the position quality option of 'AnimationOptions'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the position quality option of 'AnimationOptions'");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'AnimationOptions'");
 }
 
