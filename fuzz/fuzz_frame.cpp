@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   app.scene = std::make_unique<quelvar::stXFile>();
   // The input's size picks the reading, so both are drawn and each finding replays alone; a binary file is
   // always read extended, the only reading that draws it.
-  quelvar::LoadXFromMemory(
-      app.device.get(), app.scene.get(), "/models/fuzz.x", bytes,
-      quelvar::ReadOptions{.extended = size % 2 == 1 || quelvar::IsBinaryHeader(bytes), .lists = {}});
+  quelvar::LoadXFromMemory(app.device.get(), app.scene.get(), "/models/fuzz.x", bytes,
+                           quelvar::ReadOptions{.extended = size % 2 == 1 || quelvar::IsBinaryHeader(bytes)});
 
   // The animation time is process-wide: start each input from a time of its own, so that inputs reach keys
   // past the first and a finding replays alone.

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const bool extended : {false, true}) {
     quelvar::RecordingDevice device;
     quelvar::stXFile scene;
-    const quelvar::LoadReport report = quelvar::LoadXFromMemory(
-        &device, &scene, "/models/fuzz.x", bytes, quelvar::ReadOptions{.extended = extended, .lists = {}});
+    const quelvar::LoadReport report = quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
+                                                                quelvar::ReadOptions{.extended = extended});
     for (const quelvar::Diagnostic& diagnostic : report.diagnostics) {
       if (diagnostic.line != 0 && !lines.Contains(diagnostic.line, diagnostic.column)) {
         std::abort();  // a diagnostic that points outside the input is a finding too

@@ -5,9 +5,10 @@
 
 namespace quelvar {
 
-ReadOptions ProgramReadOptions(bool extended) {
+ReadOptions ProgramReadOptions(bool extended, uint64_t maxInflatedBytes) {
   ReadOptions options;
   options.extended = extended;
+  options.maxInflatedBytes = maxInflatedBytes;
   if (const char* variable = std::getenv("QUELVAR_LOAD_THREADS"); variable != nullptr) {
     char* end = nullptr;
     const long threads = std::strtol(variable, &end, 10);

@@ -7,12 +7,16 @@
 namespace quelvar {
 
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options, DefaultNames* names) {
-  // The old scene goes first, with its textures, before the new one is made.
-  app.scene.reset();
-  app.scene = std::make_unique<stXFile>();
+  // The new scene is read beside the old one: a load that runs out of memory leaves the model shown as it
+  // was, and any other outcome (a refused file too) replaces it.
+  auto scene = std::make_unique<stXFile>();
+  LoadReport report = LoadXFile(app.device.get(), scene.get(), path, options, names);
+  if (report.outOfMemory) {
+    return report;  // what was read goes, with its textures
+  }
+  app.scene = std::move(scene);
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
-  LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options, names);
   // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
   RebuildSceneTables(app);
   return report;

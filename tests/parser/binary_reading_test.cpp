@@ -37,7 +37,7 @@ using testing::LoadedText;
 using testing::LoadText;
 using K = BinaryTokenKind;
 
-const ReadOptions kExtended{.extended = true, .lists = {}};
+const ReadOptions kExtended{.extended = true};
 
 // The scene as JSON, with the numbers of the default names left out.
 std::string SceneJson(const stXFile& scene) {

@@ -257,7 +257,7 @@ TEST(Corpus, ExtendedReadingGivesItsKnownResult) {
     SCOPED_TRACE(c.file);
     stXFile scene;
     const LoadReport report =
-        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true, .lists = {}});
+        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
     ASSERT_TRUE(report.fileOpened);
     const Diagnostic* firstError = nullptr;
     for (const Diagnostic& diagnostic : report.diagnostics) {
@@ -327,7 +327,7 @@ TEST(Corpus, TheExtendedReadingKeepsTheVertexColours) {
     SCOPED_TRACE(c.file);
     stXFile scene;
     const LoadReport report =
-        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true, .lists = {}});
+        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
     EXPECT_FALSE(report.HasErrors());
     int coloured = 0;
     const stXMesh* first = nullptr;

@@ -106,7 +106,7 @@ TEST(LoadXFile, ReadsPathsOfAnyLength) {
   EXPECT_FALSE(LoadXFile(&device, &whole, longest.c_str()).HasErrors());
   EXPECT_EQ(longest, whole.name);
 
-  for (const ReadOptions options : {ReadOptions{}, ReadOptions{.extended = true, .lists = {}}}) {
+  for (const ReadOptions options : {ReadOptions{}, ReadOptions{.extended = true}}) {
     stXFile cut;
     const LoadReport report = LoadXFile(&device, &cut, longer.c_str(), options);
     EXPECT_FALSE(report.HasErrors()) << report.diagnostics[0].message;
@@ -182,7 +182,7 @@ TEST(CharacterCheck, NamesWhatIsNotAnXFile) {
   };
   for (const auto& c : cases) {
     for (const bool extended : {false, true}) {
-      const auto loaded = LoadText(c.bytes, false, ReadOptions{.extended = extended, .lists = {}});
+      const auto loaded = LoadText(c.bytes, false, ReadOptions{.extended = extended});
       const std::string message = loaded.FirstError().message;
       EXPECT_EQ(0u, message.find("not an .x file: it starts with ")) << c.name << ": " << message;
       EXPECT_NE(std::string::npos, message.find(c.fragment)) << c.name << ": " << message;
@@ -204,15 +204,14 @@ TEST(LoadXFile, ReadsAnUnusualHeaderAndTheExtendedReadingWarnsOfIt) {
   const auto exact = LoadText(text, false);
   EXPECT_TRUE(exact.report.diagnostics.empty()) << exact.Listing();
   ASSERT_NE(nullptr, exact.scene->rootFrame.firstChild);
-  const auto extended = LoadText(text, false, ReadOptions{.extended = true, .lists = {}});
+  const auto extended = LoadText(text, false, ReadOptions{.extended = true});
   ASSERT_EQ(1u, extended.report.diagnostics.size()) << extended.Listing();
   EXPECT_EQ(Severity::Warning, extended.report.diagnostics[0].severity);
   EXPECT_EQ(
       "the file header is 'abcd 0303txt 0032', not one such as 'xof 0303txt 0032'; read as a text .x file",
       extended.report.diagnostics[0].message);
   for (const char* usual : {"xof 0302txt 0064\n", "xof\t0303txt\t0032\n"}) {
-    const auto loaded =
-        LoadText(std::string(usual) + kTriangle, false, ReadOptions{.extended = true, .lists = {}});
+    const auto loaded = LoadText(std::string(usual) + kTriangle, false, ReadOptions{.extended = true});
     EXPECT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
   }
 }
@@ -336,8 +335,7 @@ TEST(LoadXFile, FindsATextureNamedInShiftJisByItsUtf8Name) {
   const std::string path = std::string(QUELVAR_FIXTURES_DIR) + "/shift_jis_texture/model.x";
   RecordingDevice device;
   stXFile scene;
-  const LoadReport report =
-      LoadXFile(&device, &scene, path.c_str(), ReadOptions{.extended = true, .lists = {}});
+  const LoadReport report = LoadXFile(&device, &scene, path.c_str(), ReadOptions{.extended = true});
   EXPECT_FALSE(report.HasErrors());
   ASSERT_NE(nullptr, scene.firstMaterial);
   ASSERT_NE(nullptr, scene.firstMaterial->texture);

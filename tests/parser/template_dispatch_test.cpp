@@ -148,7 +148,7 @@ TEST(TemplateDispatch, RefusesATokenThatIsNoKeywordWhereARunOfTemplatesBegins) {
   };
   for (const auto& c : cases) {
     for (const bool extended : {false, true}) {
-      const auto loaded = LoadText(c.body, true, ReadOptions{.extended = extended, .lists = {}});
+      const auto loaded = LoadText(c.body, true, ReadOptions{.extended = extended});
       const Diagnostic error = loaded.FirstError();
       EXPECT_EQ(c.line, error.line) << c.name << loaded.Listing();
       EXPECT_EQ(c.column, error.column) << c.name;

@@ -40,7 +40,7 @@ LoadedText LoadText(std::string_view body, bool withHeader = true, ReadOptions o
 
 // The same with the extended reading.
 inline LoadedText LoadExtended(std::string_view body) {
-  return LoadText(body, true, ReadOptions{.extended = true, .lists = {}});
+  return LoadText(body, true, ReadOptions{.extended = true});
 }
 
 // `text` with the numbers of the default names (NOFRAMENAME000003, RandomName000012, ...) each replaced by

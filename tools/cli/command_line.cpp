@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/playback_options.h"
 #include "version.h"
@@ -44,6 +45,17 @@ CommandOption SpeedOption(float& target) {
   return {"--speed", "X", [&target](const std::string& value, std::string& problem) {
             if (!ParseSpeed(value, target)) {
               problem = "--speed needs a number above 0 and at most 1000, not '" + value + "'";
+              return false;
+            }
+            return true;
+          }};
+}
+
+CommandOption SizeOption(const std::string& name, uint64_t& target) {
+  return {name, "SIZE", [name, &target](const std::string& value, std::string& problem) {
+            if (!ParseByteSize(value, target)) {
+              problem = name + " needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '" +
+                        value + "'";
               return false;
             }
             return true;

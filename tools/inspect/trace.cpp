@@ -49,7 +49,7 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, De
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
   auto& device = static_cast<RecordingDevice&>(*app.device);
   Flush(device, "setup", false, out);
-  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended), &names);
+  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended, options.maxInflated), &names);
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
   // A file that could not be opened has no scene to draw, and one without the set asked for is not played.

@@ -3,6 +3,7 @@
 // PNG.
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "cli/command_line.h"
 #include "cli/diagnostics_output.h"
 #include "image/png_writer.h"
+#include "platform/allocation_failure.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 
@@ -22,7 +24,7 @@ using namespace quelvar;
 
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
-    "                      [--timed [--speed X]] [--extended] --out FILE.png MODEL.x\n"
+    "                      [--timed [--speed X]] [--extended] [--max-inflated SIZE] --out FILE.png MODEL.x\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
     "FILE.png.\n"
@@ -40,6 +42,7 @@ const char* const kUsage =
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
     "  --extended          the extended reading (polygons, every animation key type, ...; see "
     "quelvar-inspect)\n"
+    "  --max-inflated SIZE the most bytes a compressed file may inflate to (default 1G; K, M and G allowed)\n"
     "  --out FILE.png      where to write the picture (a PNG; the name must end in .png)\n"
     "  --help              this text\n"
     "  --version           the program's version\n"
@@ -60,6 +63,7 @@ struct RenderOptions {
   bool fit = false;
   PlaybackOptions playback;
   bool extended = false;
+  uint64_t maxInflated = kDefaultMaxInflatedBytes;
   std::string out;
   std::string model;
   CommandRequest request = CommandRequest::Run;
@@ -105,6 +109,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
       FlagOption("--timed", options.playback.timed),
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
       FlagOption("--extended", options.extended),
+      SizeOption("--max-inflated", options.maxInflated),
   };
   std::vector<std::string> operands;
   if (!ParseCommandLine(arguments, table, operands, options.request, problem)) {
@@ -131,7 +136,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   RenderOptions options;
   std::string problem;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -162,7 +167,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
-    const LoadReport report = OpenModel(app, options.model.c_str(), ProgramReadOptions(options.extended));
+    const LoadReport report =
+        OpenModel(app, options.model.c_str(), ProgramReadOptions(options.extended, options.maxInflated));
     PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
@@ -191,4 +197,17 @@ int main(int argc, char** argv) {
   std::printf("wrote %s (%dx%d, %d frame%s)\n", options.out.c_str(), options.width, options.height,
               options.frames, options.frames == 1 ? "" : "s");
   return status;
+}
+
+// A load that runs out of memory is an error of its file; memory that runs out anywhere else (the output
+// being made, say) ends the run with a line that says so rather than with the runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    const size_t asked = TakeFailedAllocationSize();
+    std::fprintf(stderr, "%s: out of memory%s\n", "quelvar-render",
+                 asked > 0 ? (": " + std::to_string(asked) + " bytes asked for").c_str() : "");
+    return 1;
+  }
 }
