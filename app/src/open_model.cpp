@@ -17,8 +17,12 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options, Defau
   app.scene = std::move(scene);
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
-  // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
+  // The tables are rebuilt for the new scene, and the camera's planes take its size on its first frame.
   RebuildSceneTables(app);
+  app.modelSizeOf = nullptr;
+  if (app.lighting == Lighting::Studio) {
+    report.diagnostics.insert(report.diagnostics.end(), report.studioNotes.begin(), report.studioNotes.end());
+  }
   return report;
 }
 
