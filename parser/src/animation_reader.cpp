@@ -271,27 +271,26 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
              Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
                     read));
     };
-    if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
+    const bool extended = parser.options.extended;
+    if (i + 1 < count && extended && parser.binary != nullptr && PeekMark(parser) == '}') {
       // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
       // separator that stands for it, at the brace.
       warnEndedEarly(parser.token.position);
       return false;
     }
-    if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
+    if (i + 1 < count && extended && SeparatorLeftOut(parser)) {
       return true;
     }
     if (i + 1 < count) {
       const stXToken* mark = NextToken(parser);
-      if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
+      if (extended && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
         // The list ends here, before the count it declares: exporters write counts that their keys miss.
         warnEndedEarly(mark->position);
         return false;
       }
-      const bool accepted =
-          mark != nullptr &&
-          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
-      if (!accepted) {
-        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count));
+      if (!SeparatorTaken(parser, mark, TOKEN_COMMA, true)) {
+        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count),
+                     RefusalOfMark(parser, mark, true));
       }
     } else {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares {} keys)",

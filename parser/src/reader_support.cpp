@@ -171,10 +171,14 @@ bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXTok
     return true;
   }
   found = NextToken(parser);
-  if (found == nullptr) {
+  return SeparatorTaken(parser, found, mark, between);
+}
+
+bool SeparatorTaken(stXParser& parser, const stXToken* token, TokenKind mark, bool between) {
+  if (token == nullptr) {
     return false;
   }
-  return parser.options.extended ? AcceptSeparator(parser, *found, mark, between) : found->kind == mark;
+  return parser.options.extended ? AcceptSeparator(parser, *token, mark, between) : token->kind == mark;
 }
 
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what) {

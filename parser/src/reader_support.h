@@ -98,6 +98,10 @@ bool SeparatorLeftOut(stXParser& parser);
 // (null when none was: a mark left out, or the end of the input).
 bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
 
+// The same rule for a token of a text already read where the mark `mark` belongs (after the check of a mark
+// left out): whether it is taken for that mark.
+bool SeparatorTaken(stXParser& parser, const stXToken* token, TokenKind mark, bool between);
+
 // Reads the mark `mark` by ReadSeparator's rule; when it is not there, ends the load with "expected <what>,
 // found <token>".
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what);

@@ -631,6 +631,10 @@ TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
       {"a word for a number", "Mesh { one; }\n", false},
       {"',' for ';' after an option of 'AnimationOptions'",
        std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1, 0; } } }\n", true},
+      {"';' for ',' between two matrix keys",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationKey { 4; 2; 0; 16; " +
+           testing::kIdentityValues + ";;; 1; 16; " + testing::kIdentityValues + ";;; } } }\n",
+       true},
   };
   for (const auto& c : cases) {
     const LoadedText exact = LoadText(c.body);
