@@ -211,7 +211,9 @@ void RenderFrame(AppState& app, Shell& shell) {
         DrawNormalsOfFrameTree(device, app.sceneTables.draw, &app.scene->rootFrame, app.drawScratch);
       }
     }
-    if (app.showBones && (studio || !hasFaces)) {
+    // Classic draws the skeleton of a scene without faces only once the camera has been framed (--fit, F, an
+    // open that frames), so its traces of an unframed run stay as they were.
+    if (app.showBones && (studio || (!hasFaces && app.cameraFramed))) {
       DrawSkeleton(device, *app.scene, eyeDistance * kJointShare);
     }
   }
