@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/playback.h"
 #include "pose/pose_update.h"
 #include "render/framing.h"
 #include "render/lines_and_light.h"
@@ -19,7 +20,6 @@ char* AppendText(char* at, char* end, const char* text) {
   return at;
 }
 
-constexpr uint32_t kClearColor = 0xFF585858;  // opaque grey 88, 88, 88
 constexpr float kTargetMarkerHalfLength = 0.2f;
 
 // Appends `value` with `precision` decimals, or "-" when it is not finite, at `at` within [at, end); returns
@@ -142,19 +142,33 @@ void RenderFrame(AppState& app, Shell& shell) {
   PollToggleKeys(app, shell);
   device->SetRenderState(D3DRS_FILLMODE, app.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
   device->BeginScene();
-  device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
-  DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
+  device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, app.clearColor, 1.0f, 0);
+  if (app.drawTargetMarker) {
+    DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
+  }
   if (app.scene != nullptr) {
     if (app.sceneTables.builtFrom != app.scene.get()) {
       RebuildSceneTables(app);
     }
+    ApplyPlaybackRequests(app);
     if (!app.paused && app.timedPlayback) {
       app.playbackTicks = UpdatePoseTimed(app.scene.get(), app.playbackTicks,
                                           static_cast<double>(app.timeStep) * app.playbackSpeed,
-                                          app.skipAnimationKeys, app.sceneTables.pose);
+                                          app.skipAnimationKeys, app.sceneTables.pose,
+                                          CurrentPlaybackRate(app).ticksPerSecond, app.playbackEnd);
     } else if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
+    } else if (app.posePending) {
+      // Paused, the pose of the moment shown: a model just opened in its first pose, a moment sought.
+      if (app.timedPlayback) {
+        const double cycle = CurrentCycle(app);
+        PoseAtTicks(app.scene.get(), PhaseTicks(app.playbackTicks, cycle, app.playbackEnd), cycle,
+                    app.skipAnimationKeys, app.sceneTables.pose);
+      } else {
+        PoseAtCurrentKey(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
+      }
     }
+    app.posePending = false;
     if (app.framePending) {
       // Framed on the pose this frame draws; the scene is drawn with the new view.
       app.framePending = false;

@@ -11,6 +11,10 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   app.scene = std::make_unique<stXFile>();
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
+  app.seekPending = false;
+  app.stepKeys = 0;
+  // Paused or not, the next frame shows the model in its first pose.
+  app.posePending = true;
   LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
   // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
   RebuildSceneTables(app);
@@ -35,6 +39,7 @@ void ChooseAnimationSet(AppState& app, stXAnimSet* set) {
   }
   StartAnimationSet(app.scene.get(), set);
   app.playbackTicks = 0.0;
+  app.posePending = true;
 }
 
 }  // namespace quelvar

@@ -7,6 +7,7 @@
 // tool prints with UsageError (one line on stderr, exit status 2).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ CommandOption CountOption(const std::string& name, int& target, int minimum);
 CommandOption TextOption(const std::string& name, const std::string& valueName, std::string& target);
 // The pace of timed playback (--speed X): a number above 0, at most 1000.
 CommandOption SpeedOption(float& target);
+// The rate of a file's key times (--ticks-per-second N): a whole number from 1 to 1000000.
+CommandOption TicksPerSecondOption(uint32_t& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).
 CommandOption TogglesOption(std::string& target);
 

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_driver.h"
+#include "app/playback.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
@@ -47,15 +48,23 @@ void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for.
-void PlayTicks(stXFile& scene, const InspectOptions& options) {
+// The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for, at the
+// rate the viewer takes for the file's key times (told on stderr, for any file with an animation set).
+void PlayTicks(const std::string& path, stXFile& scene, const InspectOptions& options) {
   AppState toggles;
   SwitchTogglesOn(toggles, options.toggles);
   const bool skipAnimationKeys = toggles.skipAnimationKeys;
+  const stXAnimSet* set = scene.currentAnimSet != nullptr ? scene.currentAnimSet : scene.firstAnimSet;
+  const PlaybackRate rate = ChoosePlaybackRate(scene, set, options.playback.ticksPerSecond);
+  if (options.ticks > 0 && set != nullptr) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), RateNote(scene, set, rate).c_str());
+  }
+  PoseTables tables;
   double ticks = 0.0;
   for (int tick = 0; tick < options.ticks; ++tick) {
     if (options.playback.timed) {
-      ticks = UpdatePoseTimed(&scene, ticks, options.playback.speed / 60.0, skipAnimationKeys);
+      ticks = UpdatePoseTimed(&scene, ticks, options.playback.speed / 60.0, skipAnimationKeys, tables,
+                              rate.ticksPerSecond, PlaybackEnd::Loop);
     } else {
       UpdatePose(&scene, skipAnimationKeys);
     }
@@ -133,7 +142,7 @@ int main(int argc, char** argv) {
       load = loads->Next();
       PrintDiagnostics(path, report);
       if (StartNamedAnimationSet(*load.scene, options.playback.animationSet, playbackProblem)) {
-        PlayTicks(*load.scene, options);
+        PlayTicks(path, *load.scene, options);
       }
     }
     if (!playbackProblem.empty() && report.fileOpened) {
