@@ -23,6 +23,7 @@ class QToolButton;
 
 namespace quelvar {
 
+class TimelineWidget;
 class ViewerWidget;
 
 // The command of the menu item "Open .x File".
@@ -73,6 +74,13 @@ class ViewerWindow : public QMainWindow {
   // The View menu's entry of the toggle with key `letter`, or null.
   QAction* ToggleAction(char letter) const;
   QAction* FrameOnOpenAction() const { return frameOnOpen_; }
+  // The timeline under the view (View > Timeline, remembered; shown while the model has an animation).
+  TimelineWidget* Timeline() const { return timeline_; }
+  QAction* TimelineAction() const { return showTimeline_; }
+  // Asks for a rate of ticks per second for Animation > Ticks per Second > Other; 0 is a cancel. The default
+  // shows a number dialog; tests replace it.
+  using RateChooser = std::function<int(QWidget* parent, int current)>;
+  void SetRateChooser(RateChooser chooser) { rateChooser_ = std::move(chooser); }
   // The remembered recent files, the latest first.
   QStringList RecentFiles() const;
   // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
@@ -99,10 +107,13 @@ class ViewerWindow : public QMainWindow {
   void RebuildRecentMenu();
 
   ViewerOptions options_;
-  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs) and
-  // the speeds of timed playback. Listed again after every open.
+  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs, on
+  // by default), the speeds of timed playback, play and pause and the steps from key to key, what the set
+  // does at its end, and the rate of its key times. Listed again after every open.
   void BuildAnimationMenu();
   void ListAnimationSets();
+  void ChooseTicksPerSecond(uint32_t rate);
+  void RefreshRateItems();
 
   ViewerWidget* viewer_ = nullptr;
   QDockWidget* diagnosticsDock_ = nullptr;
@@ -130,6 +141,17 @@ class ViewerWindow : public QMainWindow {
   QActionGroup* setItems_ = nullptr;
   QAction* timedPlayback_ = nullptr;
   QActionGroup* speeds_ = nullptr;
+  QAction* playPause_ = nullptr;
+  QAction* previousKey_ = nullptr;
+  QAction* nextKey_ = nullptr;
+  QActionGroup* ends_ = nullptr;
+  QMenu* ratesMenu_ = nullptr;
+  QActionGroup* rates_ = nullptr;
+  QAction* fileRate_ = nullptr;
+  QAction* otherRate_ = nullptr;
+  RateChooser rateChooser_;
+  TimelineWidget* timeline_ = nullptr;
+  QAction* showTimeline_ = nullptr;
 };
 
 // The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application

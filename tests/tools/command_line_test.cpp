@@ -45,6 +45,16 @@ TEST(CommandLine, ABadUsageIsOneLineNamingTheProblem) {
       {kRender, "--out o.png", "no model given"},
       {kRender, kModel, "no --out file given"},
       {kRender, "--out o.png a.x b.x", "one model at a time"},
+      {kRender, "--time -1 --out o.png " + kModel, "--time needs seconds from 0 to 1000000, not '-1'"},
+      {kRender, "--time=1e3 --out o.png " + kModel, "--time needs seconds from 0 to 1000000, not '1e3'"},
+      {kRender, "--speed 2 --out o.png " + kModel, "--speed goes with --timed"},
+      {kRender, "--ticks-per-second 0 --out o.png " + kModel,
+       "--ticks-per-second needs a whole number from 1 to 1000000, not '0'"},
+      {kRender, "--thumbnail 0 a.x o.png", "--thumbnail needs a size from 1 to 2048, not '0'"},
+      {kRender, "--thumbnail 128 a.x", "--thumbnail takes SIZE MODEL.x OUT and no other option"},
+      {kRender, "--thumbnail 128 --fit a.x o.png", "--thumbnail takes SIZE MODEL.x OUT and no other option"},
+      {kInspect, "--ticks-per-second=x " + kModel,
+       "--ticks-per-second needs a whole number from 1 to 1000000, not 'x'"},
   };
   for (const UsageCase& usage : cases) {
     const std::string name = usage.program == kInspect ? "quelvar-inspect" : "quelvar-render";
