@@ -62,12 +62,14 @@ int TimelineWidget::XOfTicks(double ticks) const {
   if (!(cycle_ > 0.0)) {
     return track.left();
   }
-  return track.left() + static_cast<int>(std::lround(std::clamp(ticks / cycle_, 0.0, 1.0) * (track.width() - 1)));
+  return track.left() +
+         static_cast<int>(std::lround(std::clamp(ticks / cycle_, 0.0, 1.0) * (track.width() - 1)));
 }
 
 double TimelineWidget::TicksOfX(int x) const {
   const QRect track = TrackRect().adjusted(kTrackInset, 0, -kTrackInset, 0);
-  const double share = std::clamp(static_cast<double>(x - track.left()) / std::max(1, track.width() - 1), 0.0, 1.0);
+  const double share =
+      std::clamp(static_cast<double>(x - track.left()) / std::max(1, track.width() - 1), 0.0, 1.0);
   return share * cycle_;
 }
 
@@ -96,7 +98,8 @@ void TimelineWidget::Refresh() {
   }
   const PlaybackRate rate = CurrentPlaybackRate(app_);
   const double cycle = CurrentCycle(app_);
-  if (keysOf_ != set || keysRate_ != rate.ticksPerSecond || keysTimed_ != app_.timedPlayback || cycle != cycle_) {
+  if (keysOf_ != set || keysRate_ != rate.ticksPerSecond || keysTimed_ != app_.timedPlayback ||
+      cycle != cycle_) {
     keysOf_ = set;
     keysRate_ = rate.ticksPerSecond;
     keysTimed_ = app_.timedPlayback;
@@ -159,8 +162,8 @@ void TimelineWidget::Seek(int x) {
 }
 
 void TimelineWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && TrackRect().adjusted(-kMargin, -kTextHeight, kMargin, kMargin)
-                                                .contains(event->position().toPoint())) {
+  if (event->button() == Qt::LeftButton &&
+      TrackRect().adjusted(-kMargin, -kTextHeight, kMargin, kMargin).contains(event->position().toPoint())) {
     Seek(event->position().toPoint().x());
   }
 }

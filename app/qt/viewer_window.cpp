@@ -105,8 +105,8 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   rateChooser_ = [](QWidget* parent, int current) {
     bool ok = false;
     const int rate = QInputDialog::getInt(parent, QStringLiteral("Ticks per Second"),
-                                          QStringLiteral("Ticks of the file's key times in a second:"), current,
-                                          1, 1000000, 1, &ok);
+                                          QStringLiteral("Ticks of the file's key times in a second:"),
+                                          current, 1, 1000000, 1, &ok);
     return ok ? rate : 0;
   };
   connect(viewer_, &ViewerWidget::escapePressed, this, &QWidget::close);
@@ -125,6 +125,8 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   information_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   information_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   information_->setMargin(6);
+  information_->setWordWrap(true);  // the rate's reason is a long line
+  information_->setMinimumWidth(260);
   informationDock_ = new QDockWidget(QStringLiteral("Information"), this);
   informationDock_->setObjectName(QStringLiteral("information"));
   informationDock_->setWidget(information_);
@@ -447,7 +449,8 @@ void ViewerWindow::ShowInformation() {
     text += QStringLiteral("Keys of the playing animation: %1\nCurrent key: %2\n")
                 .arg(c.playingKeys)
                 .arg(shownKey_);
-    const stXAnimSet* set = app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
+    const stXAnimSet* set =
+        app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
     text += QStringLiteral("Rate: %1\n")
                 .arg(QString::fromStdString(RateNote(*app.scene, set, CurrentPlaybackRate(app))));
   } else {
@@ -605,7 +608,9 @@ void ViewerWindow::BuildAnimationMenu() {
   const struct {
     const char* name;
     PlaybackEnd end;
-  } ends[] = {{"Loop", PlaybackEnd::Loop}, {"Once", PlaybackEnd::Once}, {"Back and Forth", PlaybackEnd::BackAndForth}};
+  } ends[] = {{"Loop", PlaybackEnd::Loop},
+              {"Once", PlaybackEnd::Once},
+              {"Back and Forth", PlaybackEnd::BackAndForth}};
   for (const auto& e : ends) {
     QAction* action = ends_->addAction(QLatin1String(e.name));
     action->setCheckable(true);
@@ -631,12 +636,16 @@ void ViewerWindow::BuildAnimationMenu() {
     QAction* action = rates_->addAction(QString::number(rate));
     action->setCheckable(true);
     action->setData(rate);
-    connect(action, &QAction::triggered, this, [this, rate] { ChooseTicksPerSecond(static_cast<uint32_t>(rate)); });
+    connect(action, &QAction::triggered, this,
+            [this, rate] { ChooseTicksPerSecond(static_cast<uint32_t>(rate)); });
   }
   otherRate_ = rates_->addAction(QStringLiteral("Other..."));
   otherRate_->setCheckable(true);
   connect(otherRate_, &QAction::triggered, this, [this] {
-    const int rate = rateChooser_ ? rateChooser_(this, static_cast<int>(CurrentPlaybackRate(viewer_->State()).ticksPerSecond)) : 0;
+    const int rate =
+        rateChooser_
+            ? rateChooser_(this, static_cast<int>(CurrentPlaybackRate(viewer_->State()).ticksPerSecond))
+            : 0;
     ChooseTicksPerSecond(rate > 0 ? static_cast<uint32_t>(rate) : viewer_->State().chosenTicksPerSecond);
   });
   ratesMenu_->addActions(rates_->actions());
@@ -666,11 +675,13 @@ void ViewerWindow::RefreshRateItems() {
   // The first item names the rate the file gives or the one chosen for it.
   QString fileText = QStringLiteral("The File's");
   if (app.scene != nullptr) {
-    const stXAnimSet* set = app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
+    const stXAnimSet* set =
+        app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
     const PlaybackRate own = ChoosePlaybackRate(*app.scene, set, 0);
-    fileText += own.source == RateSource::File     ? QStringLiteral(" (%1)").arg(own.ticksPerSecond)
-                : own.source == RateSource::Frames ? QStringLiteral(" (none: %1, keys as frames)").arg(own.ticksPerSecond)
-                                                   : QStringLiteral(" (none: %1)").arg(own.ticksPerSecond);
+    fileText += own.source == RateSource::File ? QStringLiteral(" (%1)").arg(own.ticksPerSecond)
+                : own.source == RateSource::Frames
+                    ? QStringLiteral(" (none: %1, keys as frames)").arg(own.ticksPerSecond)
+                    : QStringLiteral(" (none: %1)").arg(own.ticksPerSecond);
   }
   fileRate_->setText(fileText);
   bool listed = chosen == 0;

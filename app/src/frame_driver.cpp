@@ -152,10 +152,10 @@ void RenderFrame(AppState& app, Shell& shell) {
     }
     ApplyPlaybackRequests(app);
     if (!app.paused && app.timedPlayback) {
-      app.playbackTicks = UpdatePoseTimed(app.scene.get(), app.playbackTicks,
-                                          static_cast<double>(app.timeStep) * app.playbackSpeed,
-                                          app.skipAnimationKeys, app.sceneTables.pose,
-                                          CurrentPlaybackRate(app).ticksPerSecond, app.playbackEnd);
+      app.playbackTicks =
+          UpdatePoseTimed(app.scene.get(), app.playbackTicks,
+                          static_cast<double>(app.timeStep) * app.playbackSpeed, app.skipAnimationKeys,
+                          app.sceneTables.pose, CurrentPlaybackRate(app).ticksPerSecond, app.playbackEnd);
     } else if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
     } else if (app.posePending) {

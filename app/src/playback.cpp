@@ -24,7 +24,8 @@ const stXAnimSet* SetShown(const AppState& app) {
 
 const stXAnimationKey* FirstKey(const stXAnimSet& set) {
   const stXAnimation* first = set.firstAnimation;
-  if (first == nullptr || first->key == nullptr || first->key->keyCount < 1 || first->key->matrixKeys == nullptr) {
+  if (first == nullptr || first->key == nullptr || first->key->keyCount < 1 ||
+      first->key->matrixKeys == nullptr) {
     return nullptr;
   }
   return first->key;
@@ -33,7 +34,8 @@ const stXAnimationKey* FirstKey(const stXAnimSet& set) {
 std::string Seconds(double seconds) {
   char buffer[32];
   const int decimals = seconds < 0.1 ? 3 : 2;
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, decimals);
   return std::string(buffer, result.ptr);
 }
 

@@ -217,8 +217,9 @@ void PoseAtTicks(stXFile* file, double ticks, double cycle, bool skipAnimationKe
   RefreshPoseTables(*file, tables);
   UpdateChain(nullptr, &file->rootFrame, &tables.animations,
               [ticks, cycle](const stXAnimation& a, Matrix& sampled) -> const Matrix* {
-                return a.key != nullptr && SampleAnimationKey(*a.key, ticks, cycle, sampled, nullptr) ? &sampled
-                                                                                                       : nullptr;
+                return a.key != nullptr && SampleAnimationKey(*a.key, ticks, cycle, sampled, nullptr)
+                           ? &sampled
+                           : nullptr;
               });
 }
 
@@ -234,8 +235,8 @@ void PoseAtCurrentKey(stXFile* file, bool skipAnimationKeys, PoseTables& tables)
   UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, &tables.animations);
 }
 
-double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys, PoseTables& tables,
-                       uint32_t ticksPerSecond, PlaybackEnd end) {
+double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables, uint32_t ticksPerSecond, PlaybackEnd end) {
   if (file == nullptr) {
     return phase;
   }
@@ -250,9 +251,11 @@ double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAni
   return phase;
 }
 
-double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables) {
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables) {
   return UpdatePoseTimed(file, ticks, seconds, skipAnimationKeys, tables,
-                         file != nullptr ? TicksPerSecondOf(*file) : kDefaultTicksPerSecond, PlaybackEnd::Loop);
+                         file != nullptr ? TicksPerSecondOf(*file) : kDefaultTicksPerSecond,
+                         PlaybackEnd::Loop);
 }
 
 double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys) {

@@ -85,7 +85,8 @@ double VertexDifference(const std::vector<RecordedCall>& a, const std::vector<Re
     }
     for (size_t v = 0; v < a[i].vertices.size(); ++v) {
       for (size_t f = 0; f < a[i].vertices[v].size(); ++f) {
-        largest = std::max(largest, static_cast<double>(std::fabs(a[i].vertices[v][f] - b[i].vertices[v][f])));
+        largest =
+            std::max(largest, static_cast<double>(std::fabs(a[i].vertices[v][f] - b[i].vertices[v][f])));
       }
     }
   }
@@ -153,7 +154,8 @@ TEST(Playback, PausedTheTimeGoesToTheMomentSoughtAndStepsFromKeyToKey) {
   viewer.Frame();
   EXPECT_FLOAT_EQ(10, y());
   EXPECT_EQ(30u, CurrentPlaybackRate(app).ticksPerSecond);
-  EXPECT_EQ((std::vector<double>{0, 10, 20}), SetKeyTicks(*app.scene->currentAnimSet, CurrentCycle(app), false));
+  EXPECT_EQ((std::vector<double>{0, 10, 20}),
+            SetKeyTicks(*app.scene->currentAnimSet, CurrentCycle(app), false));
 
   RequestSeek(app, 5);  // halfway to the second key
   viewer.Frame();

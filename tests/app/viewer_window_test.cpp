@@ -157,9 +157,8 @@ class ViewerWindowTest : public QObject {
     for (QAction* item : items) {
       texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
-    QCOMPARE(texts,
-             QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading", "",
-                          "&Quit=Ctrl+Q"}));
+    QCOMPARE(texts, QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading",
+                                 "", "&Quit=Ctrl+Q"}));
     QVERIFY(items[4]->isCheckable());
     QStringList view;
     for (QAction* item : menus[1]->menu()->actions()) {
@@ -243,9 +242,12 @@ class ViewerWindowTest : public QObject {
     DrawFrames(Viewer(), 1);
     QTest::keyRelease(Viewer(), Qt::Key_P);
     QVERIFY(Viewer()->State().paused);
-    const float time = quelvar::AnimationTime();
+    const double time = Viewer()->State().playbackTicks;
+    const QImage paused = Viewer()->grabFramebuffer();
+    QTest::qWait(20);
     DrawFrames(Viewer(), 5);
-    QCOMPARE(quelvar::AnimationTime(), time);
+    QCOMPARE(Viewer()->State().playbackTicks, time);
+    QCOMPARE(Viewer()->grabFramebuffer(), paused);
     Frame(*window_, "viewer-column-paused");
   }
 
@@ -282,10 +284,11 @@ class ViewerWindowTest : public QObject {
   }
 
   void theAnimationMenuListsTheSetsAndChoosesOne() {
-    const QStringList playback = {"-",     "Timed Playback", "-",    "0.25x",          "0.5x",
-                                  "1x",    "2x",             "4x",   "-",              "Pause",
-                                  "Previous Key", "Next Key", "-", "Loop", "Once", "Back and Forth", "-",
-                                  "Ticks per &Second"};
+    const QStringList playback =
+        QStringLiteral(
+            "-|Timed Playback|-|0.25x|0.5x|1x|2x|4x|-|Pause|Previous Key|Next Key|-|Loop|Once|"
+            "Back and Forth|-|Ticks per &Second")
+            .split(QLatin1Char('|'));
     QCOMPARE(AnimationItems(), QStringList{QStringLiteral("No Animation Sets")} + playback);
     window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
     QCOMPARE(AnimationItems(), (QStringList{QStringLiteral("walk"), QStringLiteral("run")} + playback));

@@ -157,7 +157,9 @@ TEST(TimedPlayback, KeysWithoutUsableTimesAreSpacedEvenlyOverTheLoop) {
 // A file of one frame moved by one animation of `keys` matrix keys at the key times `times`, with a
 // `rate` line of AnimTicksPerSecond in front when it is not empty.
 std::string AnimatedText(const std::string& rate, const std::vector<int>& times) {
-  std::string text = rate + "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\nAnimationSet S { Animation { { F } AnimationKey { 4; " +
+  std::string text = rate +
+                     "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\nAnimationSet S "
+                     "{ Animation { { F } AnimationKey { 4; " +
                      std::to_string(times.size()) + ";\n";
   for (size_t k = 0; k < times.size(); ++k) {
     text += std::to_string(times[k]) + ";16;1,0,0,0,0,1,0,0,0,0,1,0," + std::to_string(k) + ",0,0,1;;" +
@@ -192,13 +194,13 @@ TEST(PlaybackRate, KeysNumberedAsFramesPlayAt30WhenTheFileGivesNoRate) {
       {"one moment", AnimatedText("", {0, 0}), false, 0, 4800, RateSource::Default, 0},
   };
   for (const auto& c : cases) {
-    const testing::LoadedText loaded =
-        testing::LoadText(c.text, true, ReadOptions{.extended = c.extended});
+    const testing::LoadedText loaded = testing::LoadText(c.text, true, ReadOptions{.extended = c.extended});
     ASSERT_FALSE(loaded.report.HasErrors()) << c.name << "\n" << loaded.Listing();
     const PlaybackRate rate = ChoosePlaybackRate(*loaded.scene, loaded.scene->firstAnimSet, c.chosen);
     EXPECT_EQ(c.expected, rate.ticksPerSecond) << c.name;
     EXPECT_EQ(c.source, rate.source) << c.name;
-    EXPECT_NEAR(c.seconds, AnimationSetCycle(*loaded.scene->firstAnimSet, rate.ticksPerSecond) / rate.ticksPerSecond,
+    EXPECT_NEAR(c.seconds,
+                AnimationSetCycle(*loaded.scene->firstAnimSet, rate.ticksPerSecond) / rate.ticksPerSecond,
                 1e-9)
         << c.name;
   }
@@ -221,7 +223,7 @@ TEST(PlaybackEnds, LoopOnceAndBackAndForth) {
       {PlaybackEnd::Once, 4000, 0.5, 4800, 4800},  // stops on the last moment
       {PlaybackEnd::Once, 4800, 0.5, 4800, 4800},
       {PlaybackEnd::BackAndForth, 4000, 0.5, 6400, 3200},  // turned at the end, 0.3 s back
-      {PlaybackEnd::BackAndForth, 9000, 0.25, 600, 600},    // and forward again from the start
+      {PlaybackEnd::BackAndForth, 9000, 0.25, 600, 600},   // and forward again from the start
       {PlaybackEnd::Loop, 100, 0.0, 100, 100},
   };
   for (const auto& c : cases) {
@@ -230,7 +232,8 @@ TEST(PlaybackEnds, LoopOnceAndBackAndForth) {
     EXPECT_DOUBLE_EQ(c.expectedTicks, PhaseTicks(phase, cycle, c.end)) << static_cast<int>(c.end);
   }
   // A loop moves exactly as it always has.
-  EXPECT_EQ(AdvanceTicks(4321, 1.234, 4800, cycle), AdvancePhase(4321, 1.234, 4800, cycle, PlaybackEnd::Loop));
+  EXPECT_EQ(AdvanceTicks(4321, 1.234, 4800, cycle),
+            AdvancePhase(4321, 1.234, 4800, cycle, PlaybackEnd::Loop));
   EXPECT_DOUBLE_EQ(0.0, AdvancePhase(10, 1, 4800, 0, PlaybackEnd::Once));
 }
 

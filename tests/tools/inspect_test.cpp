@@ -200,16 +200,20 @@ TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
 
   // The rate of each file played is told on stderr, with why it was chosen.
   const ToolRun rates = Inspect("--summary --ticks 1 --animation-set run " + sets);
-  EXPECT_NE(std::string::npos,
-            rates.err.find(sets + ": 30 ticks per second: the file gives none, and at 4800 a second its longest "
-                                  "animation would last 0.004 s, so its key times are taken as frames at 30 a "
-                                  "second\n"))
+  EXPECT_NE(
+      std::string::npos,
+      rates.err.find(sets + ": 'run' loops in 0.67 s; 30 ticks per second: the file gives none, and at 4800 "
+                            "a second its longest "
+                            "animation would last 0.004 s, so its key times are taken as frames at 30 a "
+                            "second\n"))
       << rates.err;
-  EXPECT_NE(std::string::npos, Inspect("--summary --ticks 1 " + sets).err.find(
-                                   sets + ": 4800 ticks per second: the file gives none, and this is the format's "
-                                          "usual rate\n"));
-  EXPECT_NE(std::string::npos, Inspect("--summary --ticks 1 --ticks-per-second 60 " + sets)
-                                   .err.find(sets + ": 60 ticks per second, as chosen\n"));
+  EXPECT_NE(std::string::npos,
+            Inspect("--summary --ticks 1 " + sets)
+                .err.find(sets + ": 'walk' loops in 1.00 s; 4800 ticks per second: the file gives none, "
+                                 "and this is the format's usual rate\n"));
+  EXPECT_NE(std::string::npos,
+            Inspect("--summary --ticks 1 --ticks-per-second 60 " + sets)
+                .err.find(sets + ": 'walk' loops in 80.00 s; 60 ticks per second, as chosen\n"));
 
   const ToolRun missing = Inspect("--animation-set jog " + sets + " " + kGood);
   EXPECT_EQ(2, missing.status);
@@ -221,8 +225,8 @@ TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
   EXPECT_NE(std::string::npos, missing.out.find("frame 'Root'")) << "the other files are still loaded";
   EXPECT_EQ(2, Inspect("--trace --animation-set 2 " + sets).status);
   for (const char* usage :
-       {"--speed 2 ", "--timed --speed 0 ", "--timed --speed fast ", "--animation-set ", "--ticks-per-second 0 ",
-        "--ticks-per-second 1.5 ", "--ticks-per-second 1000001 "}) {
+       {"--speed 2 ", "--timed --speed 0 ", "--timed --speed fast ", "--animation-set ",
+        "--ticks-per-second 0 ", "--ticks-per-second 1.5 ", "--ticks-per-second 1000001 "}) {
     EXPECT_EQ(2, Inspect(std::string(usage) + sets).status) << usage;
   }
 }

@@ -166,7 +166,8 @@ TEST_F(RenderPlayback, TheThumbnailerRunsAsAFileManagerRunsIt) {
   }
   ASSERT_EQ(0, chmod(home.c_str(), 0555));
   const std::string program = std::filesystem::path(kRender).parent_path().string();
-  const std::string environment = "cd " + Quoted(work) + " && env -i PATH=" + Quoted(program + ":/usr/bin:/bin") +
+  const std::string environment = "cd " + Quoted(work) +
+                                  " && env -i PATH=" + Quoted(program + ":/usr/bin:/bin") +
                                   " HOME=" + Quoted(home) + " ";
 
   std::vector<std::string> models = {kColumn, std::string(QUELVAR_SAMPLES_DIR) + "/cube.x"};

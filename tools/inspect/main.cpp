@@ -18,6 +18,7 @@
 #include "pose/pose_update.h"
 #include "report/scene_json.h"
 #include "report/scene_tree.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 
 namespace {
@@ -49,7 +50,8 @@ void Write(const std::string& text) {
 }
 
 // The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for, at the
-// rate the viewer takes for the file's key times (told on stderr, for any file with an animation set).
+// rate the viewer takes for the file's key times (told on stderr with the loop's length, for any file with
+// an animation set).
 void PlayTicks(const std::string& path, stXFile& scene, const InspectOptions& options) {
   AppState toggles;
   SwitchTogglesOn(toggles, options.toggles);
@@ -57,7 +59,11 @@ void PlayTicks(const std::string& path, stXFile& scene, const InspectOptions& op
   const stXAnimSet* set = scene.currentAnimSet != nullptr ? scene.currentAnimSet : scene.firstAnimSet;
   const PlaybackRate rate = ChoosePlaybackRate(scene, set, options.playback.ticksPerSecond);
   if (options.ticks > 0 && set != nullptr) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), RateNote(scene, set, rate).c_str());
+    char loop[64];
+    std::snprintf(loop, sizeof loop, "%.2f s",
+                  AnimationSetCycle(*set, rate.ticksPerSecond) / static_cast<double>(rate.ticksPerSecond));
+    std::fprintf(stderr, "%s: '%s' loops in %s; %s\n", path.c_str(), set->name, loop,
+                 RateNote(scene, set, rate).c_str());
   }
   PoseTables tables;
   double ticks = 0.0;

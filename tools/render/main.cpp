@@ -87,7 +87,8 @@ struct RenderOptions {
 // Seconds from 0 to a million, in decimal.
 bool ParseSeconds(const std::string& text, double& seconds) {
   double value = 0.0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !(value >= 0.0) || value > 1e6) {
     return false;
   }
@@ -193,8 +194,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
          const auto result = std::from_chars(value.data(), value.data() + value.size(), size);
          if (result.ec != std::errc() || result.ptr != value.data() + value.size() || size < 1 ||
              size > kLargestThumbnail) {
-           sizeProblem = "--thumbnail needs a size from 1 to " + std::to_string(kLargestThumbnail) + ", not '" +
-                         value + "'";
+           sizeProblem = "--thumbnail needs a size from 1 to " + std::to_string(kLargestThumbnail) +
+                         ", not '" + value + "'";
            return false;
          }
          options.thumbnailSize = size;
@@ -281,7 +282,8 @@ int DrawThumbnail(const RenderOptions& options) {
     app.viewHeight = drawn;
     ScriptedShell shell;
     RenderFrame(app, shell);
-    const std::vector<uint8_t> pixels = ScaleDown(context->ReadPixels(), drawn, drawn, kThumbnailOversampling);
+    const std::vector<uint8_t> pixels =
+        ScaleDown(context->ReadPixels(), drawn, drawn, kThumbnailOversampling);
     if (!WritePng(options.out, size, size, pixels, problem)) {
       std::fprintf(stderr, "quelvar-render: %s\n", problem.c_str());
       status = 2;

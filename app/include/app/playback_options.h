@@ -10,9 +10,9 @@
 namespace quelvar {
 
 struct PlaybackOptions {
-  std::string animationSet;  // a set's name or its number from 0; empty for the first set, as the viewer
-  bool timed = false;        // timed playback instead of the plain step
-  float speed = 1.0f;        // with timed playback: the time's pace, 1 for real time
+  std::string animationSet;     // a set's name or its number from 0; empty for the first set, as the viewer
+  bool timed = false;           // timed playback instead of the plain step
+  float speed = 1.0f;           // with timed playback: the time's pace, 1 for real time
   uint32_t ticksPerSecond = 0;  // the rate of the file's key times; 0 for the file's or the rule's
 };
 

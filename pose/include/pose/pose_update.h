@@ -52,13 +52,14 @@ stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumbe
 // animation sampled at that time. currentKey becomes the key of the set's first animation at or before the
 // time. Returns the new time. With `skipAnimationKeys` the time moves on and every frame uses its own local
 // matrix. `tables` are rebuilt first when they were built from another set than the one played.
-double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables);
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables);
 // The same, building the lookup for this call alone: for callers outside the frame path.
 double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys);
 // The same at `ticksPerSecond`, with `phase` (see AdvancePhase) moving as `end` says at the end of the loop.
 // Returns the new phase.
-double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys, PoseTables& tables,
-                       uint32_t ticksPerSecond, PlaybackEnd end);
+double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables, uint32_t ticksPerSecond, PlaybackEnd end);
 
 // The pose of the set played at the moment `ticks` of its loop of `cycle` ticks, without moving any time:
 // currentKey and the matrices of the whole tree, as UpdatePoseTimed computes them.
