@@ -599,8 +599,11 @@ void ViewerWindow::BuildAnimationMenu() {
       RequestStep(viewer_->State(), 1);
     }
   });
+  // The keys work with the menu closed, while the view or the timeline has the focus (the Diagnostics list
+  // keeps its arrow keys).
   for (QAction* action : {playPause_, previousKey_, nextKey_}) {
-    addAction(action);  // the keys work with the menu closed
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    centralWidget()->addAction(action);
   }
 
   ends_ = new QActionGroup(this);

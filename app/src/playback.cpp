@@ -125,12 +125,6 @@ void RequestSeekSeconds(AppState& app, double seconds) {
   const double phase =
       AdvancePhase(0.0, seconds, CurrentPlaybackRate(app).ticksPerSecond, cycle, app.playbackEnd);
   RequestSeek(app, PhaseTicks(phase, cycle, app.playbackEnd));
-  // The backward half of a back-and-forth is kept: the playback goes on the way it would be going.
-  if (app.timedPlayback && app.playbackEnd == PlaybackEnd::BackAndForth && phase > cycle) {
-    app.seekPending = false;
-    app.playbackTicks = phase;
-    app.posePending = true;
-  }
 }
 
 void ApplyPlaybackRequests(AppState& app) {

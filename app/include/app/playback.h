@@ -38,7 +38,8 @@ void RequestSeek(AppState& app, double ticks);
 void RequestStep(AppState& app, int keys);
 
 // Asks the next frame to show the moment `seconds` after the start of the set's playback, at the current
-// rate, as the playback would reach it (a loop wraps, Once stops at the end).
+// rate, as the playback would reach it (a loop wraps, Once stops at the end, Back and Forth turns; from
+// there it plays forwards).
 void RequestSeekSeconds(AppState& app, double seconds);
 
 // Applies the requests waiting (RenderFrame calls it before the pose): moves the time and marks the pose
