@@ -1,7 +1,7 @@
 // Loads the fuzzer's bytes as a .x file, then plays it as the viewer would: a few pose ticks and one frame of
 // the frame driver with every toggle on, drawn on a recording device; then, paused, a moment sought and a
-// step of keys, and timed frames at a rate and an end that the input's size picks. Whatever the load kept, posing,
-// skinning and drawing must stay inside the scene's arrays.
+// step of keys, and timed frames at a rate and an end that the input's size picks. Whatever the load kept,
+// posing, skinning and drawing must stay inside the scene's arrays.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
