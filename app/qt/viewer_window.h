@@ -1,7 +1,8 @@
 // The viewer's main window: the menus (File with the open dialog, the recent files, reload and quit; View
-// with the six toggles, the camera commands and the information panel; Help), the drop target, the drawing
-// surface, and the last load told in the status bar (its most important diagnostic, the toggles that are on)
-// and, on demand, in the list of every diagnostic and in the information panel.
+// with the six toggles, the camera commands, the information panel and the timeline; Animation with the
+// sets and the playback; Help), the drop target, the drawing surface with the timeline under it, and the
+// last load told in the status bar (its most important diagnostic, the toggles that are on) and, on demand,
+// in the list of every diagnostic and in the information panel.
 #pragma once
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 // quelvar-render: loads a model, runs frames of the viewer's frame driver on a headless OpenGL context (no X
 // server needed; Mesa's software rasteriser does on machines without a GPU) and writes the last frame to a
-// PNG.
+// PNG, or every frame as a numbered sequence; with --thumbnail, the thumbnail a file manager asks for.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
