@@ -363,12 +363,13 @@ int main(int argc, char** argv) {
     app.scene.reset();
     ReleaseDevice(app);
   }
-  if (sequence) {
+  if (sequence && options.frames > 1) {
     std::printf("wrote %s to %s (%dx%d, %d frame%s)\n", SequenceName(options.out, 1, options.frames).c_str(),
                 SequenceName(options.out, options.frames, options.frames).c_str(), options.width,
                 options.height, options.frames, options.frames == 1 ? "" : "s");
   } else {
-    std::printf("wrote %s (%dx%d, %d frame%s)\n", options.out.c_str(), options.width, options.height,
+    const std::string written = sequence ? SequenceName(options.out, 1, 1) : options.out;
+    std::printf("wrote %s (%dx%d, %d frame%s)\n", written.c_str(), options.width, options.height,
                 options.frames, options.frames == 1 ? "" : "s");
   }
   return status;
