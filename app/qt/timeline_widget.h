@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace quelvar {
 
+class stXAnimSet;
+
 class TimelineWidget : public QWidget {
   Q_OBJECT
 
@@ -52,7 +54,7 @@ class TimelineWidget : public QWidget {
   AppState& app_;
   QToolButton* play_ = nullptr;
   // What the marks were made from: the set, the rate and the kind of playback.
-  const void* keysOf_ = nullptr;
+  const stXAnimSet* keysOf_ = nullptr;
   uint32_t keysRate_ = 0;
   bool keysTimed_ = false;
   std::vector<double> keys_;
