@@ -18,9 +18,10 @@ namespace {
 const char* const kUsage =
     "usage: quelvar [--extended] [FILE]\n"
     "\n"
-    "Shows the DirectX .x model FILE (text encoding) in a window, or an empty window to open one in.\n"
+    "Shows the DirectX .x model FILE in a window, or an empty window to open one in.\n"
     "\n"
-    "  --extended   read what real exporters write beyond the strict format\n"
+    "  --extended   read what real exporters write beyond the strict format, and binary and compressed\n"
+    "               .x files (the exact reading reads the text encoding only)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
   CommandLine line;
   const std::string problem = ParseCommandLine(argc, argv, line);
   if (!problem.empty()) {
-    std::fprintf(stderr, "quelvar: %s; try 'quelvar --help'\n", problem.c_str());
+    // The usage error of every program of the project: "PROGRAM: PROBLEM (try 'PROGRAM --help')".
+    std::fprintf(stderr, "quelvar: %s (try 'quelvar --help')\n", problem.c_str());
     return 2;
   }
   if (line.help) {

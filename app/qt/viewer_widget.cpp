@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <iterator>
 
 #include "platform/gl_direct3d.h"
 
@@ -79,6 +80,10 @@ void ViewerWidget::DrawOneFrame() {
   app_.viewWidth = static_cast<int32_t>(width() * ratio);
   app_.viewHeight = static_cast<int32_t>(height() * ratio);
   RenderFrame(app_, *this);
+  // The frame has seen each pending press once.
+  for (auto it = pressesPending_.begin(); it != pressesPending_.end();) {
+    it = --it->second > 0 ? std::next(it) : pressesPending_.erase(it);
+  }
   ++framesDrawn_;
   emit frameDrawn();
 }
@@ -109,7 +114,7 @@ void ViewerWidget::SetWindowTitle(const char* title) {
 }
 
 uint32_t ViewerWidget::KeyState(int virtualKey) {
-  return held_.count(virtualKey) != 0 ? 0x80u : 0u;
+  return pressesPending_.count(virtualKey) != 0 ? 0x80u : 0u;
 }
 
 void ViewerWidget::CursorPosition(int32_t* x, int32_t* y) {
@@ -128,23 +133,9 @@ void ViewerWidget::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (key >= 0) {
-    held_.insert(key);
+    ++pressesPending_[key];
   }
   QOpenGLWidget::keyPressEvent(event);
-}
-
-void ViewerWidget::keyReleaseEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) {
-    return;
-  }
-  held_.erase(VirtualKeyOf(event));
-  QOpenGLWidget::keyReleaseEvent(event);
-}
-
-void ViewerWidget::focusOutEvent(QFocusEvent* event) {
-  // A key released while another window has the focus never reaches this one.
-  held_.clear();
-  QOpenGLWidget::focusOutEvent(event);
 }
 
 void ViewerWidget::mousePressEvent(QMouseEvent* event) {

@@ -8,7 +8,7 @@
 #include <QOpenGLWidget>
 #include <QString>
 #include <chrono>
-#include <set>
+#include <map>
 
 #include "app/app_state.h"
 #include "app/frame_driver.h"
@@ -48,17 +48,18 @@ class ViewerWidget : public QOpenGLWidget, public Shell {
   void resizeGL(int width, int height) override;
   void paintGL() override;
   void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void DrawOneFrame();
 
   AppState app_;
-  std::set<int> held_;  // virtual-key codes of the keys held now
+  // Each press of a key (the window system's repeats left out) is handed to the frame driver as the key held
+  // for exactly one frame, so that a tap flips its toggle once however long the key stays down. Presses not
+  // yet drawn, by virtual-key code; two presses before one frame give two frames.
+  std::map<int, int> pressesPending_;
   bool initialised_ = false;
   int framesDrawn_ = 0;
 };

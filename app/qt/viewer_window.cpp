@@ -135,7 +135,7 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   ShowInformation();
 
   statusSummary_ =
-      new QLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
+      new ElidedLabel(QStringLiteral("Open a .x file with File > Open .x File, or drop one here"), this);
   toggleLetters_ = new QLabel(this);
   toggleLetters_->setToolTip(QStringLiteral("The toggles that are on"));
   toggleLetters_->setMinimumWidth(toggleLetters_->fontMetrics().horizontalAdvance(QStringLiteral("WPSNBT")) +
@@ -185,7 +185,7 @@ void ViewerWindow::BuildMenus() {
   connect(quit, &QAction::triggered, this, &QWidget::close);
 
   // The toggles' entries carry their key as text only: a shortcut would take the key from the drawing
-  // surface, where it flips its toggle on every frame it is held. A click flips the toggle once.
+  // surface, which hands each press to the frame driver itself. A click flips the toggle once.
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   for (const ToggleName& t : kToggleNames) {
     QAction* action =
@@ -247,7 +247,7 @@ QAction* ViewerWindow::ToggleAction(char letter) const {
 
 QString ViewerWindow::KeysAndMouseText() {
   return QStringLiteral(
-      "<p><b>Keys</b> (each flips its toggle on every frame it is held, so a tap flips it once)</p>"
+      "<p><b>Keys</b> (each press flips its toggle once, however long the key is held)</p>"
       "<table>"
       "<tr><td>W</td><td>wireframe</td></tr>"
       "<tr><td>P</td><td>pause: the pose stops</td></tr>"
@@ -268,16 +268,29 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>both buttons</td><td>move the target in the X-Y plane</td></tr>"
       "<tr><td>wheel</td><td>nudge the zoom</td></tr>"
       "<tr><td>drag on the timeline</td><td>go to that moment (it pauses)</td></tr>"
+      "</table>"
+      "<p><b>In the picture</b></p>"
+      "<table>"
+      "<tr><td>green cross</td><td>the camera's target, where it turns around (at the origin until the "
+      "model is framed or the target is moved)</td></tr>"
+      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red</td></tr>"
       "</table>");
 }
 
 QString ViewerWindow::AboutText() {
   return QStringLiteral(
-             "<p><b>Quelvar %1</b>: a viewer for DirectX .x model files in the text encoding.</p>"
-             "<p>Built with Qt %2 (running on %3), under the GNU LGPL version 3.<br>"
-             "Texture images are decoded by stb_image (public domain, or the MIT licence) and readers of our "
-             "own.<br>"
-             "Drawn through OpenGL: libglvnd and Mesa, under MIT-style licences.</p>")
+             "<p><b>Quelvar %1</b>: a viewer for DirectX .x model files in the text encoding, and with the "
+             "extended reading also in the binary and the compressed binary encodings.</p>"
+             "<p>Built with these libraries, each under its own licence:</p>"
+             "<ul>"
+             "<li>Qt %2 (running on %3): the GNU LGPL version 3</li>"
+             "<li>libpng: the PNG Reference Library licence (version 2)</li>"
+             "<li>libjpeg-turbo: the IJG licence and the modified (3-clause) BSD licence</li>"
+             "<li>zlib: the zlib licence</li>"
+             "<li>{fmt}: the MIT licence</li>"
+             "<li>stb_image: public domain, or the MIT licence</li>"
+             "<li>libglvnd and Mesa, through which it draws with OpenGL: MIT-style licences</li>"
+             "</ul>")
       .arg(QLatin1String(kVersion), QLatin1String(QT_VERSION_STR), QLatin1String(qVersion()));
 }
 
@@ -365,8 +378,8 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
                      ExtendedReadingAccepts(path.toLocal8Bit().constData());
   if (offer) {
-    statusSummary_->setText(statusSummary_->text() +
-                            QStringLiteral(" (the extended reading opens this file)"));
+    statusSummary_->SetWholeText(statusSummary_->text() +
+                                 QStringLiteral(" (the extended reading opens this file)"));
   }
   reopenExtended_->setVisible(offer);
   ShowInformation();
@@ -465,10 +478,13 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   int errors = 0;
   int warnings = 0;
   int notes = 0;  // the extended reading's, listed but not counted as problems
-  for (const Diagnostic& d : report.diagnostics) {
+  // Each warning once for its cause, with a count: a texture that 46 materials name is one problem.
+  const std::vector<Diagnostic> shown = GroupRepeatedWarnings(report.diagnostics);
+  for (const Diagnostic& d : shown) {
     const QString line = DiagnosticLine(path, d);
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     auto* item = new QListWidgetItem(line, diagnosticsList_);
+    item->setToolTip(line);
     item->setForeground(d.severity == Severity::Error     ? QColor(190, 30, 30)
                         : d.severity == Severity::Warning ? QColor(150, 100, 0)
                                                           : QColor(40, 90, 160));
@@ -492,7 +508,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
                    .arg(warnings)
                    .arg(warnings == 1 ? "" : "s");
     // The one that matters most is named, and the list holds the rest (notes are not problems).
-    if (const Diagnostic* named = MostImportantDiagnostic(report.diagnostics)) {
+    if (const Diagnostic* named = MostImportantDiagnostic(shown)) {
       summary += QStringLiteral(" - ") + DiagnosticText(*named);
       const int rest = errors + warnings - 1;
       if (rest > 0) {
@@ -500,7 +516,7 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
       }
     }
   }
-  statusSummary_->setText(summary);
+  statusSummary_->SetWholeText(summary);
   showDiagnostics_->setEnabled(!report.diagnostics.empty());
   if (errors > 0) {
     diagnosticsDock_->show();  // a refused file says why at once; the list can be closed again
@@ -523,7 +539,7 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
   // Only the first of several dropped files is considered.
   const QString path = urls.first().toLocalFile();
   if (!IsDroppableModelName(path)) {
-    statusSummary_->setText(
+    statusSummary_->SetWholeText(
         path.size() > kMaxDroppedNameLength
             ? QStringLiteral("The dropped file's name is too long (%1 characters; at most 254)")
                   .arg(path.size())

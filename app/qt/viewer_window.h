@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/load_outcome.h"
+#include "elided_label.h"
 #include "parser/diagnostic.h"
 
 class QAction;
@@ -67,7 +68,7 @@ class ViewerWindow : public QMainWindow {
   ViewerWidget* Viewer() const { return viewer_; }
   QMenu* AnimationMenu() const { return animationMenu_; }
   QListWidget* DiagnosticsList() const { return diagnosticsList_; }
-  QLabel* StatusSummary() const { return statusSummary_; }
+  ElidedLabel* StatusSummary() const { return statusSummary_; }
   QLabel* ToggleLetters() const { return toggleLetters_; }
   QLabel* Information() const { return information_; }
   QDockWidget* InformationPanel() const { return informationDock_; }
@@ -121,7 +122,7 @@ class ViewerWindow : public QMainWindow {
   QListWidget* diagnosticsList_ = nullptr;
   QDockWidget* informationDock_ = nullptr;
   QLabel* information_ = nullptr;
-  QLabel* statusSummary_ = nullptr;
+  ElidedLabel* statusSummary_ = nullptr;  // the last load's line, shortened in its middle to fit
   QLabel* toggleLetters_ = nullptr;
   QToolButton* showDiagnostics_ = nullptr;
   QMenu* recentMenu_ = nullptr;

@@ -34,7 +34,8 @@ constexpr int32_t kKeyBytes = 8;  // "0;3;0,0,0;;," at the least
 void ReadFrameReference(stXParser& parser, stXAnimation* animation) {
   const stXToken* name = NextToken(parser);
   if (!IsNameHere(parser, name)) {
-    FailExpected(parser, name, "the name of the animated frame inside the braces of a reference");
+    FailExpected(parser, name, "the name of the animated frame inside the braces of a reference",
+                 RefusalOfName(parser, name));
   }
   CopyName(parser, animation->frameName, sizeof animation->frameName, kNameLength - 1, "frame reference");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close the reference to frame '{}'", animation->frameName);
@@ -113,7 +114,8 @@ void ParseAnimationSet(stXParser& parser, stXAnimSet* set) {
     CopyName(parser, set->name, sizeof set->name, kNameLength - 1, "animation set name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the animation set name '{}'", set->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "an animation set name or '{' after 'AnimationSet'");
+    FailExpected(parser, token, "an animation set name or '{' after 'AnimationSet'",
+                 RefusalOfName(parser, token));
   }
   token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
@@ -137,7 +139,7 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
     CopyName(parser, animation->name, sizeof animation->name, kNameLength - 1, "animation name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the animation name '{}'", animation->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "an animation name or '{' after 'Animation'");
+    FailExpected(parser, token, "an animation name or '{' after 'Animation'", RefusalOfName(parser, token));
   }
   if (parser.options.extended) {
     ReadExtendedAnimationBody(parser, set, animation);
@@ -169,10 +171,12 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
     ReadFrameReference(parser, animation);
     Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close the animation after its frame reference");
   } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
+    // Several keys in one animation are what the extended reading reads.
     FailExpected(
         parser, token,
         "'}' to close the animation after its 'AnimationKey' (an animation holds one key), or a frame "
-        "reference");
+        "reference",
+        token != nullptr && token->kind == TOKEN_NAME ? Refusal::ExtendedReads : Refusal::Plain);
   }
 }
 
@@ -208,8 +212,10 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
     }
     track->type = type;
   } else if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
-    FailHere(parser, Phrase("key type {}{} is not read; only matrix keys (type 4) are",
-                            NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)));
+    FailHere(parser,
+             Phrase("key type {}{} is not read; only matrix keys (type 4) are",
+                    NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)),
+             ValuesOfKeyType(type) != 0 ? Refusal::ExtendedReads : Refusal::Plain);
   }
   const int32_t valueCount = ValuesOfKeyType(type);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key type");
@@ -330,8 +336,10 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       }
       const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
       if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
-        FailHere(parser, Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
-                                parser.token.text, kKeyValueLowest, kKeyValueHighest));
+        FailHere(parser,
+                 Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
+                        parser.token.text, kKeyValueLowest, kKeyValueHighest),
+                 std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
       }
       if (!inRange(value)) {
         NoteExtension(parser, Extension::LiftedLimits, parser.token.position);

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <map>
 #include <string>
+#include <utility>
 
 namespace quelvar {
 
@@ -29,9 +31,11 @@ void LoadReport::Add(Severity severity, SourcePosition position, std::string mes
 void LoadReport::Finish() {
   if (warningCount_ > kMaxWarnings) {
     const int unshown = warningCount_ - kMaxWarnings;
-    diagnostics.push_back(Diagnostic{Severity::Warning, 0, 0,
-                                     std::to_string(unshown) + " more warnings were not listed (" +
-                                         std::to_string(warningCount_) + " in all)"});
+    Diagnostic more;
+    more.severity = Severity::Warning;
+    more.message = std::to_string(unshown) + " more warnings were not listed (" +
+                   std::to_string(warningCount_) + " in all)";
+    diagnostics.push_back(std::move(more));
     warningCount_ = kMaxWarnings;
   }
 }
@@ -61,6 +65,33 @@ std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic
     }
   }
   return text + SeverityName(diagnostic.severity) + ": " + diagnostic.message;
+}
+
+std::vector<Diagnostic> GroupRepeatedWarnings(const std::vector<Diagnostic>& diagnostics) {
+  std::vector<Diagnostic> grouped;
+  std::vector<int> counts;
+  std::map<std::pair<DiagnosticTopic, std::string>, size_t> groupOfCause;
+  for (const Diagnostic& d : diagnostics) {
+    if (d.severity == Severity::Warning) {
+      const auto [at, added] =
+          groupOfCause.try_emplace({d.topic, d.cause.empty() ? d.message : d.cause}, grouped.size());
+      if (!added) {
+        ++counts[at->second];
+        continue;
+      }
+    }
+    grouped.push_back(d);
+    counts.push_back(1);
+  }
+  for (size_t i = 0; i < grouped.size(); ++i) {
+    Diagnostic& d = grouped[i];
+    if (counts[i] > 1) {
+      const bool placed = d.line > 0 || d.HasOffset();
+      d.message += fmt::format(" ({} {}{})", counts[i], d.countedAs.empty() ? "times" : d.countedAs,
+                               placed ? ", the first here" : "");
+    }
+  }
+  return grouped;
 }
 
 std::string DiagnosticLocation(const Diagnostic& diagnostic) {

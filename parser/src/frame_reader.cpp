@@ -16,7 +16,7 @@ void ParseFrame(stXParser& parser, stXFrame* frame) {
     CopyName(parser, frame->name, sizeof frame->name, kNameLength - 1, "frame name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the frame name '{}'", frame->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "a frame name or '{' after 'Frame'");
+    FailExpected(parser, token, "a frame name or '{' after 'Frame'", RefusalOfName(parser, token));
   }
   // A frame's body begins with the keyword of a nested template; an empty frame is refused.
   Expect(parser, TOKEN_NAME, "the keyword of a template inside frame '{}' (a frame's body may not be empty)",

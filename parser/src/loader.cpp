@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "binary_tokens.h"
+#include "file_signature.h"
 #include "parser/binary_stream.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
@@ -226,15 +226,82 @@ std::string EncodingHint(const char* text, int32_t size) {
   return "";
 }
 
+// Whether the exact reading's file header (a name, a name, a number) is whole in the first `end` bytes of
+// `text`, which are all in kFileCharacters.
+bool HeaderReadBefore(const char* text, int32_t end) {
+  LoadReport scratch;
+  stXParser parser;
+  parser.text = text;
+  parser.size = end;
+  parser.report = &scratch;
+  try {
+    const TokenKind kinds[] = {TOKEN_NAME, TOKEN_NAME, TOKEN_NUMBER};
+    for (const TokenKind kind : kinds) {
+      const stXToken* token = NextToken(parser);
+      if (token == nullptr || token->kind != kind) {
+        return false;
+      }
+    }
+  } catch (const ParseAbort&) {
+    return false;
+  }
+  return parser.pos <= end;
+}
+
+// Whether a file refused before its header was read whole is no .x file at all, so that the message says what
+// it looks like instead of naming a byte or a token: it does not start with the magic word. A file of nothing
+// but white space and comments before its first NUL is an empty one, and is refused as such.
+bool IsImpostor(std::string_view bytes) {
+  const std::string_view text = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n') {
+      ++i;
+    } else if (text.substr(i, 2) == "//") {
+      i = std::min(text.find_first_of("\r\n", i), text.size());
+    } else {
+      return !StartsWithXMagic(text);
+    }
+  }
+  return false;
+}
+
+// Whether the extended reading's tokenizer reads the text of `size` bytes past the byte at `at` (a byte the
+// exact reading refuses): where it stands in a comment, a string, a name or a number that the extended
+// reading takes.
+bool ExtendedReadingReadsByte(const char* text, int32_t size, int32_t at) {
+  LoadReport scratch;
+  stXParser parser;
+  parser.options.extended = true;
+  parser.text = text;
+  parser.size = size;
+  parser.report = &scratch;
+  try {
+    while (parser.pos <= at && NextToken(parser) != nullptr) {
+    }
+  } catch (const ParseAbort&) {
+    return false;
+  }
+  return true;
+}
+
 // The exact reading's check: every character up to the first NUL must belong to kFileCharacters.
 // `firstOutsideSet` is the index of the first byte that does not, which is that NUL when the check passes.
 bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, LoadReport& report) {
   if (firstOutsideSet == size || text[firstOutsideSet] == '\0') {
     return true;
   }
-  report.Add(Severity::Error, PositionOfOffset(text, firstOutsideSet),
+  const std::string_view bytes(text, static_cast<size_t>(size));
+  const SourcePosition position = PositionOfOffset(text, firstOutsideSet);
+  if (IsImpostor(bytes) && !HeaderReadBefore(text, firstOutsideSet)) {
+    report.Add(Severity::Error, position, NotAnXFileMessage(bytes));
+    return false;
+  }
+  const auto textSize = static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)));
+  report.Add(Severity::Error, position,
              DescribeRefusedCharacter(static_cast<unsigned char>(text[firstOutsideSet])) +
-                 EncodingHint(text, static_cast<int32_t>(strnlen(text, static_cast<size_t>(size)))));
+                 EncodingHint(text, textSize));
+  report.diagnostics.back().extendedReads = ExtendedReadingReadsByte(text, textSize, firstOutsideSet);
   return false;
 }
 
@@ -248,9 +315,15 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
   for (stXMaterial* material = file->firstMaterial; material != nullptr; material = material->next) {
     const TextureOutcome& outcome = outcomes[i++];
     if (outcome.attempted && !outcome.loaded) {
+      const size_t listed = report.diagnostics.size();
       report.Add(Severity::Warning, kWholeFile,
                  "material '" + std::string(material->name) + "': " + outcome.problem + "; drawn untextured",
                  DiagnosticTopic::Texture);
+      if (report.diagnostics.size() > listed) {
+        // Many materials often name one texture: they are one cause.
+        report.diagnostics.back().cause = outcome.problem;
+        report.diagnostics.back().countedAs = "materials";
+      }
     }
   }
   SortFacesByMaterial(&file->rootFrame);
@@ -349,8 +422,16 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
   parser.size = effectiveSize;
   parser.report = &report;
   try {
-    NextToken(parser);
-    ParseFileHeader(parser);
+    try {
+      NextToken(parser);
+      ParseFileHeader(parser);
+    } catch (const ParseAbort&) {
+      // Refused at its header (or at a byte inside it, in the extended reading): say what the file is.
+      if (const std::string_view bytes(text, static_cast<size_t>(size)); IsImpostor(bytes)) {
+        report.diagnostics.back().message = NotAnXFileMessage(bytes);
+      }
+      throw;
+    }
     // One run reads the whole top level; another starts only after a '}' that closes nothing.
     while (NextToken(parser) != nullptr) {
       ParseTemplates(parser, file);

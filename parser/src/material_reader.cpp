@@ -81,7 +81,8 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
     case TOKEN_OPEN_BRACE: {
       const stXToken* reference = NextToken(parser);
       if (!IsNameHere(parser, reference)) {
-        FailExpected(parser, reference, "the name of a material inside the braces of a reference");
+        FailExpected(parser, reference, "the name of a material inside the braces of a reference",
+                     RefusalOfName(parser, reference));
       }
       const stXToken& name = *reference;
       const stXMaterial* found = FindMaterialByName(parser, name.text);
@@ -142,7 +143,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
         }
         FailHere(parser,
                  Phrase("face material number {} of face {} is out of range; it must lie between 0 and {}",
-                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1));
+                        NumberAsRead(parser.token, number).c_str(), k, kMaterialNumberLimit - 1),
+                 number >= 0 && number < materialCount ? Refusal::ExtendedReads : Refusal::Plain);
       },
       [&](int32_t k, int32_t number, SourcePosition position) {
         numbers[static_cast<size_t>(k)] = number;
@@ -186,7 +188,8 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     if (!repeatLast) {
       FailAt(parser, indexCountPosition,
              Phrase("the material list gives {} face indexes, but the mesh has {} faces", indexCount,
-                    writtenFaces));
+                    writtenFaces),
+             indexCount < writtenFaces ? Refusal::ExtendedReads : Refusal::Plain);
     }
     if (indexCount == 1) {
       NoteExtension(parser, Extension::OneMaterialIndex, indexCountPosition);
@@ -244,7 +247,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
     CopyName(parser, material->name, sizeof material->name, kNameLength - 1, "material name");
     Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the material name '{}'", material->name);
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "a material name or '{' after 'Material'");
+    FailExpected(parser, token, "a material name or '{' after 'Material'", RefusalOfName(parser, token));
   }
   float faceColor[4];
   ReadColorComponents(parser, faceColor, 4, "face colour", true);
@@ -284,7 +287,8 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
     if (!parser.options.extended) {
       FailHere(parser,
                Phrase("expected a texture file name of 1 to {} characters, found the empty string \"\"",
-                      kNameLength - 1));
+                      kNameLength - 1),
+               Refusal::ExtendedReads);
     }
     // Exporters write "" for a material without a texture.
     WarnAt(parser, name.position,

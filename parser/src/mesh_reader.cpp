@@ -107,7 +107,8 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
           FailHere(parser,
                    Phrase("face {} has {} indices; only triangles are supported (triangulate the mesh "
                           "when exporting it)",
-                          f, NumberAsRead(parser.token, cornerCount).c_str()));
+                          f, NumberAsRead(parser.token, cornerCount).c_str()),
+                   cornerCount > 3 ? Refusal::ExtendedReads : Refusal::Plain);
         }
         if (cornerCount < 3) {
           FailHere(parser, Phrase("face {} has {} indices; a face has at least 3", f,
@@ -181,7 +182,7 @@ void ParseMesh(stXParser& parser, stXMesh* mesh) {
     source.name = token->text;
     Expect(parser, TOKEN_OPEN_BRACE, "'{' after the mesh name");
   } else if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, "a mesh name or '{' after 'Mesh'");
+    FailExpected(parser, token, "a mesh name or '{' after 'Mesh'", RefusalOfName(parser, token));
   }
   ReadVertices(parser, mesh);
   ReadFaces(parser, mesh);

@@ -86,7 +86,8 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
                    FailHere(
                        parser,
                        Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
-                              axis, i, parser.token.text, kNormalLowest, kNormalHighest));
+                              axis, i, parser.token.text, kNormalLowest, kNormalHighest),
+                       std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
                  }
                });
     if (i + 1 < normalCount) {
@@ -137,8 +138,10 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
       corners = ExpectInteger(parser, "the index count of face normal entry {} (a number)", f);
       entryPosition = parser.token.position;
       if (corners != 3 && !parser.options.extended) {
-        FailHere(parser, Phrase("face normal entry {} has {} indices; only triangles are supported", f,
-                                NumberAsRead(parser.token, corners).c_str()));
+        FailHere(parser,
+                 Phrase("face normal entry {} has {} indices; only triangles are supported", f,
+                        NumberAsRead(parser.token, corners).c_str()),
+                 corners > 3 ? Refusal::ExtendedReads : Refusal::Plain);
       }
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face normal entry {}", f);
     }
@@ -222,8 +225,10 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
       }
       const float value = ExpectDecimal(parser, "a number for {} of texture coordinate {}", kNames[c], i);
       if (!(value > -kTexCoordLimit && value < kTexCoordLimit) && !LiftValueLimit(parser, value)) {
-        FailHere(parser, Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
-                                kNames[c], i, parser.token.text, -kTexCoordLimit, kTexCoordLimit));
+        FailHere(parser,
+                 Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}", kNames[c],
+                        i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
+                 std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
       }
       *components[c] = value;
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} of texture coordinate {}", kNames[c], i);

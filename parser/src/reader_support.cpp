@@ -11,13 +11,38 @@
 
 namespace quelvar {
 
-void FailAt(stXParser& parser, SourcePosition position, std::string message) {
+void FailAt(stXParser& parser, SourcePosition position, std::string message, Refusal refusal) {
   parser.report->Add(Severity::Error, position, std::move(message));
+  if (refusal == Refusal::ExtendedReads && !parser.options.extended) {
+    parser.report->diagnostics.back().extendedReads = true;
+  }
   throw ParseAbort{};
 }
 
-void FailHere(stXParser& parser, std::string message) {
-  FailAt(parser, CurrentPosition(parser), std::move(message));
+void FailHere(stXParser& parser, std::string message, Refusal refusal) {
+  FailAt(parser, CurrentPosition(parser), std::move(message), refusal);
+}
+
+Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between) {
+  if (parser.options.extended || parser.binary != nullptr || found == nullptr) {
+    return Refusal::Plain;
+  }
+  if (found->kind == TOKEN_COMMA || found->kind == TOKEN_SEMICOLON) {
+    return Refusal::ExtendedReads;  // one mark written for the other
+  }
+  if (between && found->kind == TOKEN_NUMBER) {
+    return Refusal::ExtendedReads;  // the mark between two items left out
+  }
+  return Refusal::Plain;
+}
+
+Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found) {
+  if (parser.options.extended || parser.binary != nullptr || found == nullptr || expected != TOKEN_NUMBER) {
+    return Refusal::Plain;
+  }
+  return found->kind == TOKEN_NAME && !found->quoted && IsExponentFormNumber(found->text, found->length)
+             ? Refusal::ExtendedReads
+             : Refusal::Plain;
 }
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message) {
@@ -105,9 +130,9 @@ std::string DescribeRecord(const stXBase* record) {
   }
 }
 
-void FailExpected(stXParser& parser, const stXToken* found, const std::string& what) {
+void FailExpected(stXParser& parser, const stXToken* found, const std::string& what, Refusal refusal) {
   FailAt(parser, found != nullptr ? found->position : parser.endPosition,
-         "expected " + what + ", found " + DescribeToken(found));
+         "expected " + what + ", found " + DescribeToken(found), refusal);
 }
 
 const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
@@ -116,7 +141,7 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
-    FailExpected(parser, token, what);
+    FailExpected(parser, token, what, RefusalOfNumber(parser, kind, token));
   }
   return *token;
 }
@@ -127,7 +152,10 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* wha
     return;
   }
   if (!parser.options.extended) {
-    Expect(parser, mark, what);
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr || token->kind != mark) {
+      FailExpected(parser, token, what, RefusalOfMark(parser, token, between));
+    }
     return;
   }
   if (between && SeparatorLeftOut(parser)) {
@@ -337,6 +365,11 @@ bool IsNameHere(stXParser& parser, const stXToken* token) {
   return false;
 }
 
+Refusal RefusalOfName(const stXParser& parser, const stXToken* token) {
+  return !parser.options.extended && token != nullptr && token->kind == TOKEN_NUMBER ? Refusal::ExtendedReads
+                                                                                     : Refusal::Plain;
+}
+
 void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
   const stXToken* token = NextToken(parser);
   if (parser.options.extended && token != nullptr &&
@@ -345,16 +378,24 @@ void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
     token = NextToken(parser);
   }
   if (token == nullptr || token->kind != TOKEN_OPEN_BRACE) {
-    FailExpected(parser, token, Phrase("'{{' after '{}' (the template takes no name)", keyword));
+    const bool named = token != nullptr && (token->kind == TOKEN_NAME || token->kind == TOKEN_NUMBER);
+    FailExpected(parser, token, Phrase("'{{' after '{}' (the template takes no name)", keyword),
+                 named ? Refusal::ExtendedReads : Refusal::Plain);
   }
 }
 
-void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
+bool CountFits(stXParser& parser, int64_t count, int32_t minimumBytes) {
   // No item takes fewer bytes in a binary stream than its least text (a value there takes 4 bytes or more),
   // so the least sizes of the text bound the counts of a binary stream too.
   const int64_t rest =
       parser.binary != nullptr ? BinaryBytesAhead(parser) : static_cast<int64_t>(parser.size) - parser.pos;
-  if (count < 0 || count > rest / minimumBytes) {
+  return count >= 0 && count <= rest / minimumBytes;
+}
+
+void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
+  const int64_t rest =
+      parser.binary != nullptr ? BinaryBytesAhead(parser) : static_cast<int64_t>(parser.size) - parser.pos;
+  if (!CountFits(parser, count, minimumBytes)) {
     FailHere(parser, Phrase("{} {} does not fit in the rest of the file ({} bytes, at least {} for each)",
                             what, NumberAsRead(parser.token, static_cast<int32_t>(count)).c_str(),
                             static_cast<long long>(rest), minimumBytes));
@@ -370,11 +411,13 @@ bool LiftLimit(stXParser& parser, int32_t count, int32_t lowest, int32_t minimum
   return true;
 }
 
-void CheckCount(stXParser& parser, int32_t count, const CountRange& range) {
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, Refusal refusal) {
   if (count < range.lowest || count > range.highest) {
-    FailHere(parser, fmt::format("{} {} is out of range; {} {} to {} {}", range.what,
-                                 NumberAsRead(parser.token, count), range.holder, range.lowest, range.highest,
-                                 range.items));
+    FailHere(
+        parser,
+        fmt::format("{} {} is out of range; {} {} to {} {}", range.what, NumberAsRead(parser.token, count),
+                    range.holder, range.lowest, range.highest, range.items),
+        refusal);
   }
 }
 
@@ -384,7 +427,9 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
       LiftLimit(parser, count, liftLowest, minimumBytes, range.what)) {
     return;
   }
-  CheckCount(parser, count, range);
+  // The exact reading refuses a count past the fixed limit that the extended reading reads.
+  const bool lifted = count > range.highest && count >= liftLowest && CountFits(parser, count, minimumBytes);
+  CheckCount(parser, count, range, lifted ? Refusal::ExtendedReads : Refusal::Plain);
   // In a binary stream every count is held to the bytes left, within the fixed limits too: there a few bytes
   // could otherwise ask for arrays of the largest counts those limits allow. A text file keeps the exact
   // reading's order of checks, where such a count fails at its list.
@@ -414,7 +459,8 @@ std::string ItemPhrase(fmt::format_string<int32_t> item, int32_t i) {
 const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> item, int32_t i) {
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != TOKEN_NUMBER) {
-    FailExpected(parser, token, "a number for " + ItemPhrase(item, i));
+    FailExpected(parser, token, "a number for " + ItemPhrase(item, i),
+                 RefusalOfNumber(parser, TOKEN_NUMBER, token));
   }
   return *token;
 }
@@ -436,7 +482,8 @@ void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t
     FailExpected(parser, mark,
                  expected == TOKEN_COMMA
                      ? fmt::format("',' after {} (the list holds {})", ItemPhrase(item, i), count)
-                     : fmt::format("';' after {}, the last of the {}", ItemPhrase(item, i), count));
+                     : fmt::format("';' after {}, the last of the {}", ItemPhrase(item, i), count),
+                 RefusalOfMark(parser, mark, i + 1 < count));
   }
 }
 

@@ -20,11 +20,25 @@ namespace quelvar {
 
 class stXBase;
 
+// What an error refuses: in the exact reading, a form outside the strict format that the extended reading
+// reads (a polygon, a rotation key, a ';' for a ',', ...), which the diagnostic then says (`extendedReads`)
+// so that the tools can point to the extended reading; or anything else.
+enum class Refusal { Plain, ExtendedReads };
+
 // Records an error at `position` and ends the load.
-[[noreturn]] void FailAt(stXParser& parser, SourcePosition position, std::string message);
+[[noreturn]] void FailAt(stXParser& parser, SourcePosition position, std::string message,
+                         Refusal refusal = Refusal::Plain);
 
 // Records an error at the current token, or at the end of the input when the tokenizer has reached it.
-[[noreturn]] void FailHere(stXParser& parser, std::string message);
+[[noreturn]] void FailHere(stXParser& parser, std::string message, Refusal refusal = Refusal::Plain);
+
+// Exact reading: whether `found`, read where a ',' or ';' belongs, is what the extended reading takes there:
+// the other of the two, or (`between` two items of a list) the next item's number with the mark left out.
+Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between);
+
+// Exact reading: whether `found`, read where a token of kind `expected` belongs, is a number in exponent form
+// where a number belongs, which the extended reading reads.
+Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found);
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message);
 
@@ -79,9 +93,16 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_str
 // grammar has a name and no number ("Frame 294 {"); its text is the name.
 bool IsNameHere(stXParser& parser, const stXToken* token);
 
+// Exact reading: whether `token`, read where a name belongs and refused, is a number, which the extended
+// reading takes for a name there.
+Refusal RefusalOfName(const stXParser& parser, const stXToken* token);
+
 // Reads the '{' that opens a template which takes no name, with Expect's message "'{' after '<keyword>' (the
 // template takes no name)". The extended reading reads a name written there and drops it.
 void ExpectNamelessOpen(stXParser& parser, const char* keyword);
+
+// Whether `count` items of at least `minimumBytes` characters each fit in the rest of the text.
+bool CountFits(stXParser& parser, int64_t count, int32_t minimumBytes);
 
 // Extended reading: ends the load unless `count` items of at least `minimumBytes` characters each fit in
 // the rest of the text, so that no count allocates more than the file could fill. `what` names the count.
@@ -106,7 +127,7 @@ struct CountRange {
 
 // Checks the count just read, the current token, against `range`, and ends the load with the range's message
 // when it lies outside.
-void CheckCount(stXParser& parser, int32_t count, const CountRange& range);
+void CheckCount(stXParser& parser, int32_t count, const CountRange& range, Refusal refusal = Refusal::Plain);
 
 // The same for a count whose limit the extended reading lifts: there a count outside the range is taken when
 // LiftLimit(parser, count, liftLowest, minimumBytes, range.what) takes it.
@@ -114,7 +135,8 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
                 int32_t minimumBytes);
 
 // Ends the load with "expected <what>, found <token>".
-[[noreturn]] void FailExpected(stXParser& parser, const stXToken* found, const std::string& what);
+[[noreturn]] void FailExpected(stXParser& parser, const stXToken* found, const std::string& what,
+                               Refusal refusal = Refusal::Plain);
 
 // Reads the next token, which must be of `kind`; `what` names it in the message, a plain text or a format
 // string with its arguments, as in Expect(parser, TOKEN_SEMICOLON, "';' after the x coordinate of vertex {}",
@@ -129,7 +151,8 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, fmt::format_string<Arg
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
-    FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...));
+    FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
+                 RefusalOfNumber(parser, kind, token));
   }
   return *token;
 }
@@ -349,7 +372,11 @@ void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_str
     return;
   }
   if (!parser.options.extended) {
-    Expect(parser, mark, what, std::forward<Arg>(arg), std::forward<Args>(args)...);
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr || token->kind != mark) {
+      FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
+                   RefusalOfMark(parser, token, between));
+    }
     return;
   }
   if (between && SeparatorLeftOut(parser)) {

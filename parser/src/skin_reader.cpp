@@ -101,8 +101,10 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
       [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
       [&](int32_t k, int32_t index) {
         if (!extended) {
-          FailHere(parser, Phrase("vertex index {} of the skin weights is {}; it must lie between 0 and {}",
-                                  k, NumberAsRead(parser.token, index).c_str(), kSkinVertexIndexLimit - 1));
+          FailHere(parser,
+                   Phrase("vertex index {} of the skin weights is {}; it must lie between 0 and {}", k,
+                          NumberAsRead(parser.token, index).c_str(), kSkinVertexIndexLimit - 1),
+                   Refusal::ExtendedReads);  // dropped, with a warning
         }
       },
       [&](int32_t k, int32_t index, SourcePosition position) {
@@ -173,15 +175,23 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
     SkipMismatchedDuplicationIndices(parser);
     return;
   }
-  Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
-  const int32_t count = ExpectInteger(parser, "the index count (a number)");
-  CheckCount(parser, count,
-             {"index count", 1, kMaxDuplicationIndices, "'VertexDuplicationIndices' holds", "indices"});
-  Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
-  Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
-  ReadNumberList(parser, count, "duplication index {}", [](int32_t, const stXToken&) {});
-  Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
+  try {
+    Expect(parser, TOKEN_OPEN_BRACE, "'{' after 'VertexDuplicationIndices' (the template takes no name)");
+    const int32_t count = ExpectInteger(parser, "the index count (a number)");
+    CheckCount(parser, count,
+               {"index count", 1, kMaxDuplicationIndices, "'VertexDuplicationIndices' holds", "indices"});
+    Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
+    Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
+    Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
+    ReadNumberList(parser, count, "duplication index {}", [](int32_t, const stXToken&) {});
+    Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
+  } catch (const ParseAbort&) {
+    // The extended reading reads past any of these indices, which nothing uses, unless the file ends inside.
+    if (!parser.atEnd) {
+      parser.report->diagnostics.back().extendedReads = true;
+    }
+    throw;
+  }
 }
 
 }  // namespace quelvar

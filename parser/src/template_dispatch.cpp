@@ -1,5 +1,6 @@
 #include "parser/template_dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -243,7 +244,8 @@ void ParseTemplates(stXParser& parser, stXBase* parent) {
     FailHere(parser,
              Phrase("templates are nested more than {} levels deep: {} stands at level {}; the file is "
                     "refused",
-                    limit, DescribeToken(&parser.token), limit + 1));
+                    limit, DescribeToken(&parser.token), limit + 1),
+             Refusal::ExtendedReads);
   }
   if (parser.depth == kMaxNestingDepth) {
     NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
@@ -310,13 +312,36 @@ void SkipTemplate(stXParser& parser) {
   }
 }
 
+namespace {
+
+// The texts of a text file's header as exporters write them: "xof", four digits and "txt", "0032" or "0064".
+bool IsUsualTextHeader(const std::string& magic, const std::string& format, const std::string& floatSize) {
+  const bool digits = format.size() == 7 && std::all_of(format.begin(), format.begin() + 4,
+                                                        [](char c) { return c >= '0' && c <= '9'; });
+  return magic == "xof" && digits && format.compare(4, 3, "txt") == 0 &&
+         (floatSize == "0032" || floatSize == "0064");
+}
+
+}  // namespace
+
 void ParseFileHeader(stXParser& parser) {
   const stXToken* magic = parser.atEnd ? nullptr : &parser.token;
   if (magic == nullptr || magic->kind != TOKEN_NAME) {
     FailExpected(parser, magic, "the file header 'xof 0303txt 0032'");
   }
-  Expect(parser, TOKEN_NAME, "the version and format after the magic word (such as 0303txt)");
-  Expect(parser, TOKEN_NUMBER, "the float size after the format (such as 0032)");
+  // The exact reading checks the kinds of the header's tokens only; the extended reading says when their
+  // texts are not what a text .x file writes, and reads on.
+  const SourcePosition start = magic->position;
+  const std::string magicText = magic->text;
+  const std::string format =
+      Expect(parser, TOKEN_NAME, "the version and format after the magic word (such as 0303txt)").text;
+  const std::string floatSize =
+      Expect(parser, TOKEN_NUMBER, "the float size after the format (such as 0032)").text;
+  if (parser.options.extended && !IsUsualTextHeader(magicText, format, floatSize)) {
+    WarnAt(parser, start,
+           "the file header is '" + magicText + " " + format + " " + floatSize +
+               "', not one such as 'xof 0303txt 0032'; read as a text .x file");
+  }
 }
 
 void ParseHeader(stXParser& parser, stXBase* parent) {

@@ -28,41 +28,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A number as exporters write it: an optional sign, digits with an optional fraction (or a fraction alone),
-// and an optional exponent of 'e' or 'E', an optional sign and digits.
-bool IsExponentFormNumber(const char* text, int32_t length) {
-  int32_t i = 0;
-  if (i < length && (text[i] == '+' || text[i] == '-')) {
-    ++i;
-  }
-  int32_t digits = 0;
-  for (; i < length && IsDigit(text[i]); ++i) {
-    ++digits;
-  }
-  if (i < length && text[i] == '.') {
-    for (++i; i < length && IsDigit(text[i]); ++i) {
-      ++digits;
-    }
-  }
-  if (digits == 0) {
-    return false;
-  }
-  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
-      ++i;
-    }
-    int32_t exponentDigits = 0;
-    for (; i < length && IsDigit(text[i]); ++i) {
-      ++exponentDigits;
-    }
-    if (exponentDigits == 0) {
-      return false;
-    }
-  }
-  return i == length;
-}
-
 [[noreturn]] void RefuseByte(stXParser& parser, int32_t at) {
   FailAt(parser, SourcePosition{parser.line, at - parser.lineStart + 1},
          DescribeRefusedCharacter(static_cast<unsigned char>(parser.text[at])) + parser.encodingHint);
@@ -166,6 +131,41 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
 }
 
 }  // namespace
+
+// A number as exporters write it: an optional sign, digits with an optional fraction (or a fraction alone),
+// and an optional exponent of 'e' or 'E', an optional sign and digits.
+bool IsExponentFormNumber(const char* text, int32_t length) {
+  int32_t i = 0;
+  if (i < length && (text[i] == '+' || text[i] == '-')) {
+    ++i;
+  }
+  int32_t digits = 0;
+  for (; i < length && IsDigit(text[i]); ++i) {
+    ++digits;
+  }
+  if (i < length && text[i] == '.') {
+    for (++i; i < length && IsDigit(text[i]); ++i) {
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+      ++i;
+    }
+    int32_t exponentDigits = 0;
+    for (; i < length && IsDigit(text[i]); ++i) {
+      ++exponentDigits;
+    }
+    if (exponentDigits == 0) {
+      return false;
+    }
+  }
+  return i == length;
+}
 
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
   if (parser.binary != nullptr) {

@@ -1,13 +1,15 @@
 // The desktop viewer in a real window under Xvfb: opening models through a drop and through the menu command,
-// the title, the toggle keys held for frames, the pause, Escape, a refused file's diagnostics, and the pixels
-// of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact number
-// of them.
+// the title, the toggle keys pressed and tapped, the pause, Escape, a refused file's diagnostics, and the
+// pixels of the frames drawn. Frames are drawn on demand here, one at a time, so a key is held for an exact
+// number of them.
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -21,7 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
@@ -113,6 +117,30 @@ double RedHeightShare(const QImage& frame) {
 bool Near(QRgb pixel, int r, int g, int b, int tolerance = 3) {
   return std::abs(qRed(pixel) - r) <= tolerance && std::abs(qGreen(pixel) - g) <= tolerance &&
          std::abs(qBlue(pixel) - b) <= tolerance;
+}
+
+// The environment of a viewer program a test starts: a settings folder of its own (the viewer keeps its
+// settings under XDG_CONFIG_HOME), so that its recent files and options never reach the user's.
+QProcessEnvironment ViewerEnvironment(const QTemporaryDir& config) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+  return environment;
+}
+
+// What the user's own settings file of the viewer is now: its bytes and its time of change, or nothing.
+QString UserSettingsFile() {
+  const QByteArray xdg = qgetenv("XDG_CONFIG_HOME");
+  const QString base =
+      !xdg.isEmpty() ? QString::fromLocal8Bit(xdg) : QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/Quelvar/quelvar.conf");
+}
+
+QByteArray Fingerprint(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return QByteArray("absent");
+  }
+  return file.readAll() + QFileInfo(file).lastModified().toString(Qt::ISODateWithMs).toUtf8();
 }
 
 }  // namespace
@@ -218,21 +246,65 @@ class ViewerWindowTest : public QObject {
              qPrintable(QString::number(centre, 16)));
   }
 
-  void flipsAToggleOnEveryFrameItsKeyIsHeld() {
+  void aPressFlipsItsToggleOnceHoweverLongTheKeyIsHeld() {
     QTest::keyPress(Viewer(), Qt::Key_W);
     DrawFrames(Viewer(), 3);
-    QTest::keyRelease(Viewer(), Qt::Key_W);
-    DrawFrames(Viewer(), 1);
     QVERIFY(Viewer()->State().wireframe);
-    QTest::keyPress(Viewer(), Qt::Key_W);
+    QTest::keyRelease(Viewer(), Qt::Key_W);
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(Viewer()->State().wireframe, "held for three frames: one flip");
+    // Two presses before a frame are two flips, on the next two frames.
+    QTest::keyClick(Viewer(), Qt::Key_N);
+    QTest::keyClick(Viewer(), Qt::Key_N);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().showNormals);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(!Viewer()->State().showNormals);
     DrawFrames(Viewer(), 2);
-    QTest::keyRelease(Viewer(), Qt::Key_W);
-    DrawFrames(Viewer(), 1);
-    QVERIFY2(Viewer()->State().wireframe, "two more flips");
-    QTest::keyPress(Viewer(), Qt::Key_W);
-    DrawFrames(Viewer(), 1);
-    QTest::keyRelease(Viewer(), Qt::Key_W);
+    QVERIFY(!Viewer()->State().showNormals);
+    for (const auto& [key, letter] :
+         {std::pair{Qt::Key_P, 'P'}, {Qt::Key_S, 'S'}, {Qt::Key_B, 'B'}, {Qt::Key_T, 'T'}}) {
+      QTest::keyPress(Viewer(), key);
+      DrawFrames(Viewer(), 4);
+      QTest::keyRelease(Viewer(), key);
+      QVERIFY2(*quelvar::ToggleField(Viewer()->State(), letter), &letter);
+    }
+  }
+
+  // Taps as a hand makes them, with the window drawing continuously meanwhile: each 100 ms tap of W turns the
+  // picture from solid to wireframe or back, eight times in a row.
+  void tapsOfAHundredMillisecondsAlternateTheDrawing() {
+    window_->OpenModelPath(WriteCube(folder_.filePath(QStringLiteral("tap-cube.x")), 30.0f));
+    window_->ResetCameraToStart();
+    QTest::qWait(200);
+    const auto redShare = [&] {
+      const QImage frame = Viewer()->grabFramebuffer();
+      int red = 0;
+      for (int y = 0; y < frame.height(); y += 2) {
+        for (int x = 0; x < frame.width(); x += 2) {
+          const QRgb p = frame.pixel(x, y);
+          red += qRed(p) > 100 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+        }
+      }
+      return static_cast<double>(red) / ((frame.width() / 2) * (frame.height() / 2));
+    };
     QVERIFY(!Viewer()->State().wireframe);
+    const double solid = redShare();
+    QVERIFY2(solid > 0.05, qPrintable(QString::number(solid)));
+    for (int tap = 1; tap <= 8; ++tap) {
+      const int before = Viewer()->FramesDrawn();
+      QTest::keyPress(Viewer(), Qt::Key_W);
+      QTest::qWait(100);
+      QTest::keyRelease(Viewer(), Qt::Key_W);
+      QTest::qWait(100);
+      QVERIFY2(Viewer()->FramesDrawn() - before >= 4,
+               qPrintable(QStringLiteral("%1 frames in a tap").arg(Viewer()->FramesDrawn() - before)));
+      const bool wireframe = tap % 2 == 1;
+      QCOMPARE(Viewer()->State().wireframe, wireframe);
+      const double share = redShare();
+      QVERIFY2(wireframe ? share < solid / 4 : share > solid * 0.9,
+               qPrintable(QStringLiteral("tap %1: red %2, solid %3").arg(tap).arg(share).arg(solid)));
+    }
   }
 
   void pauseKeepsThePose() {
@@ -329,6 +401,26 @@ class ViewerWindowTest : public QObject {
     QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
     AnimationItem(QStringLiteral("Timed Playback"))->trigger();
     QVERIFY(QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
+  }
+
+  // A long status line in a narrow window keeps its start and its end, with the middle left out, beside the
+  // offer of the extended reading; the tooltip and the Diagnostics list hold the whole text.
+  void theStatusLineLeavesOutItsMiddleAndItsTooltipHoldsItWhole() {
+    window_->resize(640, 480);
+    window_->OpenModelPath(kFixtures + QStringLiteral("/broken_quad_face.x"));
+    DrawFrames(Viewer(), 1);
+    QTest::qWait(50);
+    QVERIFY(window_->ReopenExtendedButton()->isVisible());
+    const QString whole = window_->StatusSummary()->text();
+    QVERIFY2(whole.endsWith(QStringLiteral("(the extended reading opens this file)")), qPrintable(whole));
+    QCOMPARE(window_->StatusSummary()->toolTip(), whole);
+    const QString shown = window_->StatusSummary()->ShownText();
+    QVERIFY2(shown.size() < whole.size() && shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(whole.left(8)) && shown.endsWith(QStringLiteral("file)")), qPrintable(shown));
+    QVERIFY(window_->StatusSummary()->width() + window_->ReopenExtendedButton()->width() <= window_->width());
+    QVERIFY(window_->DiagnosticsList()->item(0)->text().endsWith(
+        QStringLiteral("only triangles are supported (triangulate the mesh when exporting it)")));
+    Frame(*window_, "viewer-status-elided");
   }
 
   // A file of a polygon: refused by the exact reading, with the offer to open it with the extended one, which
@@ -535,7 +627,7 @@ class ViewerWindowTest : public QObject {
       QVERIFY(!*toggle);
       QVERIFY(!action->isChecked());
     }
-    // A key held for three frames flips three times; the mark and the letters follow.
+    // A key held for three frames flips once; the mark and the letters follow.
     QTest::keyPress(Viewer(), Qt::Key_N);
     DrawFrames(Viewer(), 3);
     QTest::keyRelease(Viewer(), Qt::Key_N);
@@ -661,7 +753,8 @@ class ViewerWindowTest : public QObject {
   }
 
   void theProgramAnswersItsCommandLine() {
-    QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir config;
+    QProcessEnvironment noDisplay = ViewerEnvironment(config);
     noDisplay.remove(QStringLiteral("DISPLAY"));
     noDisplay.remove(QStringLiteral("WAYLAND_DISPLAY"));
     noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -679,8 +772,8 @@ class ViewerWindowTest : public QObject {
          "quelvar: no display to open a window on (DISPLAY is not set); quelvar-render draws a model without "
          "one\n"},
         {{"--extended", "model.x"}, 1, "", "quelvar: no display"},
-        {{"--frames"}, 2, "", "quelvar: unknown option '--frames'; try 'quelvar --help'\n"},
-        {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time; try 'quelvar --help'\n"},
+        {{"--frames"}, 2, "", "quelvar: unknown option '--frames' (try 'quelvar --help')\n"},
+        {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
     };
     for (const auto& c : cases) {
       QProcess process;
@@ -698,6 +791,7 @@ class ViewerWindowTest : public QObject {
     }
     // With the display, the file named opens at start: its diagnostics are printed as the open prints them.
     QProcess viewer;
+    viewer.setProcessEnvironment(ViewerEnvironment(config));
     viewer.start(QStringLiteral(QUELVAR_VIEWER_PATH), {kFixtures + "/broken_face.x"});
     QString printed;
     for (int i = 0; i < 40 && !printed.contains(QStringLiteral("\n")); ++i) {
@@ -708,6 +802,11 @@ class ViewerWindowTest : public QObject {
     viewer.waitForFinished(5000);
     QVERIFY2(printed.contains(QStringLiteral("broken_face.x:10:11: error: vertex index 2 of face 0 is 3")),
              qPrintable(printed));
+    // The file went to the recent files of the viewer's own settings folder, not to the user's.
+    QSettings written(config.filePath(QStringLiteral("Quelvar/quelvar.conf")), QSettings::IniFormat);
+    const QStringList recent = written.value(QStringLiteral("recentFiles")).toStringList();
+    QVERIFY2(recent.size() == 1 && recent.first().endsWith(QStringLiteral("/broken_face.x")),
+             qPrintable(recent.join(QLatin1Char(' '))));
   }
 
   void aResizeReachesTheDevice() {
@@ -741,24 +840,40 @@ class ViewerWindowTest : public QObject {
                             .arg(frame.height())));
   }
 
-  void ignoresAutoRepeatAndForgetsHeldKeysWithTheFocus() {
+  void ignoresAutoRepeatAndKeepsAPressAcrossTheFocus() {
     const auto held = [&](int key) { return (Viewer()->KeyState(key) & 0x80u) != 0; };
     QTest::keyPress(Viewer(), Qt::Key_W);
-    // Holding a key makes the window system repeat it as release and press pairs: the key stays held.
-    QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QString(), true);
-    QApplication::sendEvent(Viewer(), &repeatRelease);
+    // Holding a key makes the window system repeat it as release and press pairs: no further press.
+    for (int i = 0; i < 5; ++i) {
+      QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(Viewer(), &repeatRelease);
+      QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QString(), true);
+      QApplication::sendEvent(Viewer(), &repeatPress);
+    }
     QVERIFY(held(quelvar::kKeyW));
     QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(Viewer(), &repeatPress);
     QVERIFY2(!held(quelvar::kKeyN), "a repeat alone holds nothing");
-    DrawFrames(Viewer(), 1);
-    QVERIFY(Viewer()->State().wireframe);
-    // The release of a key pressed before the window lost the focus never arrives: the key is let go.
+    // A press made before the window lost the focus still flips once.
     QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(Viewer(), &focusOut);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(Viewer()->State().wireframe);
     QVERIFY(!held(quelvar::kKeyW));
     DrawFrames(Viewer(), 3);
-    QVERIFY2(Viewer()->State().wireframe, "no flip after the focus went");
+    QVERIFY2(Viewer()->State().wireframe, "one flip for the press and its repeats");
+  }
+
+  void helpExplainsThePictureAndAboutNamesEveryLibrary() {
+    const QString keys = ViewerWindow::KeysAndMouseText();
+    QVERIFY(keys.contains(QStringLiteral("each press flips its toggle once")));
+    QVERIFY(keys.contains(QStringLiteral("green cross")));
+    QVERIFY(keys.contains(QStringLiteral("without a material list is drawn in plain red")));
+    const QString about = ViewerWindow::AboutText();
+    QVERIFY(about.contains(QStringLiteral("binary and the compressed binary encodings")));
+    for (const char* library : {"Qt ", "libpng", "libjpeg-turbo", "zlib", "{fmt}", "stb_image"}) {
+      QVERIFY2(about.contains(QLatin1String(library)), library);
+    }
   }
 
   void theWheelNudgesTheZoom() {
@@ -775,7 +890,11 @@ class ViewerWindowTest : public QObject {
 };
 
 int main(int argc, char** argv) {
-  // Settings of a test organisation, in a folder of their own: the tests never touch the user's.
+  // The user's own settings of the viewer are compared before and after: a test that touched them fails.
+  const QString userSettings = UserSettingsFile();
+  const QByteArray before = Fingerprint(userSettings);
+  // Settings of a test organisation, in a folder of their own: the tests never touch the user's. A viewer
+  // program the tests start gets a folder of its own too (ViewerEnvironment).
   QTemporaryDir settings;
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
@@ -785,7 +904,12 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   quelvar::RestoreNumericLocale();
   ViewerWindowTest test;
-  return QTest::qExec(&test, argc, argv);
+  const int failed = QTest::qExec(&test, argc, argv);
+  if (Fingerprint(userSettings) != before) {
+    std::fprintf(stderr, "FAIL: the tests changed the user's settings file %s\n", qPrintable(userSettings));
+    return 1;
+  }
+  return failed;
 }
 
 #include "viewer_window_test.moc"

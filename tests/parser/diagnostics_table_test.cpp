@@ -32,7 +32,12 @@ void ExpectError(const ErrorCase& c, bool withHeader = true) {
 
 TEST(Diagnostics, FileHeader) {
   const ErrorCase cases[] = {
-      {"no magic", "{ }", 1, 1, "expected the file header 'xof 0303txt 0032', found '{'"},
+      {"no magic", "{ }", 1, 1,
+       "not an .x file: it starts with the text '{ }', which looks like JSON; an .x file starts with a "
+       "header "
+       "such as 'xof 0303txt 0032'"},
+      {"magic alone", "xof\n", 2, 1,
+       "expected the version and format after the magic word (such as 0303txt), found the end of the file"},
       {"no format", "xof ;", 1, 5,
        "expected the version and format after the magic word (such as 0303txt), found ';'"},
       {"no float size", "xof 0303txt\n", 2, 1,

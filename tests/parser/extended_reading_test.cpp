@@ -382,3 +382,57 @@ TEST(ExtendedReading, TheExactReadingKeepsWholeKeyTimes) {
 
 }  // namespace
 }  // namespace quelvar
+
+namespace quelvar {
+namespace {
+
+// An error of the exact reading says whether the extended reading reads what it refused, so that the tools
+// can point to it; the extended reading's own errors never say so. Each row checks the exact reading's
+// refusal and, when it says so, that the extended reading indeed reads past it.
+TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
+  const std::string quad = "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n";
+  const std::string keyOfType = "AnimationSet { Animation { {B} AnimationKey { %; 1; 0;4;1,0,0,0;;; } } }\n";
+  const auto withKeyType = [&](const char* type) {
+    std::string text = std::string(kBone) + keyOfType;
+    text.replace(text.find('%'), 1, type);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    bool extendedReads;
+  } cases[] = {
+      {"a face of four corners", quad, true},
+      {"a rotation key", withKeyType("0"), true},
+      {"a key type no reading reads", withKeyType("3"), false},
+      {"';' for ',' between vertices", "Mesh { 2; 0;0;0;; 1;0;0;; 0; ; }\n", true},
+      {"'}' for ',' between vertices", "Mesh { 2; 0;0;0;} }\n", false},
+      {"a number in exponent form", "Mesh { 1; 1.5e-005;0;0;; 0; ; }\n", true},
+      {"a number with a '+'", "Mesh { 1; +1.5;0;0;; 0; ; }\n", true},
+      {"a byte above 127 in a comment", "// caf\xC3\xA9\nFrame A { Mesh { 0; 0; ; } }\n", true},
+      {"a '(' in a name", "Frame A(1) { Mesh { 0; 0; ; } }\n", false},
+      {"a name on a template that takes none",
+       "Frame A { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n", true},
+      {"a number for a frame name", "Frame 294 { Mesh { 0; 0; ; } }\n", true},
+      {"a word for a number", "Mesh { one; }\n", false},
+      {"',' for ';' where both readings want ';'",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1, 0; } } }\n", false},
+  };
+  for (const auto& c : cases) {
+    const LoadedText exact = LoadText(c.body);
+    const Diagnostic error = exact.FirstError();
+    ASSERT_FALSE(error.message.empty()) << c.name;
+    EXPECT_EQ(c.extendedReads, error.extendedReads) << c.name << ": " << error.message;
+    const LoadedText extended = LoadExtended(c.body);
+    EXPECT_FALSE(extended.FirstError().extendedReads) << c.name;
+    if (c.extendedReads) {
+      const Diagnostic later = extended.FirstError();
+      EXPECT_TRUE(later.message.empty() || later.line > error.line ||
+                  (later.line == error.line && later.column > error.column))
+          << c.name << ": " << extended.Listing();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quelvar

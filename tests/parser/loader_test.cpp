@@ -156,6 +156,64 @@ TEST(CharacterCheck, NamesBinaryAndCompressedFiles) {
   EXPECT_NE(std::string::npos, loaded.FirstError().message.find("binary .x file")) << loaded.Listing();
 }
 
+// Files that are no .x file at all, refused at their first bytes or at their header, are named by what they
+// start with, in both readings; the position is that of the refusal as before.
+TEST(CharacterCheck, NamesWhatIsNotAnXFile) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* fragment;
+  } cases[] = {
+      {"a PNG renamed .x", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       "89 50 4E 47 0D 0A 1A 0A, the signature of a PNG image"},
+      {"a JPEG", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "FF D8 FF E0, the signature of a JPEG image"},
+      {"a ZIP archive", std::string("PK\x03\x04\x14\0\0\0", 8), "the signature of a ZIP archive"},
+      {"a binary glTF", std::string("glTF\x02\0\0\0", 8), "the signature of a binary glTF model"},
+      {"a glTF", "{\n  \"asset\": {\"version\": \"2.0\"}\n}\n",
+       "the text '{', which looks like a glTF model"},
+      {"an OBJ", "# Blender OBJ File\nmtllib cube.mtl\no Cube\nv 1.0 1.0 -1.0\n",
+       "the text '# Blender OBJ File', which looks like a Wavefront OBJ model"},
+      {"an OBJ without comments", "v 1.0 1.0 -1.0\nf 1 2 3\n", "which looks like a Wavefront OBJ model"},
+      {"some text", "foo bar baz\n", "the text 'foo bar baz'; an .x file starts with a header such as"},
+      {"text refused at a character", "hello, this is (not) a model\n", "the text 'hello, this is (not) a"},
+      {"unknown bytes", std::string("\x01\x02\x03\x04\x05", 5), "the bytes 01 02 03 04 05"},
+  };
+  for (const auto& c : cases) {
+    for (const bool extended : {false, true}) {
+      const auto loaded = LoadText(c.bytes, false, ReadOptions{.extended = extended});
+      const std::string message = loaded.FirstError().message;
+      EXPECT_EQ(0u, message.find("not an .x file: it starts with ")) << c.name << ": " << message;
+      EXPECT_NE(std::string::npos, message.find(c.fragment)) << c.name << ": " << message;
+    }
+  }
+  // The exact reading's refusals keep their messages where the file starts as an .x file, or once its header
+  // was read whole: only the file's start is judged.
+  EXPECT_NE(std::string::npos, LoadText("xof 0303txt\nFrame {", false)
+                                   .FirstError()
+                                   .message.find("expected the float size after the format"));
+  EXPECT_NE(std::string::npos,
+            LoadText("abcd 0303txt 0032\n// caf\xC3\xA9\n", false).FirstError().message.find("byte 0xC3"));
+}
+
+// The exact reading compares none of the header's texts; the extended reading reads such a file too, and
+// says that its header is not the usual one.
+TEST(LoadXFile, ReadsAnUnusualHeaderAndTheExtendedReadingWarnsOfIt) {
+  const std::string text = std::string("abcd 0303txt 0032\n") + kTriangle;
+  const auto exact = LoadText(text, false);
+  EXPECT_TRUE(exact.report.diagnostics.empty()) << exact.Listing();
+  ASSERT_NE(nullptr, exact.scene->rootFrame.firstChild);
+  const auto extended = LoadText(text, false, ReadOptions{.extended = true});
+  ASSERT_EQ(1u, extended.report.diagnostics.size()) << extended.Listing();
+  EXPECT_EQ(Severity::Warning, extended.report.diagnostics[0].severity);
+  EXPECT_EQ(
+      "the file header is 'abcd 0303txt 0032', not one such as 'xof 0303txt 0032'; read as a text .x file",
+      extended.report.diagnostics[0].message);
+  for (const char* usual : {"xof 0302txt 0064\n", "xof\t0303txt\t0032\n"}) {
+    const auto loaded = LoadText(std::string(usual) + kTriangle, false, ReadOptions{.extended = true});
+    EXPECT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
+  }
+}
+
 TEST(CharacterCheck, StopsAtTheFirstNul) {
   // Whatever follows a NUL is neither checked nor read.
   const std::string body = std::string(kTriangle) + std::string("\0Frame +\xFF", 10);
@@ -184,9 +242,12 @@ TEST(CharacterCheck, FindsTheFirstRefusedByteAtEveryOffset) {
   while (base.size() < kReadBlock + 200) {
     base += "  1.25;-3.5;0.75;,\t abc_XYZ[0]<>\\/\":{}\n";
   }
+  // The refused bytes stand after a header line of the same length, so that the file is an .x file whose
+  // character check fails (a text without one is refused as no .x file at all, below).
+  const std::string header = "xof 0303txt 0032" + std::string(22, ' ') + "\n";
   // Every byte value, where many bytes are looked at together: refused exactly when not in the set.
   for (int value = 1; value < 256; ++value) {
-    std::string text = base.substr(0, 200);
+    std::string text = header + base.substr(0, 200);
     text[70] = static_cast<char>(value);
     stXFile scene;
     const LoadReport report = LoadXFromMemory(&device, &scene, "v.x", text);
@@ -197,10 +258,10 @@ TEST(CharacterCheck, FindsTheFirstRefusedByteAtEveryOffset) {
   }
   for (const size_t at : offsets) {
     for (const char refused : {'+', '\xFF', '\x01'}) {
-      std::string text = base;
-      text[at] = refused;
-      text[at + 37] = '#';  // a second refused byte after the first
-      const int line = static_cast<int>(at / 39) + 1;
+      std::string text = header + base;
+      text[header.size() + at] = refused;
+      text[header.size() + at + 37] = '#';  // a second refused byte after the first
+      const int line = static_cast<int>(at / 39) + 2;
       const int column = static_cast<int>(at % 39) + 1;
       stXFile fromMemory;
       const LoadReport memory = LoadXFromMemory(&device, &fromMemory, "m.x", text);
@@ -216,7 +277,8 @@ TEST(CharacterCheck, FindsTheFirstRefusedByteAtEveryOffset) {
             << at << ": " << report->diagnostics[0].message;
       }
     }
-    // A NUL just before the refused byte ends the text there: the check passes and the header is missing.
+    // A NUL just before the refused byte ends the text there: the check passes and the header is missing,
+    // in a text that is blank or no .x file.
     if (at > 0) {
       std::string text = base;
       text[at - 1] = '\0';
@@ -224,7 +286,10 @@ TEST(CharacterCheck, FindsTheFirstRefusedByteAtEveryOffset) {
       stXFile scene;
       const LoadReport report = LoadXFromMemory(&device, &scene, "n.x", text);
       ASSERT_EQ(1u, report.diagnostics.size()) << at;
-      EXPECT_NE(std::string::npos, report.diagnostics[0].message.find("expected the file header")) << at;
+      const std::string& message = report.diagnostics[0].message;
+      EXPECT_TRUE(message.find("expected the file header") != std::string::npos ||
+                  message.find("not an .x file: it starts with ") == 0)
+          << at << ": " << message;
     }
   }
 }

@@ -49,6 +49,84 @@ TEST(Inspect, ExitsWithTwoForBadUsageOrAFileThatCannotBeOpened) {
   EXPECT_NE(std::string::npos, help.out.find("usage: quelvar-inspect"));
 }
 
+// What cannot be opened, a missing file or a folder, has no scene to print: only its error says something.
+TEST(Inspect, PrintsNoSceneForAFileThatCannotBeOpened) {
+  const std::string missing = kFixtures + "/no-such-file.x";
+  for (const std::string& path : {missing, kFixtures}) {
+    const ToolRun tree = Inspect(path);
+    EXPECT_EQ(2, tree.status);
+    EXPECT_EQ("", tree.out) << path;
+    EXPECT_NE(std::string::npos, tree.err.find(path + ": error: cannot open the file")) << tree.err;
+    const ToolRun trace = Inspect("--trace " + path);
+    EXPECT_EQ(std::string::npos, trace.out.find("frame 1:")) << trace.out;
+    EXPECT_EQ(0u, trace.out.find("# " + path + "\n"));
+  }
+  // In JSON the file is listed with its error and a null scene; the next file's names run on as before.
+  const ToolRun run = Inspect("--json " + missing + " " + kGood);
+  JsonValue json;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(run.out, json, error)) << error;
+  EXPECT_FALSE(json["files"][0]["ok"].boolean());
+  EXPECT_TRUE(json["files"][0]["scene"].IsNull());
+  EXPECT_EQ(1u, json["files"][0]["diagnostics"].size());
+  const ToolRun alone = Inspect("--json " + kGood);
+  JsonValue good;
+  ASSERT_TRUE(JsonValue::Parse(alone.out, good, error)) << error;
+  const std::string rootAlone = good["files"][0]["scene"]["rootFrame"]["name"].string();
+  const std::string rootAfter = json["files"][1]["scene"]["rootFrame"]["name"].string();
+  EXPECT_EQ(std::stoi(rootAlone.substr(11)) + 1, std::stoi(rootAfter.substr(11)));
+}
+
+// Three materials naming one missing texture are one warning with their count, and so is an unknown
+// template written twice; the JSON keeps every occurrence as a diagnostic of its own.
+TEST(Inspect, PrintsEachWarningOnceForItsCause) {
+  const std::string path = kFixtures + "/repeated_warnings.x";
+  const ToolRun run = Inspect("--summary " + path);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ(path + ":42:1: warning: unknown template 'FrameCamera'; skipped (2 times, the first here)\n" +
+                path + ":48:1: warning: unknown template 'FrameLight'; skipped\n" + path +
+                ": warning: material 'Red': texture file \"" + kFixtures +
+                "/missing.png\" not found; drawn untextured (3 materials)\n" + path +
+                ": warning: material 'Grey': texture file \"" + kFixtures +
+                "/other.png\" not found; drawn untextured\n",
+            run.err);
+  const ToolRun json = Inspect("--json " + path);
+  EXPECT_EQ(run.err, json.err);
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(json.out, value, error)) << error;
+  const JsonValue& diagnostics = value["files"][0]["diagnostics"];
+  ASSERT_EQ(7u, diagnostics.size());
+  EXPECT_EQ(45, diagnostics[1]["line"].number());
+  EXPECT_EQ("unknown template 'FrameCamera'; skipped", diagnostics[1]["message"].string());
+  EXPECT_EQ(0u, diagnostics[4]["message"].string().find("material 'Green': "));
+}
+
+// A refusal of the exact reading at something the extended reading reads says so, with the option to ask
+// for it; the render tool prints the diagnostics the same way.
+TEST(Inspect, PointsToTheExtendedReadingWhereItReadsTheRefusal) {
+  const std::string quad = kFixtures + "/broken_quad_face.x";
+  const std::string refusal = quad +
+                              ":12:3: error: face 0 has 4 indices; only triangles are supported (triangulate "
+                              "the mesh when exporting it) (the extended reading, --extended, reads this)\n";
+  const ToolRun exact = Inspect("--summary " + quad);
+  EXPECT_EQ(1, exact.status);
+  EXPECT_EQ(refusal, exact.err);
+  const ToolRun extended = Inspect("--summary --extended " + quad);
+  EXPECT_EQ(0, extended.status);
+  EXPECT_EQ(std::string::npos, extended.err.find("--extended")) << extended.err;
+  // The JSON's message stays the refusal's own.
+  const ToolRun json = Inspect("--json " + quad);
+  JsonValue value;
+  std::string error;
+  ASSERT_TRUE(JsonValue::Parse(json.out, value, error)) << error;
+  EXPECT_EQ("face 0 has 4 indices; only triangles are supported (triangulate the mesh when exporting it)",
+            value["files"][0]["diagnostics"][0]["message"].string());
+  const ToolRun render = testing::RunTool(QUELVAR_RENDER_PATH,
+                                          "--size 32x32 --out " + ::testing::TempDir() + "/quad.png " + quad);
+  EXPECT_EQ(refusal, render.err);
+}
+
 TEST(Inspect, SummarisesEachFileOnOneLine) {
   const ToolRun run = Inspect("--summary " + kGood + " " + kBroken);
   EXPECT_EQ(1, run.status);

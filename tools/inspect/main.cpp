@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/frame_driver.h"
 #include "app/playback.h"
+#include "cli/diagnostics_output.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
@@ -29,12 +30,6 @@ using namespace quelvar;
 // for a file whose textures take long to decode (on the third-party corpus 4 leave it waiting, 16 gain
 // nothing over 8), few enough that the scenes and pictures held at a time stay few.
 constexpr size_t kFilesInFlight = 8;
-
-void PrintDiagnostics(const std::string& path, const LoadReport& report) {
-  for (const Diagnostic& diagnostic : report.diagnostics) {
-    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
-  }
-}
 
 // "; notes: polygons, separators" for the kinds of the extended reading's notes, or nothing without notes.
 std::string NoteKinds(const LoadReport& report) {
@@ -142,11 +137,11 @@ int main(int argc, char** argv) {
       // which the names of the next files' unnamed frames follow.
       load.scene = std::make_unique<stXFile>();
       const std::string trace = TraceFile(path, options, report, playbackProblem);
-      PrintDiagnostics(path, report);
+      PrintLoadDiagnostics(path, report);
       Write(trace);
     } else {
       load = loads->Next();
-      PrintDiagnostics(path, report);
+      PrintLoadDiagnostics(path, report);
       if (StartNamedAnimationSet(*load.scene, options.playback.animationSet, playbackProblem)) {
         PlayTicks(path, *load.scene, options);
       }
@@ -162,13 +157,17 @@ int main(int argc, char** argv) {
     }
     switch (options.output) {
       case InspectOutput::Json:
-        WriteLoadJson(json, path.c_str(), report, *load.scene, AnimationTime());
+        WriteLoadJson(json, path.c_str(), report, report.fileOpened ? load.scene.get() : nullptr,
+                      AnimationTime());
         break;
       case InspectOutput::Summary:
         Write(path + ": " + SummaryLine(report, *load.scene) + NoteKinds(report) + "\n");
         break;
       case InspectOutput::Tree:
-        Write(SceneTree(*load.scene));
+        // A file that could not be opened has no scene to show: its error says why.
+        if (report.fileOpened) {
+          Write(SceneTree(*load.scene));
+        }
         break;
       case InspectOutput::Trace:
         break;

@@ -51,7 +51,8 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   report = OpenModel(app, path.c_str(), ReadOptions{.extended = options.extended});
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
-  if (!ApplyPlaybackOptions(app, options.playback, playbackProblem)) {
+  // A file that could not be opened has no scene to draw, and one without the set asked for is not played.
+  if (!report.fileOpened || !ApplyPlaybackOptions(app, options.playback, playbackProblem)) {
     app.scene.reset();
     ReleaseDevice(app);
     return out;

@@ -13,6 +13,7 @@
 #include "app/scripted_shell.h"
 #include "app/thumbnail_view.h"
 #include "cli/command_line.h"
+#include "cli/diagnostics_output.h"
 #include "image/png_writer.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
@@ -237,12 +238,6 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
   return true;
 }
 
-void PrintDiagnostics(const std::string& path, const LoadReport& report) {
-  for (const Diagnostic& diagnostic : report.diagnostics) {
-    std::fprintf(stderr, "%s\n", FormatDiagnostic(path, diagnostic).c_str());
-  }
-}
-
 // A thumbnail as file managers ask for one: the model as the viewer opens it, drawn larger and scaled down,
 // on a transparent background, into `options.out` and nowhere else; nothing on stdout, and on stderr one
 // line only when no thumbnail could be made. Exit status 0 with a thumbnail written, 1 for a model with an
@@ -333,7 +328,7 @@ int main(int argc, char** argv) {
     }
     const LoadReport report =
         OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
-    PrintDiagnostics(options.model, report);
+    PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
     }

@@ -258,7 +258,7 @@ void WriteSceneJson(JsonWriter& json, const stXFile& scene) {
   json.EndObject();
 }
 
-void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene,
+void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile* scene,
                    float animationTime) {
   json.BeginObject();
   json.Key("path");
@@ -287,7 +287,11 @@ void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report,
   json.Key("animationTime");
   json.Float(animationTime);
   json.Key("scene");
-  WriteSceneJson(json, scene);
+  if (scene != nullptr) {
+    WriteSceneJson(json, *scene);
+  } else {
+    json.Null();
+  }
   json.EndObject();
 }
 

@@ -13,8 +13,9 @@ class stXFile;
 void WriteSceneJson(JsonWriter& json, const stXFile& scene);
 
 // { "path", "ok", "diagnostics", "animationTime", "scene" }: one entry of the "files" array. The animation
-// time is the process-wide one after this file's load (and pose updates).
-void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile& scene,
+// time is the process-wide one after this file's load (and pose updates). A null `scene` (a file that could
+// not be opened) is written "scene": null.
+void WriteLoadJson(JsonWriter& json, const char* path, const LoadReport& report, const stXFile* scene,
                    float animationTime);
 
 }  // namespace quelvar

@@ -38,6 +38,14 @@ struct Diagnostic {
   std::string message;
   DiagnosticTopic topic = DiagnosticTopic::Format;
   int64_t offset = -1;  // binary files: the byte offset of the token at fault (line and column are 0)
+  // What the warning is about, when its message names more than that (a texture problem names the material
+  // too): warnings of the same cause are shown as one, with a count. Empty: the message is the cause.
+  std::string cause{};
+  // What the count of such a group counts ("materials"); empty: "times".
+  std::string countedAs{};
+  // An error of the exact reading at something the extended reading reads (a polygon, a rotation key, a byte
+  // outside the character set in a comment, ...), so that the tools can say so.
+  bool extendedReads = false;
 
   bool HasOffset() const { return offset >= 0; }
 };
@@ -69,6 +77,11 @@ const char* SeverityName(Severity severity);
 // "FILE: severity: message" for one about the whole file. With an empty `path` the file is left out:
 // "LINE:COLUMN: severity: message", "byte N: severity: message", "severity: message".
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
+
+// The diagnostics as a person reads them: each warning once for its cause (the same message, or the same
+// `cause`), at its first occurrence, with the count of the others appended, " (46 materials)" or " (214
+// times, the first here)". Errors and notes stay as they are; the order is that of the first occurrences.
+std::vector<Diagnostic> GroupRepeatedWarnings(const std::vector<Diagnostic>& diagnostics);
 
 // Where a diagnostic points, as the tools and the viewer print it after the file's name: ":LINE:COLUMN" in
 // text, ": byte N" in a binary file, nothing for the file as a whole. So `FILE` + this + ": " + severity

@@ -212,6 +212,10 @@ struct stXParser {
 // the last token current.
 const stXToken* NextToken(stXParser& parser);
 
+// Whether `text` is a number as exporters write it, which the extended reading reads: an optional sign,
+// digits with an optional fraction (or a fraction alone), an optional exponent ("1.5e-005", "+2", "2E+03").
+bool IsExponentFormNumber(const char* text, int32_t length);
+
 // The commonest pair of tokens in a file's data, a number and the punctuation mark after it, found ahead by
 // PeekNumberAndMark.
 struct NumberAndMark {
