@@ -1,6 +1,7 @@
-// Loads the fuzzer's bytes as a .x file token by token and with the lists and frame matrices read ahead, on
-// the loading thread and on three, with thresholds so small that short lists are cut into pieces: in both
-// readings every way must give the same scene and the same diagnostics.
+// Loads the fuzzer's bytes as a .x file token by token without any look-ahead, token by token with the
+// look-ahead of one number and its mark, and with the lists and frame matrices read ahead, on the loading
+// thread and on three, with thresholds so small that short lists are cut into pieces: in both readings every
+// way must give the same scene and the same diagnostics.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +19,10 @@ namespace {
 
 // The scene as JSON and every diagnostic and note kind. Default names are numbered across the whole run (and
 // messages name them): the digits after them are dropped, and so is the warning of the material counter.
-std::string Reading(std::string_view bytes, bool extended, int32_t threads) {
+std::string Reading(std::string_view bytes, bool extended, int32_t threads, bool lookAhead = true) {
   quelvar::ListReading settings;
   settings.threads = threads;
+  settings.lookAhead = lookAhead;
   settings.leastItemsAhead = 2;
   settings.leastItems = 2;
   settings.probeItems = 1;
@@ -61,9 +63,10 @@ std::string Reading(std::string_view bytes, bool extended, int32_t threads) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (const bool extended : {false, true}) {
-    const std::string tokenByToken = Reading(bytes, extended, 0);
-    if (Reading(bytes, extended, 1) != tokenByToken || Reading(bytes, extended, 3) != tokenByToken) {
-      std::abort();  // reading ahead changed what the file gives
+    const std::string tokenByToken = Reading(bytes, extended, 0, false);
+    if (Reading(bytes, extended, 0) != tokenByToken || Reading(bytes, extended, 1) != tokenByToken ||
+        Reading(bytes, extended, 3) != tokenByToken) {
+      std::abort();  // looking or reading ahead changed what the file gives
     }
   }
   return 0;

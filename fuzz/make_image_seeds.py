@@ -441,6 +441,21 @@ def dds_uncompressed(flags, bits, masks, width=W, height=H):
     return dds_header(width, height, 1, pixel_format, width * pixel_bytes) + bytes(data)
 
 
+def dds_wide(code, channel_bytes, channels, width=W, height=H):
+    """Pixels of 16-bit or float channels, the format's number in the FourCC field."""
+    data = bytearray()
+    for y in range(height):
+        for x in range(width):
+            for c in range(channels):
+                value = (x * 0x3C01 + y * 0x1357 + c * 0x0F0F) & 0xFFFF
+                if channel_bytes == 4:
+                    data += struct.pack("<f", (value - 0x4000) / 0x6000)
+                else:
+                    data += struct.pack("<H", value)
+    pixel_format = struct.pack("<III5I", 32, 0x4, code, 0, 0, 0, 0, 0)
+    return dds_header(width, height, 1, pixel_format, width * channels * channel_bytes) + bytes(data)
+
+
 def dds_seeds():
     write("dxt1.dds", dds_compressed("DXT1", 6, 5, 1))
     write("dxt3.dds", dds_compressed("DXT3", W, H, 1))
@@ -455,6 +470,13 @@ def dds_seeds():
     write("l8.dds", dds_uncompressed(luminance, 8, (0xFF, 0, 0, 0)))
     write("a8l8.dds", dds_uncompressed(luminance | alpha, 16, (0xFF, 0, 0, 0xFF00)))
     write("a8.dds", dds_uncompressed(alpha_only, 8, (0, 0, 0, 0xFF)))
+    write("a16b16g16r16.dds", dds_wide(36, 2, 4))
+    write("r16f.dds", dds_wide(111, 2, 1))
+    write("g16r16f.dds", dds_wide(112, 2, 2))
+    write("a16b16g16r16f.dds", dds_wide(113, 2, 4))
+    write("r32f.dds", dds_wide(114, 4, 1))
+    write("g32r32f.dds", dds_wide(115, 4, 2))
+    write("a32b32g32r32f.dds", dds_wide(116, 4, 4))
 
 
 # ---- JPEG ----

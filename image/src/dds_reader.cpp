@@ -1,7 +1,8 @@
 // DDS layout: the magic "DDS ", a 124-byte header (with a 32-byte pixel format inside it) and then the pixel
 // data, largest mip level first. All fields are little-endian 32-bit words. Block-compressed data is a grid
 // of 4x4 pixel blocks, row by row; uncompressed data is rows of whole pixels, top row first, each row exactly
-// width pixels long.
+// width pixels long: pixels described by bit masks, or of 16-bit or float channels named by the number of
+// their format in the FourCC field.
 #include "dds_reader.h"
 
 #include <algorithm>
@@ -327,6 +328,86 @@ bool DecodeUncompressed(const Header& header, PixelKind kind, int width, int hei
   return true;
 }
 
+// ---- Pixels of 16-bit and float channels ----
+
+// The formats whose number a DDS writes in place of a FourCC: 16-bit unsigned normalised channels, and
+// 16-bit and 32-bit float channels. Each is decoded to 8 bits a channel, its values clamped to 0 to 1 (a
+// NaN to 0); a channel the format lacks reads as 1, as Direct3D 9 samples such a texture.
+struct WideFormat {
+  uint32_t code;
+  int channels;      // R, then G, B, A, in that order in each pixel
+  int channelBytes;  // 2 or 4
+  bool isFloat;
+};
+
+constexpr WideFormat kWideFormats[] = {
+    {36, 4, 2, false},  // A16B16G16R16
+    {111, 1, 2, true},  // R16F
+    {112, 2, 2, true},  // G16R16F
+    {113, 4, 2, true},  // A16B16G16R16F
+    {114, 1, 4, true},  // R32F
+    {115, 2, 4, true},  // G32R32F
+    {116, 4, 4, true},  // A32B32G32R32F
+};
+
+float HalfToFloat(uint16_t half) {
+  const uint32_t sign = static_cast<uint32_t>(half & 0x8000) << 16;
+  const uint32_t exponent = (half >> 10) & 0x1F;
+  const uint32_t mantissa = half & 0x3FF;
+  if (exponent == 0) {
+    const float magnitude = static_cast<float>(mantissa) * 0x1p-24f;  // zero or subnormal
+    return sign != 0 ? -magnitude : magnitude;
+  }
+  if (exponent == 31) {
+    return std::bit_cast<float>(sign | 0x7F800000u | (mantissa << 13));  // an infinity or a NaN
+  }
+  return std::bit_cast<float>(sign | ((exponent + 112) << 23) | (mantissa << 13));
+}
+
+uint8_t ToByte(float value) {
+  if (!(value > 0.0f)) {
+    return 0;  // zero, below, or NaN
+  }
+  if (value >= 1.0f) {
+    return 255;
+  }
+  return static_cast<uint8_t>(value * 255.0f + 0.5f);
+}
+
+bool DecodeWide(const WideFormat& format, int width, int height, const uint8_t* data, size_t dataSize,
+                Image& out, std::string& problem) {
+  const size_t pixelBytes = static_cast<size_t>(format.channels) * static_cast<size_t>(format.channelBytes);
+  const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+  if (dataSize / rowBytes < static_cast<size_t>(height)) {
+    problem = "DDS data ends after " + std::to_string(dataSize / rowBytes) + " of " + std::to_string(height) +
+              " rows";
+    return false;
+  }
+  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(pixelCount * 4);
+  for (size_t i = 0; i < pixelCount; ++i) {
+    const uint8_t* source = data + i * pixelBytes;
+    uint8_t* target = &out.rgba[i * 4];
+    for (int c = 0; c < 4; ++c) {
+      if (c >= format.channels) {
+        target[c] = 255;
+        continue;
+      }
+      const uint8_t* at = source + static_cast<size_t>(c) * static_cast<size_t>(format.channelBytes);
+      if (format.channelBytes == 4) {
+        target[c] = ToByte(std::bit_cast<float>(ReadU32(at)));
+      } else if (format.isFloat) {
+        target[c] = ToByte(HalfToFloat(ReadU16(at)));
+      } else {
+        target[c] = static_cast<uint8_t>((uint32_t{ReadU16(at)} * 255 + 32767) / 65535);
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IsDds(const uint8_t* bytes, size_t size) {
@@ -379,6 +460,11 @@ bool DecodeDds(const uint8_t* bytes, size_t size, Image& out, std::string& probl
     }
     if (header.fourCc == FourCc("DXT5")) {
       return DecodeBlocks(BlockFormat::kDxt5, width, height, data, dataSize, out, problem);
+    }
+    for (const WideFormat& format : kWideFormats) {
+      if (header.fourCc == format.code) {
+        return DecodeWide(format, width, height, data, dataSize, out, problem);
+      }
     }
     if (header.fourCc == FourCc("DX10")) {
       problem = "DDS files with the DX10 extended header are not supported";

@@ -1,5 +1,6 @@
-// The DDS reader behind DecodeImage: block-compressed DXT1, DXT3 and DXT5 and uncompressed pixels described
-// by channel bit masks, largest mip level only.
+// The DDS reader behind DecodeImage: block-compressed DXT1, DXT3 and DXT5, uncompressed pixels described by
+// channel bit masks, and pixels of 16-bit and float channels (A16B16G16R16, R16F, G16R16F, A16B16G16R16F,
+// R32F, G32R32F, A32B32G32R32F) brought to 8 bits; the largest mip level only.
 #pragma once
 
 #include <cstddef>

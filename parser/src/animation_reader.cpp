@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "animation_tracks.h"
@@ -297,19 +298,29 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
     return true;
   };
   bool more = keysAhead == 0 || separator(keysAhead - 1);
+  // Every path reads a time by KeyTimeOfText's rule. The exact reading keeps the times only when all are
+  // whole; the extended reading keeps every key at its time rounded to the nearest tick, with a note.
+  const auto keyTime = [&](const KeyTime& given, SourcePosition position, std::string_view written) {
+    timesWhole = timesWhole && given.whole;
+    if (track == nullptr) {
+      return timesWhole ? given.ticks : 0;  // the times are dropped at the end of the list
+    }
+    if (given.rounded) {
+      NoteExtension(parser, Extension::KeyTimes, position, 1, 0, 0, Phrase("{} to {}", written, given.ticks));
+    }
+    return given.ticks;
+  };
   for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
     NumberAndMark ahead;
     if (PeekNumberAndMark(parser, ';', ahead)) {
       TakeNumberAndMark(parser, ahead);
-      timesWhole = timesWhole && WholeTime(ahead.number, ahead.length, time);
+      time = keyTime(KeyTimeOfText(ahead.number, ahead.length), ahead.numberPosition,
+                     std::string_view(ahead.number, static_cast<size_t>(ahead.length)));
     } else {
       const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key {} (a number)", i);
-      if (track != nullptr) {
-        time = IntegerOf(written);
-      } else {
-        timesWhole = timesWhole && WholeTime(written.text, written.length, time);
-      }
+      time = keyTime(KeyTimeOfToken(written), written.position,
+                     std::string_view(written.text, static_cast<size_t>(written.length)));
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key {}", i);
     }
     int32_t written;

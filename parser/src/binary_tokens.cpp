@@ -53,15 +53,16 @@ const stXToken* SetToken(stXParser& parser, TokenKind kind, const BinaryValue& v
   return &token;
 }
 
-// A NAME or a STRING: its bytes must fit the word buffer and hold no control byte but TAB, CR and LF, which
-// is what a name or a quoted string of the extended text reading may hold.
+// A NAME or a STRING: it must hold no control byte but TAB, CR and LF, which is what a name or a quoted
+// string of the extended text reading may hold; a NAME must fit the word buffer, a STRING of any length is
+// kept whole, as in the text.
 const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
   const bool isString = value.kind == BinaryValueKind::String;
   const char* what = isString ? "STRING" : "NAME";
-  if (value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
+  if (!isString && value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
     FailAt(parser, BinaryPosition(value.offset),
-           Phrase("{} of {} bytes; a {} may hold at most {} characters", what, value.text.size(),
-                  isString ? "string" : "name", kMaxTokenLength));
+           Phrase("{} of {} bytes; a name may hold at most {} characters", what, value.text.size(),
+                  kMaxTokenLength));
   }
   bool wide = false;
   for (size_t i = 0; i < value.text.size(); ++i) {
@@ -74,10 +75,18 @@ const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
     }
     wide = wide || !kFileSet.Contains(c);
   }
-  std::memcpy(parser.wordBuffer, value.text.data(), value.text.size());
   if (wide) {
     NoteExtension(parser, Extension::WideText, BinaryPosition(value.offset));
   }
+  if (value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
+    NoteExtension(parser, Extension::LiftedLimits, BinaryPosition(value.offset));
+    parser.longText.assign(value.text.data(), value.text.size());
+    const stXToken* token = SetToken(parser, TOKEN_NAME, value, 0);
+    parser.token.text = parser.longText.c_str();
+    parser.token.length = static_cast<int32_t>(value.text.size());
+    return token;
+  }
+  std::memcpy(parser.wordBuffer, value.text.data(), value.text.size());
   return SetToken(parser, TOKEN_NAME, value, static_cast<int32_t>(value.text.size()));
 }
 

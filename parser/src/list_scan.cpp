@@ -1,6 +1,8 @@
 #include "list_scan.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -120,9 +122,12 @@ void ReadItems(const char* text, const ListForm& form, int32_t from, int32_t sto
       } else {
         int32_t value;
         if (field.kind == ListField::kWholeTime) {
-          if (!WholeTime(number, end - start, value)) {
+          // Only whole times are read ahead; the parser reads the others by the same rule, and notes them.
+          const KeyTime time = KeyTimeOfText(number, end - start);
+          if (!time.whole) {
             return;
           }
+          value = time.ticks;
         } else {
           value = ParseInteger(number, length);
           if (field.ranged && !(value >= field.least && value < field.bound)) {
@@ -305,7 +310,7 @@ std::shared_ptr<MatrixTable> ReadMatrices(const stXParser& parser) {
 }  // namespace
 
 bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
-  if (parser.binary != nullptr) {
+  if (parser.binary != nullptr || !parser.lookAhead) {
     return false;
   }
   if (parser.matrixTable == nullptr) {
@@ -340,6 +345,9 @@ void SetListReading(const ListReading& settings) {
   Settings() = settings;
 }
 
+namespace {
+
+// A key time written as a whole number within the 32-bit range.
 bool WholeTime(const char* text, int32_t length, int32_t& time) {
   int32_t i = text[0] == '-' ? 1 : 0;
   if (i == length || length - i > 10) {
@@ -358,6 +366,58 @@ bool WholeTime(const char* text, int32_t length, int32_t& time) {
   }
   time = static_cast<int32_t>(value);
   return true;
+}
+
+KeyTime KeyTimeOfValue(double value) {
+  KeyTime time;
+  if (std::isnan(value)) {
+    return time;
+  }
+  constexpr double kDwordEnd = 4294967296.0;
+  constexpr double kSignedEnd = 2147483648.0;
+  const double whole = std::round(value);
+  time.rounded = whole != value;
+  if (whole >= kSignedEnd && whole < kDwordEnd) {
+    time.ticks = static_cast<int32_t>(static_cast<uint32_t>(whole));  // the DWORD's bits
+  } else {
+    time.ticks = static_cast<int32_t>(std::clamp(whole, -kSignedEnd, kSignedEnd - 1.0));
+  }
+  return time;
+}
+
+}  // namespace
+
+KeyTime KeyTimeOfText(const char* text, int32_t length) {
+  KeyTime time;
+  if (WholeTime(text, length, time.ticks)) {
+    time.whole = true;
+    return time;
+  }
+  // The number's value as a decimal text reads (an exponent and a leading '+' in the extended reading).
+  const char* begin = text + (length > 0 && text[0] == '+' ? 1 : 0);
+  const char* end = text + length;
+  double value = 0.0;
+  const auto result = std::from_chars(begin, end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = ParseDecimal(begin, static_cast<size_t>(end - begin));  // an infinity, or a zero
+  } else if (result.ec != std::errc{}) {
+    value = 0.0;
+  }
+  return KeyTimeOfValue(value);
+}
+
+KeyTime KeyTimeOfToken(const stXToken& token) {
+  if (token.binaryToken == BinaryTokenKind::None) {
+    return KeyTimeOfText(token.text, token.length);
+  }
+  if (!token.binaryFloat) {
+    // A DWORD of the stream: its bits, as for the text's whole times (the exact reading reads no binary).
+    KeyTime time;
+    time.ticks = static_cast<int32_t>(token.binaryInteger);
+    time.whole = true;
+    return time;
+  }
+  return KeyTimeOfValue(token.binaryDecimal);
 }
 
 int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,

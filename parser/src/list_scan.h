@@ -19,7 +19,7 @@ struct ListField {
   enum Kind : uint8_t {
     kDecimal,    // converted by ParseDecimal
     kInteger,    // converted by ParseInteger
-    kWholeTime,  // an animation key's time, a whole number in the 32-bit range (WholeTime)
+    kWholeTime,  // an animation key's time, read ahead when it is whole (KeyTimeOfText)
     kMark,       // the mark alone
   };
   Kind kind = kDecimal;
@@ -121,7 +121,17 @@ struct MatrixTable {
 // first call reads ahead every matrix of the rest of a large text on several threads.
 bool TakeMatrixAhead(stXParser& parser, float (&values)[16]);
 
-// A key time written as a whole number within the 32-bit range, as the exact reading keeps it.
-bool WholeTime(const char* text, int32_t length, int32_t& time);
+// An animation key's time, read by the one rule every path of a key list follows (read ahead, looked ahead
+// and token by token, text and binary). The format declares the time a DWORD; it is kept as the signed
+// 32-bit number of its bits, so -1 written in text and the DWORD 0xFFFFFFFF of a binary stream are the same
+// time, -1, and a text time from 2147483648 to 4294967295 reads as that DWORD does. Another number is
+// rounded to the nearest tick (halves away from zero) and held within the 32-bit range.
+struct KeyTime {
+  int32_t ticks = 0;
+  bool whole = false;    // a whole number in the 32-bit signed range: the times the exact reading keeps
+  bool rounded = false;  // it had a fraction, which was rounded away
+};
+KeyTime KeyTimeOfText(const char* text, int32_t length);
+KeyTime KeyTimeOfToken(const stXToken& token);
 
 }  // namespace quelvar

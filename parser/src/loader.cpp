@@ -15,6 +15,7 @@
 #include "binary_tokens.h"
 #include "file_signature.h"
 #include "parser/binary_stream.h"
+#include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "prepare/face_ordering.h"
@@ -308,7 +309,7 @@ bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, Lo
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
-  TextureDirectory directory(TextureDirectoryOf(path));
+  TextureDirectory directory(TextureDirectoryOf(path), !file->extendedReading);
   const std::vector<TextureOutcome> outcomes =
       LoadMaterialTextures(file->firstMaterial, file->device, directory);
   size_t i = 0;
@@ -416,6 +417,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
+  parser.lookAhead = CurrentListReading().lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;

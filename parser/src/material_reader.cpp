@@ -27,19 +27,40 @@ constexpr int32_t kMaterialNumberLimit = 100;
 constexpr int32_t kMaterialEntryBytes = 3;  // "{a}"
 constexpr int32_t kFaceIndexBytes = 2;
 
-void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour,
-                         bool checkRange) {
+// Reads a colour's components. With `checkRange` each must lie between 0 and 1: the exact reading refuses
+// one outside, the extended reading clamps it into the range (one that is not a number becomes 1) and says
+// so in one warning for the colour, naming the first.
+void ReadColorComponents(stXParser& parser, float* components, int count, const char* colour, bool checkRange,
+                         const char* material = "") {
   static const char* const kNames[4] = {"red", "green", "blue", "alpha"};
+  int clamped = 0;
+  std::string first;
+  SourcePosition firstPosition;
   for (int c = 0; c < count; ++c) {
-    const float value = ExpectDecimal(parser, "a number for the {} of the {}", kNames[c], colour);
+    float value = ExpectDecimal(parser, "a number for the {} of the {}", kNames[c], colour);
     if (checkRange && !(value >= 0.0f && value <= 1.0f)) {
-      FailHere(parser, Phrase("the {} of the {} is {}; it must lie between 0 and 1", kNames[c], colour,
-                              parser.token.text));
+      if (!parser.options.extended) {
+        FailHere(parser,
+                 Phrase("the {} of the {} is {}; it must lie between 0 and 1", kNames[c], colour,
+                        parser.token.text),
+                 Refusal::ExtendedReads);
+      }
+      const float within = value < 0.0f ? 0.0f : 1.0f;
+      if (clamped++ == 0) {
+        first = Phrase("the {} is {}, taken as {}", kNames[c], parser.token.text, within);
+        firstPosition = parser.token.position;
+      }
+      value = within;
     }
     if (components != nullptr) {
       components[c] = value;
     }
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} of the {}", kNames[c], colour);
+  }
+  if (clamped > 0) {
+    WarnAt(parser, firstPosition,
+           Phrase("the {} of material '{}' has {} components outside 0 to 1, clamped into it: {}", colour,
+                  material, clamped, first));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the {} (its values end with ';;')", colour);
 }
@@ -110,6 +131,7 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
 void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   ExpectNamelessOpen(parser, "MeshMaterialList");
   const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
+  const SourcePosition materialCountPosition = parser.token.position;
   CheckCount(parser, materialCount,
              {"material count", 1, kMaxListMaterials, "a material list declares", "materials"}, 1,
              kMaterialEntryBytes);
@@ -172,6 +194,27 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     }
     ++given;
   }
+  if (!endedEarly && parser.options.extended && PeekMark(parser) != '}') {
+    // More materials than the list declares: exporters count some of them only. All are read, and the
+    // count is what is there.
+    for (int32_t slot = materialCount;; ++slot) {
+      const stXMaterial* entry = ReadListEntry(parser, slot, materialCount);
+      if (entry == nullptr) {
+        endedEarly = true;  // the '}' that closes the list has been read
+        break;
+      }
+      if (slot < numberLimit) {
+        slotIndex[static_cast<size_t>(slot)] = entry->index;
+      }
+      ++given;
+    }
+    if (given > materialCount) {
+      WarnAt(parser, materialCountPosition,
+             Phrase("the material list declares {} materials but holds {}; all {} are read", materialCount,
+                    given, given));
+      list->numMaterials = given;
+    }
+  }
   for (int32_t k = 0; k < indexCount; ++k) {
     const int32_t number = numbers[static_cast<size_t>(k)];
     if (slotIndex[static_cast<size_t>(number)] < 0) {
@@ -216,8 +259,16 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
     }
   }
   if (!endedEarly) {
-    Expect(parser, TOKEN_CLOSE_BRACE, "'}}' to close 'MeshMaterialList' after its {} materials",
-           materialCount);
+    const stXToken* token = NextToken(parser);
+    if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
+      // Another material where the list should end: the extended reading reads it too.
+      const bool entry = token != nullptr &&
+                         (token->kind == TOKEN_OPEN_BRACE ||
+                          (token->kind == TOKEN_NAME && EqualIgnoringAsciiCase(token->text, "Material")));
+      FailExpected(parser, token,
+                   Phrase("'}}' to close 'MeshMaterialList' after its {} materials", materialCount),
+                   entry ? Refusal::ExtendedReads : Refusal::Plain);
+    }
   }
 }
 
@@ -250,7 +301,7 @@ void ParseMaterial(stXParser& parser, stXMaterial* material) {
     FailExpected(parser, token, "a material name or '{' after 'Material'", RefusalOfName(parser, token));
   }
   float faceColor[4];
-  ReadColorComponents(parser, faceColor, 4, "face colour", true);
+  ReadColorComponents(parser, faceColor, 4, "face colour", true, material->name);
   material->faceColor = ColorValue{faceColor[0], faceColor[1], faceColor[2], faceColor[3]};
   material->power = ExpectDecimal(parser, "a number for the power of the material");
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the power of the material");
@@ -305,8 +356,15 @@ void ParseTextureFilename(stXParser& parser, stXBase* parent) {
                "\"{}\"",
                material->name, material->textureFileName));
   }
-  CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
-           "texture file name");
+  if (parser.options.extended && static_cast<size_t>(name.length) >= kNameLength) {
+    // Kept whole, and as much as the record's name holds.
+    std::memset(material->textureFileName, 0, sizeof material->textureFileName);
+    std::memcpy(material->textureFileName, name.text, sizeof material->textureFileName - 1);
+  } else {
+    CopyName(parser, material->textureFileName, sizeof material->textureFileName, kNameLength,
+             "texture file name");
+  }
+  material->wholeTextureFileName.assign(name.text, static_cast<size_t>(name.length));
   material->hasTexture = true;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the texture file name");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'TextureFilename'");

@@ -192,6 +192,7 @@ void ParseMesh(stXParser& parser, stXMesh* mesh) {
     if (parser.token.kind != TOKEN_CLOSE_BRACE) {
       FailExpected(parser, &parser.token, "'}' to close the mesh");
     }
+    ApplyDeclData(parser, mesh);
   } else if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
     FailExpected(parser, token, "a nested template or '}' after the face list of the mesh");
   }

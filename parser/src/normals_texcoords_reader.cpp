@@ -3,6 +3,7 @@
 // values need only be finite.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "list_scan.h"
@@ -79,20 +80,44 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   if (normalsAhead > 0) {
     normalSeparator(normalsAhead - 1);
   }
+  // Extended reading: a normal with a component that is not finite is replaced by (0, 0, 0), which marks it
+  // as not given (the drawing's averages leave it out), and the mesh is read; one warning names the first.
+  int32_t notFinite = 0;
+  std::string firstNotFinite;
+  SourcePosition firstNotFinitePosition;
   for (int32_t i = normalsAhead; i < normalCount; ++i) {
-    ReadTriple(parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
-               [&](const char* axis, float value) {
-                 if (!inRange(value) && !LiftValueLimit(parser, value)) {
-                   FailHere(
-                       parser,
-                       Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
-                              axis, i, parser.token.text, kNormalLowest, kNormalHighest),
-                       std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
-                 }
-               });
+    bool replaced = false;
+    ReadTriple(
+        parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
+        [&](const char* axis, float value) {
+          if (parser.options.extended && !std::isfinite(value)) {
+            if (!replaced && notFinite == 0) {
+              firstNotFinite = Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
+              firstNotFinitePosition = parser.token.position;
+            }
+            replaced = true;
+            return;
+          }
+          if (!inRange(value) && !LiftValueLimit(parser, value)) {
+            FailHere(parser,
+                     Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                            axis, i, parser.token.text, kNormalLowest, kNormalHighest),
+                     Refusal::ExtendedReads);  // a value past the range or not finite: read, or replaced
+          }
+        });
+    if (replaced) {
+      normals[static_cast<size_t>(i)] = Vector3{};
+      ++notFinite;
+    }
     if (i + 1 < normalCount) {
       normalSeparator(i);
     }
+  }
+  if (notFinite > 0) {
+    WarnAt(parser, firstNotFinitePosition,
+           Phrase("{} normals have a component that is not finite ({}); each is replaced by (0, 0, 0), which "
+                  "marks it as not given",
+                  notFinite, firstNotFinite));
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares {} normals)",
              normalCount);

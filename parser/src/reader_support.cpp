@@ -11,6 +11,10 @@
 
 namespace quelvar {
 
+namespace {
+constexpr CharacterSet kDelimiterSet(kDelimiters);
+}  // namespace
+
 void FailAt(stXParser& parser, SourcePosition position, std::string message, Refusal refusal) {
   parser.report->Add(Severity::Error, position, std::move(message));
   if (refusal == Refusal::ExtendedReads && !parser.options.extended) {
@@ -37,7 +41,17 @@ Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool betwe
 }
 
 Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found) {
-  if (parser.options.extended || parser.binary != nullptr || found == nullptr || expected != TOKEN_NUMBER) {
+  if (parser.options.extended || parser.binary != nullptr || found == nullptr) {
+    return Refusal::Plain;
+  }
+  if (found->kind == TOKEN_COLON && found->position.line == parser.line) {
+    // The column counts from 1: the byte before the ':' is at column - 2 of the line.
+    const int32_t before = parser.lineStart + found->position.column - 2;
+    if (before >= parser.lineStart && !kDelimiterSet.Contains(parser.text[before])) {
+      return Refusal::ExtendedReads;
+    }
+  }
+  if (expected != TOKEN_NUMBER) {
     return Refusal::Plain;
   }
   return found->kind == TOKEN_NAME && !found->quoted && IsExponentFormNumber(found->text, found->length)
@@ -216,12 +230,13 @@ float DecimalOf(const stXToken& token) {
 }
 
 void NoteExtension(stXParser& parser, Extension kind, SourcePosition position, int64_t count, int64_t extra,
-                   int32_t size) {
+                   int32_t size, std::string_view detail) {
   ExtensionUse& use = parser.extensions[static_cast<int>(kind)];
   if (use.count == 0) {
     use.first = position;
     use.least = size;
     use.most = size;
+    use.detail = detail;
   }
   use.count += count;
   use.extra += extra;
@@ -233,9 +248,9 @@ namespace {
 
 const char* ExtensionKindName(Extension kind) {
   static const char* const kNames[kExtensionCount] = {
-      "polygons",           "number-forms",  "wide-text",       "hash-comments",
-      "numbers-as-names",   "separators",    "template-names",  "animation-tracks",
-      "one-material-index", "lifted-limits", "ticks-per-second"};
+      "polygons",         "number-forms",   "wide-text",        "hash-comments",      "numbers-as-names",
+      "separators",       "template-names", "animation-tracks", "one-material-index", "lifted-limits",
+      "ticks-per-second", "key-times",      "vertex-colors",    "decl-data",          "colons-in-names"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -275,6 +290,16 @@ std::string ExtensionMessage(Extension kind, const ExtensionUse& use) {
       return Phrase("{} counts, indexes or values lay beyond the format's fixed limits and were read", count);
     case Extension::TicksPerSecond:
       return Phrase("'AnimTicksPerSecond' was read: {} ticks a second", extra);
+    case Extension::KeyTimes:
+      return Phrase("{} key times that are not whole numbers were rounded to the nearest tick, the first {}",
+                    count, use.detail);
+    case Extension::VertexColors:
+      return Phrase("{} 'MeshVertexColors' were read: {} vertex colours", count, extra);
+    case Extension::DeclData:
+      return Phrase("{} 'DeclData' were read: {}", count, use.detail);
+    case Extension::ColonsInNames:
+      return Phrase("{} words held a ':', which the exact reading reads as a mark, and were read whole",
+                    count);
   }
   return "";
 }
@@ -329,13 +354,20 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
     NoteExtension(parser, Extension::Separators, token.position);
   }
   if (between) {
-    const char next = PeekMark(parser);
-    if (next == ';' || next == ',') {
-      NextToken(parser);
-      NoteExtension(parser, Extension::Separators, parser.token.position);
-    }
+    TakeDoubledSeparator(parser);
   }
   return true;
+}
+
+void TakeDoubledSeparator(stXParser& parser) {
+  if (!parser.options.extended || parser.binary != nullptr) {
+    return;
+  }
+  const char next = PeekMark(parser);
+  if (next == ';' || next == ',') {
+    NextToken(parser);
+    NoteExtension(parser, Extension::Separators, parser.token.position);
+  }
 }
 
 bool SeparatorLeftOut(stXParser& parser) {

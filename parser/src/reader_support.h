@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "binary_tokens.h"
@@ -37,7 +38,8 @@ enum class Refusal { Plain, ExtendedReads };
 Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between);
 
 // Exact reading: whether `found`, read where a token of kind `expected` belongs, is a number in exponent form
-// where a number belongs, which the extended reading reads.
+// where a number belongs, which the extended reading reads; or, whatever `expected`, a ':' written against
+// the word before it, which the extended reading reads as part of that word ("sdef:arm").
 Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found);
 
 void WarnAt(stXParser& parser, SourcePosition position, std::string message);
@@ -63,9 +65,10 @@ std::string Phrase(fmt::format_string<Args...> format, Args&&... args) {
   return fmt::format(format, std::forward<Args>(args)...);
 }
 
-// Records a use of an extension of the extended reading, for its note.
+// Records a use of an extension of the extended reading, for its note; `detail` is kept from the first use,
+// for the notes that name it.
 void NoteExtension(stXParser& parser, Extension kind, SourcePosition position, int64_t count = 1,
-                   int64_t extra = 0, int32_t size = 0);
+                   int64_t extra = 0, int32_t size = 0, std::string_view detail = {});
 
 // Adds one note for each kind of extension used, in the order of their first use.
 void ReportExtensions(stXParser& parser);
@@ -78,6 +81,11 @@ std::string DescribeRefusedCharacter(unsigned char c);
 // the first is read too ("u;v;;," or "3;0;1;2;;,"). The lists are counted, so this cannot change which
 // numbers are read. Each departure counts for the note.
 bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between);
+
+// Extended reading of a text: a second ';' or ',' right after the one read between two items of a list is
+// read too, as AcceptSeparator reads it; the fast paths that take an item with its mark call it between
+// items.
+void TakeDoubledSeparator(stXParser& parser);
 
 // Extended reading: true when the mark between two items of a list is left out, the next item's number
 // following at once ("u;v;" pairs without a ','), counted for the note; the parser is left as it is.
@@ -284,11 +292,17 @@ bool TakeNumberThen(stXParser& parser, TokenKind mark);
 template <typename Store>
 void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Store store,
                      int32_t from = 0) {
+  if (from > 0) {
+    TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
+  }
   for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     float value;
     if (TakeDecimalThen(parser, mark, value)) {
       store(i, value);
+      if (i + 1 < count) {
+        TakeDoubledSeparator(parser);
+      }
       continue;
     }
     // Stored before the mark is checked, so a list that fails at a mark keeps the numbers before it.
@@ -303,12 +317,18 @@ void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_
 template <typename Accept, typename Refuse, typename Store>
 void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Accept accept,
                      Refuse refuse, Store store, int32_t from = 0) {
+  if (from > 0) {
+    TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
+  }
   for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     int32_t value;
     SourcePosition position;
     if (TakeIntegerThen(parser, mark, value, accept, &position)) {
       store(i, value, position);
+      if (i + 1 < count) {
+        TakeDoubledSeparator(parser);
+      }
       continue;
     }
     const stXToken& token = ExpectListNumber(parser, item, i);

@@ -1,5 +1,6 @@
 #include "scene_validation.h"
 
+#include <cmath>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -154,7 +155,29 @@ class Validation {
     const std::string refusal = RefusalOf(frame, mesh);
     if (!refusal.empty()) {
       Warn(&mesh, MeshName(frame, mesh) + " will not be drawn: " + refusal);
+      return;
     }
+    // The drawing leaves out the faces that use a vertex whose position is not finite.
+    const auto isFinite = [](const Vector3& p) {
+      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    int32_t firstVertex = -1;
+    for (int32_t v = 0; v < mesh.numVertices && firstVertex < 0; ++v) {
+      firstVertex = isFinite(mesh.vertices[v]) ? -1 : v;
+    }
+    if (firstVertex < 0) {
+      return;
+    }
+    int32_t leftOut = 0;
+    for (int32_t k = 0; k < mesh.numFaces; ++k) {
+      const int32_t* corners = mesh.faces[k].vertexIndex;
+      const bool finite = isFinite(mesh.vertices[corners[0]]) && isFinite(mesh.vertices[corners[1]]) &&
+                          isFinite(mesh.vertices[corners[2]]);
+      leftOut += finite ? 0 : 1;
+    }
+    Warn(&mesh, "vertex " + std::to_string(firstVertex) + " of " + MeshName(frame, mesh) +
+                    " has a position that is not finite; the " + std::to_string(leftOut) +
+                    " faces that use such vertices are left out of the drawing");
   }
 
   void CheckTransparency() {

@@ -211,10 +211,23 @@ const TemplateEntry* FindTemplate(const char* keyword) {
 
 void DispatchTemplate(stXParser& parser, stXBase* parent) {
   const TemplateEntry* entry = FindTemplate(parser.token.text);
-  if (entry == nullptr && parser.options.extended && parent->GetTypeId() == kTypeIdFile &&
-      EqualIgnoringAsciiCase(parser.token.text, "AnimTicksPerSecond")) {
-    ParseAnimTicksPerSecond(parser, parent);
-    return;
+  if (parser.options.extended) {
+    // Templates the extended reading reads and the exact reading skips.
+    if (entry == nullptr && parent->GetTypeId() == kTypeIdFile &&
+        EqualIgnoringAsciiCase(parser.token.text, "AnimTicksPerSecond")) {
+      ParseAnimTicksPerSecond(parser, parent);
+      return;
+    }
+    // Inside a mesh; elsewhere they are skipped with a warning, as the exact reading skips them.
+    const bool inMesh = parent->GetTypeId() == kTypeIdMesh;
+    if (inMesh && entry != nullptr && entry->id == TemplateId::MeshVertexColors) {
+      ParseMeshVertexColors(parser, parent);
+      return;
+    }
+    if (inMesh && entry == nullptr && EqualIgnoringAsciiCase(parser.token.text, "DeclData")) {
+      ParseDeclData(parser, parent);
+      return;
+    }
   }
   if (entry == nullptr || entry->read == nullptr) {
     SkipUnreadTemplate(parser, entry == nullptr ? TemplateId::Unknown : entry->id);

@@ -24,6 +24,11 @@ void ParseFrameTransformMatrix(stXParser& parser, stXBase* parent);
 void ParseMesh(stXParser& parser, stXMesh* mesh);
 void ParseMeshNormals(stXParser& parser, stXBase* parent);
 void ParseMeshTextureCoords(stXParser& parser, stXBase* parent);
+// Extended reading: a colour for each vertex, and DeclData's packed vertex elements, which ApplyDeclData
+// gives to the mesh when its body has ended, filling what its other templates did not give.
+void ParseMeshVertexColors(stXParser& parser, stXBase* parent);
+void ParseDeclData(stXParser& parser, stXBase* parent);
+void ApplyDeclData(stXParser& parser, stXMesh* mesh);
 
 // Materials. AddAndParseMaterial appends a new material to the file's list and reads it from the current
 // token, the keyword "Material"; it is used for top-level materials and for those inside a material list.

@@ -12,8 +12,9 @@ constexpr CharacterSet kDelimiterSet(kDelimiters);
 constexpr CharacterSet kNumberSet(kNumberCharacters);
 constexpr CharacterSet kMarkSet(kMarks);
 constexpr CharacterSet kFileSet(kFileCharacters);
-// The extended reading ends words at a '#' too: it starts a comment.
-constexpr CharacterSet kExtendedDelimiterSet("{},;: \r\n\t#");
+// The extended reading ends words at a '#' too, which starts a comment, and not at a ':', which names hold
+// ("sdef:arm", as Japanese exporters write them).
+constexpr CharacterSet kExtendedDelimiterSet("{},; \r\n\t#");
 
 // Bytes the extended reading takes inside comments and quoted strings.
 bool IsTextByte(char c) {
@@ -88,7 +89,9 @@ const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position,
   return &token;
 }
 
-// A word of the extended reading from `at`: it may hold bytes from 0x80 up, and a '+' in a number.
+// A word of the extended reading from `at`: it may hold every printable byte but the delimiters (a ':'
+// included) and bytes from 0x80 up, and a '+' in a number. A '+' elsewhere in a word that starts as a number
+// does is refused, as the slip it most likely is.
 const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at) {
   const char* text = parser.text;
   int32_t pos = at;
@@ -96,14 +99,18 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
   bool isNumber = true;
   bool wide = false;
   int32_t plusAt = -1;
+  bool colon = false;
   while (!kExtendedDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
     const char c = text[pos];
     if (c == '+') {
       plusAt = plusAt < 0 ? pos : plusAt;
-    } else if (IsWideByte(c)) {
+    }
+    colon = colon || c == ':';
+    if (IsWideByte(c) || (c != '+' && !kFileSet.Contains(c))) {
+      if (!IsTextByte(c) || c == '\x7F') {
+        RefuseByte(parser, pos);
+      }
       wide = true;
-    } else if (!kFileSet.Contains(c)) {
-      RefuseByte(parser, pos);
     }
     if (length == kMaxTokenLength) {
       FailAt(parser, start,
@@ -118,12 +125,15 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
     isNumber = true;
     exponentForm = true;
     NoteExtension(parser, Extension::NumberForms, start);
-  } else if (plusAt >= 0) {
+  } else if (plusAt >= 0 && (kNumberSet.Contains(text[at]) || text[at] == '+')) {
     FailAt(parser, SourcePosition{start.line, start.column + (plusAt - at)},
            "character '+' (0x2B) may stand only at the start of a number or of its exponent");
   }
   if (wide) {
     NoteExtension(parser, Extension::WideText, start);
+  }
+  if (colon) {
+    NoteExtension(parser, Extension::ColonsInNames, start);
   }
   const stXToken* token = Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
   parser.token.exponentForm = exponentForm;
@@ -168,8 +178,10 @@ bool IsExponentFormNumber(const char* text, int32_t length) {
 }
 
 bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
-  if (parser.binary != nullptr) {
-    return false;  // a binary stream has no text to look ahead in; its fast paths are in reader_support.h
+  if (parser.binary != nullptr || !parser.lookAhead) {
+    // A binary stream has no text to look ahead in (its fast paths are in reader_support.h); without the
+    // look-ahead the caller reads the two tokens one by one.
+    return false;
   }
   // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
   // every scan below stops at it. In well-formed data the number follows its mark at once or after a line end
@@ -188,8 +200,10 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   while (kNumberSet.Contains(text[end])) {
     ++end;
   }
-  // A word goes on up to a delimiter: any other character would make it a name.
-  if ((!kDelimiterSet.Contains(text[end]) && text[end] != '\0') || end - start > kMaxTokenLength) {
+  // A word goes on up to a delimiter: any other character would make it a name. In the extended reading a
+  // ':' does not end a word either.
+  if ((!kDelimiterSet.Contains(text[end]) && text[end] != '\0') || end - start > kMaxTokenLength ||
+      (text[end] == ':' && parser.options.extended)) {
     return false;
   }
   ahead.number = text + start;
@@ -272,6 +286,7 @@ const stXToken* NextToken(stXParser& parser) {
         // No escapes: the string ends at the next double quote, or runs to the end of the input.
         int32_t length = 0;
         bool wide = false;
+        bool isLong = false;
         while (text[pos] != '"' && text[pos] != '\0') {
           if (parser.options.extended) {
             if (!IsTextByte(text[pos])) {
@@ -279,14 +294,27 @@ const stXToken* NextToken(stXParser& parser) {
             }
             wide = wide || !kFileSet.Contains(text[pos]);
           }
-          if (length == kMaxTokenLength) {
-            FailAt(
-                parser, start,
-                Phrase("a quoted string may hold at most {} characters; this one is longer (is its closing "
-                       "'\"' missing?)",
-                       kMaxTokenLength));
+          if (length == kMaxTokenLength && !isLong) {
+            if (!parser.options.extended) {
+              // The extended reading reads a long string whole, unless it runs to the end of the text.
+              const bool closed = std::memchr(text + pos, '"', static_cast<size_t>(size - pos)) != nullptr;
+              FailAt(parser, start,
+                     Phrase("a quoted string may hold at most {} characters; this one is longer (is its "
+                            "closing '\"' missing?)",
+                            kMaxTokenLength),
+                     closed ? Refusal::ExtendedReads : Refusal::Plain);
+            }
+            // The extended reading keeps a string whole, however long (a texture's absolute path).
+            parser.longText.assign(parser.wordBuffer, static_cast<size_t>(length));
+            isLong = true;
+            NoteExtension(parser, Extension::LiftedLimits, start);
           }
-          parser.wordBuffer[length++] = text[pos];
+          if (isLong) {
+            parser.longText += text[pos];
+          } else {
+            parser.wordBuffer[length] = text[pos];
+          }
+          ++length;
           CountLineEnd(parser, pos);
           ++pos;
         }
@@ -295,6 +323,18 @@ const stXToken* NextToken(stXParser& parser) {
         }
         if (wide) {
           NoteExtension(parser, Extension::WideText, start);
+        }
+        if (isLong) {
+          if (text[pos - 1] != '"') {
+            // As the exact reading's limit would have: a long string that runs to the end is most likely one
+            // whose closing quote is missing.
+            FailAt(parser, start,
+                   "this quoted string runs to the end of the file (is its closing '\"' missing?)");
+          }
+          const stXToken* token = Text(parser, TOKEN_NAME, start, pos, 0, true);
+          parser.token.text = parser.longText.c_str();
+          parser.token.length = length;
+          return token;
         }
         return Text(parser, TOKEN_NAME, start, pos, length, true);
       }

@@ -1,9 +1,12 @@
 #include "prepare/texture_loading.h"
 
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "parallel_decoding.h"
 #include "platform/ascii_case.h"
@@ -16,6 +19,17 @@ namespace {
 bool IsRegularFile(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The outcome for the file found at `path`: an empty one is named as such, since no decoder can say more of
+// it than that it holds no image.
+TextureOutcome& Found(TextureOutcome& outcome, std::string path) {
+  outcome.path = std::move(path);
+  struct stat status {};
+  if (::stat(outcome.path.c_str(), &status) == 0 && status.st_size == 0) {
+    outcome.problem = "texture file \"" + outcome.path + "\" is empty (0 bytes)";
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -55,28 +69,68 @@ std::string TextureDirectory::FindIgnoringCase(const std::string& name) {
   return "";
 }
 
+std::string ShiftJisToUtf8(const std::string& name) {
+  if (std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return "";
+  }
+  const iconv_t converter = ::iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    return "";
+  }
+  // A character of code page 932 takes at most 3 bytes in UTF-8, and one of 2 bytes at most 3 too.
+  std::string converted(3 * name.size() + 1, '\0');
+  char* in = const_cast<char*>(name.data());
+  size_t inLeft = name.size();
+  char* out = converted.data();
+  size_t outLeft = converted.size();
+  const size_t result = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+  ::iconv_close(converter);
+  if (result == static_cast<size_t>(-1) || inLeft != 0) {
+    return "";
+  }
+  converted.resize(converted.size() - outLeft);
+  return converted;
+}
+
 TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory& directory) {
   TextureOutcome outcome;
   if (!material.hasTexture) {
     return outcome;
   }
   outcome.attempted = true;
-  const size_t nameLength = std::strlen(material.textureFileName);
-  outcome.path = directory.Path() + TextureBaseName(material.textureFileName);
-  if (nameLength >= kNameLength - 1 || directory.Path().size() + nameLength > kMaxTexturePathLength) {
+  const std::string written = WholeTextureFileName(material);
+  outcome.path = directory.Path() + TextureBaseName(written.c_str());
+  if (directory.LimitedPaths() && (written.size() >= kNameLength - 1 ||
+                                   directory.Path().size() + written.size() > kMaxTexturePathLength)) {
     outcome.problem = "the texture path \"" + outcome.path + "\" is too long (at most " +
                       std::to_string(kMaxTexturePathLength) + " characters)";
     return outcome;
   }
   if (IsRegularFile(outcome.path)) {
-    return outcome;
+    return Found(outcome, outcome.path);
   }
-  std::string other = directory.FindIgnoringCase(TextureBaseName(material.textureFileName));
-  const std::string fileName = TextureFileNameOnly(material.textureFileName);
-  if (other.empty() && fileName != TextureBaseName(material.textureFileName)) {
-    // A name written with forward slashes ("C:/Users/.../wood.jpg"): its file name alone, beside the model.
-    other = IsRegularFile(directory.Path() + fileName) ? directory.Path() + fileName
-                                                       : directory.FindIgnoringCase(fileName);
+  // The name as written, then its Shift_JIS reading: first exactly, then by the fallbacks.
+  std::vector<std::string> names{written};
+  if (std::string converted = ShiftJisToUtf8(written); !converted.empty() && converted != written) {
+    const std::string path = directory.Path() + TextureBaseName(converted.c_str());
+    if (IsRegularFile(path)) {
+      return Found(outcome, path);
+    }
+    names.push_back(std::move(converted));
+  }
+  std::string other;
+  for (const std::string& name : names) {
+    const std::string baseName = TextureBaseName(name.c_str());
+    other = directory.FindIgnoringCase(baseName);
+    const std::string fileName = TextureFileNameOnly(name.c_str());
+    if (other.empty() && fileName != baseName) {
+      // A name written with forward slashes ("C:/Users/.../wood.jpg"): its file name alone, beside the model.
+      other = IsRegularFile(directory.Path() + fileName) ? directory.Path() + fileName
+                                                         : directory.FindIgnoringCase(fileName);
+    }
+    if (!other.empty()) {
+      break;
+    }
   }
   if (other.empty()) {
     // Something that is there but is no file (a directory, a FIFO, a device) is named as such; it is never
@@ -87,8 +141,7 @@ TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory&
         "texture file \"" + outcome.path + (exists ? "\" is not a regular file" : "\" not found");
     return outcome;
   }
-  outcome.path = other;
-  return outcome;
+  return Found(outcome, other);
 }
 
 namespace {

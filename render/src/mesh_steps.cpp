@@ -92,9 +92,24 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
     std::fill(cache.normals.begin(), cache.normals.end(), Vector3{});
   }
 
-  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, [](const Vector3& p) {
+  const auto isFinite = [](const Vector3& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-  });
+  };
+  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+  if (!cache.finitePositions && cache.indicesInside) {
+    // A face with a corner that is not finite is left out of the drawing: its three corners all name one
+    // finite vertex (the mesh's first), so it covers no pixel, and the runs of faces keep their places.
+    const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+    const auto stand =
+        static_cast<uint32_t>(firstFinite == mesh.vertices.get() + n ? 0 : firstFinite - mesh.vertices.get());
+    for (size_t k = 0; k < cache.indices.size(); k += 3) {
+      uint32_t* corners = &cache.indices[k];
+      if (!isFinite(mesh.vertices[corners[0]]) || !isFinite(mesh.vertices[corners[1]]) ||
+          !isFinite(mesh.vertices[corners[2]])) {
+        corners[0] = corners[1] = corners[2] = stand;
+      }
+    }
+  }
   cache.skinRecords.clear();
   cache.badSkinRecord = -1;
   cache.influenceCounts.clear();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -263,6 +264,68 @@ TEST(DdsUncompressed, ChannelsComeFromTheBitMasks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectPixels(Decoded(Dds(2, 2, c.format, c.pixels)), 2, 2, c.expected);
+  }
+}
+
+// Pixels of 16-bit and float channels, named by the number of their format in the FourCC field: brought to
+// 8 bits, clamped to 0 to 1 (a NaN to 0), a channel the format lacks read as 1.
+TEST(DdsUncompressed, SixteenBitAndFloatChannelsComeToEightBits) {
+  const auto u16 = [](std::initializer_list<uint16_t> values) {
+    Bytes bytes;
+    for (const uint16_t v : values) {
+      bytes.push_back(static_cast<uint8_t>(v));
+      bytes.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    return bytes;
+  };
+  const auto f32 = [](std::initializer_list<float> values) {
+    Bytes bytes;
+    for (const float v : values) {
+      uint32_t bits;
+      std::memcpy(&bits, &v, sizeof bits);
+      for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+      }
+    }
+    return bytes;
+  };
+  const struct {
+    const char* name;
+    const char* code;
+    Bytes pixels;  // 2 x 1
+    std::vector<Pixel> expected;
+  } cases[] = {
+      // 32768 of 65535 is 128, 257 of 65535 is 1.
+      {"A16B16G16R16",
+       "\x24\0\0\0",
+       u16({65535, 0, 32768, 65535, 257, 65535, 0, 0}),
+       {{255, 0, 128, 255}, {1, 255, 0, 0}}},
+      // Halves 1.0 and 0.5; green, blue and alpha absent.
+      {"R16F", "\x6F\0\0\0", u16({0x3C00, 0x3800}), {{255, 255, 255, 255}, {128, 255, 255, 255}}},
+      {"G16R16F",
+       "\x70\0\0\0",
+       u16({0x3800, 0xBC00, 0x0000, 0x3C00}),
+       {{128, 0, 255, 255}, {0, 255, 255, 255}}},
+      // 2.0 clamped, 0.25, a NaN, 0; then a subnormal (0), infinity, -infinity, 1.
+      {"A16B16G16R16F",
+       "\x71\0\0\0",
+       u16({0x4000, 0x3400, 0x7E00, 0x0000, 0x0001, 0x7C00, 0xFC00, 0x3C00}),
+       {{255, 64, 0, 0}, {0, 255, 0, 255}}},
+      {"R32F", "\x72\0\0\0", f32({0.25f, 1.0f}), {{64, 255, 255, 255}, {255, 255, 255, 255}}},
+      {"G32R32F", "\x73\0\0\0", f32({1.0f, 0.5f, -1.0f, 0.0f}), {{255, 128, 255, 255}, {0, 0, 255, 255}}},
+      {"A32B32G32R32F",
+       "\x74\0\0\0",
+       f32({0.25f, -3.0f, 1e30f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f}),
+       {{64, 0, 255, 128}, {0, 0, 0, 255}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectPixels(Decoded(Dds(2, 1, FourCcFormat(c.code), c.pixels)), 2, 1, c.expected);
+    // Every row must be there.
+    Image image;
+    std::string problem;
+    EXPECT_FALSE(DecodeExact(Dds(2, 2, FourCcFormat(c.code), c.pixels), image, problem));
+    EXPECT_EQ("DDS data ends after 1 of 2 rows", problem);
   }
 }
 
@@ -552,8 +615,8 @@ TEST(ImageRefusals, EachFailureSaysWhatWasWrong) {
       {"DDS no width", Dds(0, 4, FourCcFormat("DXT1"), Bytes(8)), "both sides must be at least 1"},
       {"DDS FourCC", Dds(4, 4, FourCcFormat("ATI2"), Bytes(16)),
        "unsupported DDS pixel format FourCC 'ATI2'"},
-      {"DDS numeric FourCC", Dds(4, 4, FourCcFormat("\x71\0\0\0"), Bytes(64)),
-       "unsupported DDS pixel format FourCC 0x00000071"},
+      {"DDS numeric FourCC", Dds(4, 4, FourCcFormat("\x75\0\0\0"), Bytes(64)),
+       "unsupported DDS pixel format FourCC 0x00000075"},
       {"DDS cube map", Dds(4, 4, kArgb, Bytes(6 * 64), 0xFE00), "DDS cube maps are not supported"},
       {"DDS volume", Dds(4, 4, kArgb, Bytes(4 * 64), 0x200000), "DDS volume textures are not supported"},
       {"DDS pixel size", Dds(4, 4, {kRgb, "\0\0\0\0", 12, {0xF00, 0xF0, 0xF, 0}}, Bytes(64)),

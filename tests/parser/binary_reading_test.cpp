@@ -4,6 +4,7 @@
 // rewritten into binary, load as they should.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,8 +17,10 @@
 #include "platform/recording_device.h"
 #include "report/json_writer.h"
 #include "report/scene_json.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_frame.h"
+#include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
 #include "support/binary_x.h"
 #include "support/load_text.h"
@@ -136,10 +139,69 @@ TEST(BinaryReading, GivesTheSceneTheSameContentGivesInText) {
            "Header { 1; 0; 1; }\n"
            "Frame F {\n" +
            kSquareMesh + " MeshVertexColors { 1; 0; 1.0;0.0;0.0;1.0;;; }\n}\n}\n"},
+      {"vertex colours and DeclData",
+       header + "Frame F {\n" + kSquareMesh +
+           " MeshVertexColors { 2; 0; 1.0;0.0;0.0;1.0;;, 3; 0.0;0.0;1.0;0.5;;; }\n"
+           " DeclData { 2; 2;0;3;0;, 1;0;5;0;; 20;\n"
+           "  0,0,3212836864, 0,0, 0,0,3212836864, 1065353216,0,\n"
+           "  0,0,3212836864, 1065353216,1065353216, 0,0,3212836864, 0,1065353216; }\n}\n}\n"},
   };
   for (const SceneCase& c : cases) {
     ExpectSameSceneAsText(c.name, c.text);
   }
+}
+
+// A key time is a DWORD kept as the signed number of its bits: -1 written in text and the DWORD 0xFFFFFFFF
+// of a binary stream (which the text 4294967295 becomes) are the same time.
+TEST(BinaryReading, AKeyTimeOfMinusOneIsTheDwordOfAllOnes) {
+  const auto keys = [](const char* time) {
+    return std::string(testing::kHeader) +
+           "Frame Arm { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+           "AnimationSet { Animation { { Arm } AnimationKey { 2; 2; " +
+           time + "; 3; 0,0,0;;, 160; 3; 1,2,3;;; } } }\n";
+  };
+  const LoadedText text = LoadText(keys("-1"), false, kExtended);
+  ASSERT_FALSE(text.report.HasErrors()) << text.Listing();
+  const std::string dword = BinaryTokensOfText(keys("4294967295"));
+  ASSERT_NE(dword.find(std::string("\xff\xff\xff\xff", 4)), std::string::npos);
+  for (const std::string& file : {BinaryHeader("bin ") + dword, CompressedFile(dword)}) {
+    const LoadedText binary = LoadBytes(file);
+    ASSERT_FALSE(binary.report.HasErrors()) << binary.Listing();
+    EXPECT_EQ(SceneJson(*binary.scene), SceneJson(*text.scene));
+    const stXAnimationKey* key = binary.scene->firstAnimSet->firstAnimation->key;
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->keyCount, 2);
+    EXPECT_EQ(key->keyTimes[0], -1);
+    EXPECT_EQ(key->keyTimes[1], 160);
+  }
+  const LoadedText wrapped = LoadText(keys("4294967295"), false, kExtended);
+  EXPECT_EQ(SceneJson(*wrapped.scene), SceneJson(*text.scene));
+}
+
+// What a real binary file may hold that the format's limits refused: a normal component that is NaN (the
+// normal is replaced, the model read) and a texture name past 126 characters (kept whole).
+TEST(BinaryReading, ANanNormalAndALongStringAreRead) {
+  const std::string path = "C:\\textures\\" + std::string(160, 'p') + "\\wood.bmp";
+  BinaryXWriter out;
+  out.Name("Material").Name("M").Token(K::OpenBrace).Floats({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+  out.Name("TextureFilename").Token(K::OpenBrace).String(path).Token(K::CloseBrace).Token(K::CloseBrace);
+  out.Name("Mesh").Token(K::OpenBrace).Integers({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  out.Integers({1, 3, 0, 1, 2});
+  out.Name("MeshNormals").Token(K::OpenBrace).Integers({2}).Floats({0, 0, 1, std::nan(""), 0, 0});
+  out.Integers({1, 3, 0, 1, 0}).Token(K::CloseBrace).Token(K::CloseBrace);
+  const LoadedText loaded = LoadBytes(out.File());
+  ASSERT_FALSE(loaded.report.HasErrors()) << loaded.Listing();
+  EXPECT_EQ(loaded.scene->firstMaterial->wholeTextureFileName, path);
+  const stXMesh* mesh = loaded.scene->rootFrame.firstMesh;
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->numFaceNormals, 1);
+  EXPECT_EQ(mesh->faces[0].normal[0].z, 1.0f);
+  EXPECT_EQ(mesh->faces[0].normal[1].x, 0.0f);
+  EXPECT_NE(
+      loaded.Listing().find("1 normals have a component that is not finite (the x component of normal 1 "
+                            "is nan)"),
+      std::string::npos)
+      << loaded.Listing();
 }
 
 TEST(BinaryReading, ReadsTheFixtureOfEveryTemplateAsItsText) {

@@ -305,6 +305,66 @@ TEST(Corpus, ExtendedReadingGivesItsKnownResult) {
   EXPECT_EQ(59, clean);
 }
 
+// The files that give vertex colours, in MeshVertexColors, have them in the extended reading, for every
+// vertex, with the first vertex's colour as the file writes it.
+TEST(Corpus, TheExtendedReadingKeepsTheVertexColours) {
+  if (!HasCorpus()) {
+    GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;
+  }
+  const struct {
+    const char* file;
+    int coloured;  // meshes with vertex colours
+    ColorValue first;
+  } cases[] = {
+      {"assimp/kwxport_test_cubewithvcolors.x", 1, {1, 0, 0, 1}},
+      {"dxsdk/acropolis_ground.x", 1, {0, 0, 0, 0}},
+      {"dxsdk/Cube.x", 1, {0.024f, 0.098f, 0.024f, 1}},
+      {"css552/3x3Mesh.x", 1, {0, 0, 0, 0}},
+      {"dx11x/jiji.x", 1, {1, 1, 1, 1}},
+  };
+  RecordingDevice device;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    stXFile scene;
+    const LoadReport report =
+        LoadXFile(&device, &scene, CorpusPath(c.file).c_str(), ReadOptions{.extended = true});
+    EXPECT_FALSE(report.HasErrors());
+    int coloured = 0;
+    const stXMesh* first = nullptr;
+    std::vector<const stXFrame*> pending{&scene.rootFrame};
+    while (!pending.empty()) {
+      const stXFrame* frame = pending.back();
+      pending.pop_back();
+      for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
+        coloured += mesh->vertexColors != nullptr ? 1 : 0;
+        first = first == nullptr && mesh->vertexColors != nullptr ? mesh : first;
+      }
+      for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+        pending.push_back(child);
+      }
+    }
+    EXPECT_EQ(c.coloured, coloured);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(c.first.r, first->vertexColors[0].r);
+    EXPECT_EQ(c.first.g, first->vertexColors[0].g);
+    EXPECT_EQ(c.first.b, first->vertexColors[0].b);
+    EXPECT_EQ(c.first.a, first->vertexColors[0].a);
+    stXFile exact;
+    LoadXFile(&device, &exact, CorpusPath(c.file).c_str());
+    std::vector<const stXFrame*> frames{&exact.rootFrame};
+    while (!frames.empty()) {
+      const stXFrame* frame = frames.back();
+      frames.pop_back();
+      for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
+        EXPECT_EQ(nullptr, mesh->vertexColors) << "the exact reading skips MeshVertexColors";
+      }
+      for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
+        frames.push_back(child);
+      }
+    }
+  }
+}
+
 TEST(Corpus, TinyHasItsSkinnedMesh) {
   if (!HasCorpus()) {
     GTEST_SKIP() << "no corpus at " << QUELVAR_CORPUS_DIR;

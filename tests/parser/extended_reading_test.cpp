@@ -220,6 +220,197 @@ TEST(ExtendedReading, AcceptsWhatExportersWriteAndNotesEachKind) {
          ASSERT_EQ(2, key->keyCount);
          EXPECT_EQ(2.0f, key->matrixKeys[1].m[3][1]);
        }},
+      {"key times that are not whole are rounded to the nearest tick, and every key is kept",
+       std::string(kBone) + "AnimationSet { Animation { { B } AnimationKey { 2; 4;\n"
+                            " 0;3;0,0,0;;,\n 10.5;3;1,0,0;;,\n 15;3;2,0,0;;,\n 20;3;3,0,0;;; } } }\n",
+       "key-times", 0, true,
+       [](const LoadedText& loaded) {
+         const stXAnimationKey* key = FirstKey(*loaded.scene);
+         ASSERT_NE(nullptr, key);
+         ASSERT_EQ(4, key->keyCount);
+         ASSERT_NE(nullptr, key->keyTimes);
+         const int32_t times[4] = {0, 11, 15, 20};
+         for (int k = 0; k < 4; ++k) {
+           EXPECT_EQ(times[k], key->keyTimes[k]) << k;
+           EXPECT_EQ(static_cast<float>(k), key->matrixKeys[k].m[3][0]) << k;
+         }
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("5:2: note: 1 key times that are not whole numbers "
+                                         "were rounded to the nearest tick, the first 10.5 "
+                                         "to 11"))
+             << loaded.Listing();
+       }},
+      {"a face colour component outside 0 to 1 is clamped, with a warning",
+       "Material M { 1.5;0.5;0.5;-0.7436;; 0; 0;0;0;; 0;0;0;; }\n", "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMaterial* material = loaded.scene->firstMaterial;
+         ASSERT_NE(nullptr, material);
+         EXPECT_EQ(1.0f, material->faceColor.r);
+         EXPECT_EQ(0.5f, material->faceColor.g);
+         EXPECT_EQ(0.0f, material->faceColor.a);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("2:14: warning: the face colour of material 'M' has 2 components "
+                                         "outside 0 to 1, clamped into it: the red is 1.5, taken as 1"))
+             << loaded.Listing();
+       }},
+      {"a material list holding more materials than it declares: all read, with a warning",
+       std::string("Material Shared { 0;0;1;1;; 0; 0;0;0;; 0;0;0;; }\nMesh { ") + kSquare +
+           " 3; 3;0,1,2;, 3;0,2,3;, 3;0,1,3;;\n MeshMaterialList { 1; 3; 0, 1, 2;;\n" + kMaterial +
+           kMaterial + " { Shared } } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_NE(nullptr, mesh->materialList);
+         EXPECT_EQ(3, mesh->materialList->numMaterials);
+         // Numbers 0, 1, 2 name the list's entries, the file's materials 1, 2 and 0; the faces are then
+         // ordered by material, the third face (0, 1, 3), of the reference to Shared, first.
+         for (int f = 0; f < 3; ++f) {
+           EXPECT_EQ(f, mesh->faces[f].materialIndex) << f;
+         }
+         EXPECT_EQ(3, mesh->faces[0].vertexIndex[2]);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("5:21: warning: the material list declares 1 materials but holds 3"))
+             << loaded.Listing();
+       }},
+      {"a string longer than 126 characters is kept whole",
+       "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n TextureFilename { \"C:\\" + std::string(170, 'd') +
+           "\\wood.bmp\"; } }\n",
+       "lifted-limits", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMaterial* material = loaded.scene->firstMaterial;
+         ASSERT_NE(nullptr, material);
+         EXPECT_EQ("C:\\" + std::string(170, 'd') + "\\wood.bmp", material->wholeTextureFileName);
+         EXPECT_EQ(127u, std::string(material->textureFileName).size());
+         ASSERT_EQ(1u, loaded.textureWarnings.size());  // looked for beside the model, by its base name
+         EXPECT_NE(std::string::npos,
+                   loaded.textureWarnings[0].message.find("\"/models/wood.bmp\" not found"))
+             << loaded.textureWarnings[0].message;
+       }},
+      {"a normal that is not finite is replaced by (0, 0, 0), with a warning",
+       std::string("Mesh { ") + kSquare +
+           " 1; 3;0,1,2;;\n MeshNormals { 2; 0;0;1;, 1e39;0;0;; 1; 3;0,1,1;; } }\n",
+       "", 1, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[0].z);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[1].x);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[2].z);
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("1 normals have a component that is not finite (the x component of "
+                                         "normal 1 is 1e39)"))
+             << loaded.Listing();
+       }},
+      {"a vertex that is not finite: the mesh is read, its faces are left out of the drawing",
+       "Mesh { 4; 0;0;0;, 1;0;0;, 1e39;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,1,3;; }\n", "number-forms", 0, true,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         EXPECT_EQ(2, mesh->numFaces);
+         ASSERT_EQ(1u, loaded.drawingWarnings.size());
+         EXPECT_NE(std::string::npos,
+                   loaded.drawingWarnings[0].message.find(
+                       "vertex 2 of the top-level mesh has a position that is not finite; the 1 faces"))
+             << loaded.drawingWarnings[0].message;
+       }},
+      {"names holding ':' and other printable bytes",
+       "Frame sdef:\xE8\x85\x95 { Frame (arm)+1 { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } "
+       "} "
+       "}\n",
+       "colons-in-names", 0, true,
+       [](const LoadedText& loaded) {
+         EXPECT_TRUE(HasNote(loaded, "wide-text"));
+         const stXFrame* outer = loaded.scene->rootFrame.firstChild;
+         ASSERT_NE(nullptr, outer);
+         EXPECT_STREQ("sdef:\xE8\x85\x95", outer->name);
+         ASSERT_NE(nullptr, outer->firstChild);
+         EXPECT_STREQ("(arm)+1", outer->firstChild->name);
+       }},
+      {"vertex colours: indexes inside the mesh, components clamped, each with a warning",
+       std::string("Mesh { ") + kSquare +
+           " 2; 3;0,1,2;, 3;0,2,3;;\n"
+           " MeshVertexColors col0 { 3;\n 0;1;0;0;1;;,\n 2;0;1.5;0;1;;,\n 7;0;0;1;1;;; } }\n",
+       "vertex-colors", 2, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         const ColorValue expected[4] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {0, 1, 0, 1}, {1, 1, 1, 1}};
+         for (int v = 0; v < 4; ++v) {
+           EXPECT_EQ(expected[v].r, mesh->vertexColors[v].r) << v;
+           EXPECT_EQ(expected[v].g, mesh->vertexColors[v].g) << v;
+           EXPECT_EQ(expected[v].b, mesh->vertexColors[v].b) << v;
+           EXPECT_EQ(expected[v].a, mesh->vertexColors[v].a) << v;
+         }
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("7:2: warning: 1 vertex colours name vertices outside "
+                                         "the mesh's 4 vertices and are dropped; the first: "
+                                         "vertex colour 2 names vertex 7"))
+             << loaded.Listing();
+         EXPECT_NE(std::string::npos,
+                   loaded.Listing().find("6:2: warning: 1 vertex colour components lie outside "
+                                         "0 to 1 and are clamped into it; the first: the green "
+                                         "of vertex colour 1 is 1.5"))
+             << loaded.Listing();
+       }},
+      {"DeclData's normals, texture coordinates and colours fill what the mesh has not",
+       // Per vertex: a normal (FLOAT3), texture coordinates (FLOAT2), a tangent (FLOAT3, skipped) and a
+       // colour (D3DCOLOR); the 1.0 of a float is the DWORD 1065353216, 0.5 is 1056964608, -1.0 is
+       // 3212836864.
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+       " MeshTextureCoords { 3; 0;0;, 1;0;, 0;1;; }\n"
+       " DeclData { 4; 2;0;3;0;, 1;0;5;0;, 2;0;6;0;, 4;0;10;0;; 27;\n"
+       "  0,0,3212836864, 1056964608,1056964608, 1065353216,0,0, 4278255360,\n"
+       "  0,1065353216,0, 0,0, 1065353216,0,0, 2164195456,\n"
+       "  1065353216,0,0, 0,0, 1065353216,0,0, 4294967295; } }\n",
+       "decl-data", 0, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(-1.0f, mesh->faces[0].normal[0].z);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[1].y);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[2].x);
+         EXPECT_EQ(1.0f, mesh->texCoords[1].u) << "the mesh's own texture coordinates stay";
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         EXPECT_EQ(0.0f, mesh->vertexColors[0].r);  // 0xFF00FF00: opaque green
+         EXPECT_EQ(1.0f, mesh->vertexColors[0].g);
+         EXPECT_EQ(1.0f, mesh->vertexColors[0].a);
+         EXPECT_EQ(1.0f, mesh->vertexColors[1].r);  // 0x80FF0080
+         EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].b);
+         EXPECT_EQ(128.0f / 255.0f, mesh->vertexColors[1].a);
+         EXPECT_NE(
+             std::string::npos,
+             loaded.Listing().find("their normal 0, texture coordinate 0 and colour 0 elements are read "
+                                   "where the mesh has no others; their tangent elements are skipped"))
+             << loaded.Listing();
+       }},
+      {"DeclData of packed elements: normals of 10-bit components, half-float texture coordinates",
+       // DEC3N (511, 0, -511) is 511 | 0x201 << 20 = 537919999; FLOAT16_2 (0.5, 2) is 0x40003800; the
+       // UBYTE4N colour bytes (255, 0, 0, 255) are 0xFF0000FF.
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n"
+       " DeclData { 3; 14;0;3;0;, 15;0;5;0;, 8;0;10;0;; 9;\n"
+       "  537919999, 1073756160, 4278190335,\n"
+       "  537919999, 1073756160, 4278190335,\n"
+       "  537919999, 1073756160, 4278190335; } }\n",
+       "decl-data", 0, false,
+       [](const LoadedText& loaded) {
+         const stXMesh* mesh = FirstMesh(*loaded.scene);
+         ASSERT_NE(nullptr, mesh);
+         ASSERT_EQ(1, mesh->numFaceNormals);
+         EXPECT_EQ(1.0f, mesh->faces[0].normal[0].x);
+         EXPECT_EQ(0.0f, mesh->faces[0].normal[0].y);
+         EXPECT_EQ(-1.0f, mesh->faces[0].normal[0].z);
+         ASSERT_EQ(3, mesh->numTexCoords);
+         EXPECT_EQ(0.5f, mesh->texCoords[2].u);
+         EXPECT_EQ(2.0f, mesh->texCoords[2].v);
+         ASSERT_NE(nullptr, mesh->vertexColors);
+         EXPECT_EQ(1.0f, mesh->vertexColors[2].r);
+         EXPECT_EQ(0.0f, mesh->vertexColors[2].g);
+         EXPECT_EQ(1.0f, mesh->vertexColors[2].a);
+       }},
       {"the animation's ticks per second (the exact reading skips the template)",
        "AnimTicksPerSecond { 4800; }\n", "ticks-per-second", 0, false,
        [](const LoadedText& loaded) { EXPECT_EQ(4800, loaded.scene->ticksPerSecond); }},
@@ -287,17 +478,24 @@ TEST(ExtendedReading, StillRefusesWithLineAndColumn) {
       {"a '+' inside a number", "Mesh { 1; 1+2;0;0;; 0;; }", 2, 12,
        "character '+' (0x2B) may stand only at the start of a number"},
       {"a control byte in a comment", "// a \x01 b\n", 2, 6, "byte 0x01 is not allowed"},
-      {"a character outside the set outside comments", "Frame F(1) { }", 2, 8, "character '(' (0x28)"},
+      {"a control byte in a name", "Frame F\x01G { }", 2, 8, "byte 0x01 is not allowed"},
+      {"a '+' inside a word that starts as a number", "Frame 12+x { }", 2, 9,
+       "character '+' (0x2B) may stand only at the start of a number"},
       {"a name longer than its record holds", "Frame " + std::string(127, 'n') + " { }", 2, 7,
        "a word may hold at most 126 characters"},
+      {"a long string that runs to the end of the file",
+       "Material M { 1;1;1;1;; 0; 0;0;0;; 0;0;0;;\n TextureFilename { \"" + std::string(200, 'p') + "; } }\n",
+       3, 20, "this quoted string runs to the end of the file (is its closing '\"' missing?)"},
+      {"a quoted name longer than its record holds: strings are kept whole, names keep their limit",
+       "Frame \"" + std::string(200, 'n') + "\" { }", 2, 7, "frame name \"nnnn"},
       {"a key type that is not read", "AnimationSet { Animation { AnimationKey { 3; 1; 0;3;0,0,0;;; } } }", 2,
        43, "key type 3 is not read; rotation (0), scale (1), position (2) and matrix keys (4) are"},
       {"a key of the wrong size for its type",
        "AnimationSet { Animation { AnimationKey { 0; 1; 0;3;0,0,0;;; } } }", 2, 51,
        "key 0 has 3 values; a rotation key has 4"},
       {"an infinite value",
-       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }", 4,
-       19, "the x component of normal 0 is 1e39"},
+       std::string("Mesh { ") + kSquare + " 1; 3;0,1,2;;\n MeshTextureCoords { 1; 1e39;0;; } }", 4, 25,
+       "u of texture coordinate 0 is 1e39"},
       {"nesting past its limit", Repeat("Frame {\n", kMaxExtendedNestingDepth + 1),
        kMaxExtendedNestingDepth + 2, 1, "templates are nested more than 4096 levels deep"},
   };
@@ -410,7 +608,22 @@ TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
       {"a number in exponent form", "Mesh { 1; 1.5e-005;0;0;; 0; ; }\n", true},
       {"a number with a '+'", "Mesh { 1; +1.5;0;0;; 0; ; }\n", true},
       {"a byte above 127 in a comment", "// caf\xC3\xA9\nFrame A { Mesh { 0; 0; ; } }\n", true},
-      {"a '(' in a name", "Frame A(1) { Mesh { 0; 0; ; } }\n", false},
+      {"a '(' in a name", "Frame A(1) { Mesh { 0; 0; ; } }\n", true},
+      {"a ':' in a name", "Frame sdef:arm { Mesh { 0; 0; ; } }\n", true},
+      {"a ':' after a name and a space", "Frame sdef :arm { Mesh { 0; 0; ; } }\n", false},
+      {"a face colour component outside 0 to 1", "Material { 1;1;1;-0.7436;; 0; 0;0;0;; 0;0;0;; }\n", true},
+      {"more materials than the list declares",
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;;\n"
+       "  Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; }\n  Material { 0;1;0;1;; 0; 0;0;0;; 0;0;0;; } } }\n",
+       true},
+      {"a quoted string of 170 characters",
+       "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + std::string(170, 'p') + "\"; } }\n",
+       true},
+      {"a quoted string that runs to the end",
+       "Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + std::string(170, 'p') + "; } }\n",
+       false},
+      {"a normal of 1e39",
+       "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 1e39;0;0;; 1; 3;0,0,0;; } }\n", true},
       {"a name on a template that takes none",
        "Frame A { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n", true},
       {"a number for a frame name", "Frame 294 { Mesh { 0; 0; ; } }\n", true},

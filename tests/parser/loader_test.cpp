@@ -13,8 +13,10 @@
 
 #include "parser/loader.h"
 #include "parser/tokenizer.h"
+#include "platform/device.h"
 #include "platform/recording_device.h"
 #include "scene/stx_file.h"
+#include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
 #include "support/load_text.h"
 
@@ -325,6 +327,27 @@ TEST(LoadXFile, RefusesAnEmptyFileAtTheHeader) {
     EXPECT_NE(std::string::npos, error.message.find("expected the file header")) << text;
     EXPECT_NE(std::string::npos, error.message.find("found the end of the file")) << text;
   }
+}
+
+// The fixture's texture name is Shift_JIS in the file and UTF-8 on disk: the extended reading finds it by its
+// Shift_JIS reading; the exact reading refuses the byte.
+TEST(LoadXFile, FindsATextureNamedInShiftJisByItsUtf8Name) {
+  const std::string path = std::string(QUELVAR_FIXTURES_DIR) + "/shift_jis_texture/model.x";
+  RecordingDevice device;
+  stXFile scene;
+  const LoadReport report = LoadXFile(&device, &scene, path.c_str(), ReadOptions{.extended = true});
+  EXPECT_FALSE(report.HasErrors());
+  ASSERT_NE(nullptr, scene.firstMaterial);
+  ASSERT_NE(nullptr, scene.firstMaterial->texture);
+  EXPECT_EQ(2, scene.firstMaterial->texture->Width());
+  for (const Diagnostic& d : report.diagnostics) {
+    EXPECT_NE(Severity::Warning, d.severity) << d.message;
+  }
+  stXFile exact;
+  const LoadReport refused = LoadXFile(&device, &exact, path.c_str());
+  ASSERT_TRUE(refused.HasErrors());
+  EXPECT_EQ(10, refused.diagnostics.front().line);
+  EXPECT_EQ(31, refused.diagnostics.front().column);
 }
 
 TEST(TextureDirectory, EndsAtTheModelsLastSeparator) {

@@ -13,6 +13,7 @@
 #include "parser/list_reading.h"
 #include "report/json_writer.h"
 #include "report/scene_json.h"
+#include "scene/stx_animation.h"
 #include "support/load_text.h"
 
 namespace quelvar {
@@ -113,9 +114,12 @@ struct Reading {
   std::string diagnostics;
 };
 
-Reading Read(const std::string& text, bool extended, int32_t threads) {
+// `threads` 0 reads the lists token by token, with the look-ahead of one number and its mark where
+// `lookAhead`, and without any where not: the plain reading the others are compared with.
+Reading Read(const std::string& text, bool extended, int32_t threads, bool lookAhead = true) {
   ListReading settings;
   settings.threads = threads;
+  settings.lookAhead = lookAhead;
   settings.leastItemsAhead = 8;
   settings.leastItems = 8;
   settings.probeItems = 3;
@@ -136,13 +140,14 @@ class ParallelLists : public ::testing::Test {
   ListReading saved_ = CurrentListReading();
 };
 
-// Compares the readings of `planted` token by token and read ahead, in both readings; returns whether the
-// exact reading found an error, for the cases that must fail.
+// Compares the readings of `planted` token by token without any look-ahead, with the look-ahead of one
+// number and its mark (0 threads) and read ahead, in both readings; returns whether the exact reading found
+// an error, for the cases that must fail.
 bool ExpectSameReadings(const std::string& text, const std::string& what,
-                        std::initializer_list<int32_t> threadCounts = {1, 2, 7}) {
+                        std::initializer_list<int32_t> threadCounts = {0, 1, 2, 7}) {
   bool failed = false;
   for (const bool extended : {false, true}) {
-    const Reading alone = Read(text, extended, 0);
+    const Reading alone = Read(text, extended, 0, false);
     for (const int32_t threads : threadCounts) {
       const Reading ahead = Read(text, extended, threads);
       EXPECT_EQ(ahead.diagnostics, alone.diagnostics)
@@ -179,6 +184,11 @@ std::vector<Change> Changes() {
       {"the item split over lines",
        [&](const std::string& item) { return replaceFirst(item, ";", "\n ;\t"); }},
       {"a fraction in an integer", [&](const std::string& item) { return replaceFirst(item, ",", ".5,"); }},
+      // A mark of the exact reading, part of a word in the extended reading.
+      {"a colon after a number", [&](const std::string& item) { return replaceFirst(item, ";", ":"); }},
+      // In the keys, a time that is not whole: kept, rounded, by every path.
+      {"a fraction in the first number",
+       [&](const std::string& item) { return replaceFirst(item, ";", ".5;"); }},
   };
   return changes;
 }
@@ -195,7 +205,7 @@ TEST_P(ParallelListsOfOneKind, ReadAsTokenByTokenWhateverStandsInTheList) {
       ExpectSameReadings(
           FileText(Planted{static_cast<List>(list), item, change.change}),
           std::string(change.name) + " at item " + std::to_string(item) + " of the " + kListNames[list],
-          {1, 7});
+          {0, 1, 7});
     }
   }
 }
@@ -227,6 +237,42 @@ TEST_F(ParallelLists, AWellFormedFileReadsTheSame) {
   EXPECT_FALSE(ExpectSameReadings(FileText(Planted{}), "the file as written"));
   SetListReading(ListReading{});
   EXPECT_EQ(LoadText(FileText(Planted{})).Listing(), "(no diagnostics)\n");
+}
+
+// Four position keys at times 0, 10.5, 15 and 20, once written plainly and once with a comment after each
+// time: every path keeps the four keys, at the nearest ticks.
+TEST_F(ParallelLists, AKeyTimeThatIsNotWholeKeepsEveryKeyOnEveryPath) {
+  for (const char* comment : {"", " // t"}) {
+    std::string text =
+        "Frame B { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n"
+        "AnimationSet { Animation { {B} AnimationKey { 2; 4;\n";
+    const char* const times[4] = {"0", "10.5", "15", "20"};
+    for (int k = 0; k < 4; ++k) {
+      text += std::string(times[k]) + ";" + comment + "\n3;" + std::to_string(k) + ",0,0;;" +
+              (k < 3 ? ",\n" : ";\n");
+    }
+    text += "} } }\n";
+    ExpectSameReadings(text, std::string("four keys") + comment);  // the exact reading refuses position keys
+    for (const int32_t threads : {0, 1, 7}) {
+      for (const bool lookAhead : {false, true}) {
+        ListReading settings;
+        settings.threads = threads;
+        settings.lookAhead = lookAhead;
+        settings.leastItemsAhead = 2;
+        settings.leastItems = 2;
+        settings.probeItems = 1;
+        SetListReading(settings);
+        const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = true});
+        const stXAnimationKey* key = loaded.scene->firstAnimSet->firstAnimation->key;
+        ASSERT_NE(nullptr, key) << loaded.Listing();
+        ASSERT_EQ(4, key->keyCount) << threads << " threads" << comment;
+        ASSERT_NE(nullptr, key->keyTimes);
+        EXPECT_EQ((std::vector<int32_t>{0, 11, 15, 20}),
+                  std::vector<int32_t>(key->keyTimes.get(), key->keyTimes.get() + 4))
+            << threads << " threads" << comment;
+      }
+    }
+  }
 }
 
 // Frames of a matrix each, the matrix on a line of its own; `change` is made to matrix `planted`. A matrix

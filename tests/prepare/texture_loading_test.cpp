@@ -292,6 +292,67 @@ TEST_F(TextureList, PassesOnAFailureOfTheDevice) {
   EXPECT_EQ(19, device.recording.LiveTextures());  // the file that is no picture comes among the first 20
 }
 
+TEST(ShiftJisToUtf8, ReadsTheNameAsCodePage932) {
+  const struct {
+    const char* name;
+    const char* converted;  // empty for none
+  } cases[] = {
+      {"maps\\\x95\x5C\x96\xCA.bmp", "maps\\\xE8\xA1\xA8\xE9\x9D\xA2.bmp"},  // the 0x5C of a character
+      {"\x83\x65\x83\x4C\x83\x58\x83\x67.BMP", "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.BMP"},
+      {"wood.bmp", ""},      // nothing to convert
+      {"wood\x81.bmp", ""},  // not code page 932: a lead byte before '.'
+      {"wood\x81", ""},      // a lead byte at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.converted, ShiftJisToUtf8(c.name)) << c.name;
+  }
+}
+
+// A name written in Shift_JIS, the file named in UTF-8: found by its Shift_JIS reading, exactly and then in
+// another letter case; the name as written is tried first.
+TEST_F(TextureFolder, TriesTheShiftJisReadingOfANameThatIsNotFound) {
+  Touch("\xE8\xA1\xA8\xE9\x9D\xA2.bmp");                          // 表面.bmp
+  Touch("\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.bmp");  // テキスト.bmp
+  Touch("\x82\xA0.bmp");                                          // あ.bmp as written
+  Touch("\xE3\x81\x82.bmp");                                      // あ.bmp in UTF-8
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"C:\\maps\\\x95\x5C\x96\xCA.bmp", directory_ + "\xE8\xA1\xA8\xE9\x9D\xA2.bmp"},
+      {"\x83\x65\x83\x4C\x83\x58\x83\x67.BMP",
+       directory_ + "\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88.bmp"},
+      {"\x82\xA0.bmp", directory_ + "\x82\xA0.bmp"},
+  };
+  for (const auto& c : cases) {
+    stXMaterial material;
+    Name(material, c.name);
+    EXPECT_EQ(c.path, LoadMaterialTexture(material, &device_, directory_).path) << c.name;
+  }
+}
+
+TEST_F(TextureFolder, AnEmptyFileIsNamedAsSuch) {
+  std::ofstream(directory_ + "blank.bmp").close();
+  stXMaterial material;
+  Name(material, "blank.bmp");
+  const TextureOutcome outcome = LoadMaterialTexture(material, &device_, directory_);
+  EXPECT_EQ("texture file \"" + directory_ + "blank.bmp\" is empty (0 bytes)", outcome.problem);
+  EXPECT_TRUE(device_.Calls().empty());
+}
+
+// The extended reading keeps a texture name of any length whole, and lifts the limits on the path.
+TEST_F(TextureFolder, TheExtendedReadingLooksUpANameOfAnyLength) {
+  Touch("wood.bmp");
+  stXMaterial material;
+  material.wholeTextureFileName = "C:\\" + std::string(300, 'd') + "\\wood.bmp";
+  SetName(material.textureFileName, material.wholeTextureFileName.substr(0, 127).c_str());
+  material.hasTexture = true;
+  TextureDirectory extended(directory_, false);
+  EXPECT_EQ(directory_ + "wood.bmp", LoadMaterialTexture(material, &device_, extended).path);
+  TextureDirectory exact(directory_);
+  EXPECT_NE(std::string::npos, LoadMaterialTexture(material, &device_, exact).problem.find("is too long"));
+}
+
 TEST_F(TextureFolder, RefusesPathsThatDoNotFit) {
   // A directory of 202 characters: a name of 52 makes the longest path looked up, 254 characters; one more
   // is refused, naming that limit. A name of 127 characters is refused whatever the directory.

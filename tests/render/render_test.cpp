@@ -17,6 +17,7 @@
 #include "pose/skinning.h"
 #include "render/camera.h"
 #include "render/device_setup.h"
+#include "render/draw_scratch.h"
 #include "render/draw_vertex.h"
 #include "render/lines_and_light.h"
 #include "render/scene_drawing.h"
@@ -700,6 +701,27 @@ TEST(SceneDrawing, SkipsMeshesWhoseRecordsDisagree) {
     DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
     EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP"));
   }
+}
+
+// A face with a corner whose position is not finite is left out: its three indexes name one finite vertex,
+// so it covers no pixel, and the calls and their counts stay those of the mesh.
+TEST(SceneDrawing, LeavesOutTheFacesOfAVertexThatIsNotFinite) {
+  stXFile scene;
+  auto mesh = Quad({-1, -1, -1});
+  mesh->faces[2] = stXFace{-1, {1, 2, 3}, {}};  // a face without the vertex that goes
+  mesh->vertices[0] = {std::nanf(""), 0.0f, 0.0f};
+  const stXMesh* drawn = mesh.get();
+  scene.rootFrame.AddMesh(mesh.release());
+  DrawTables tables;
+  tables.Build(scene);
+  const MeshDrawCache* cache = tables.FindMeshCache(*drawn);
+  ASSERT_NE(nullptr, cache);
+  EXPECT_EQ((std::vector<uint32_t>{1, 1, 1, 1, 1, 1, 1, 2, 3}), cache->indices);
+  RecordingDevice device;
+  DrawScratch scratch;
+  DrawFrameTree(&device, tables, &scene.rootFrame, DrawToggles{}, scratch);
+  EXPECT_EQ("D3DPT_TRIANGLELIST(4), 0, 4, 3, D3DFMT_INDEX32(102), stride 148",
+            device.Calls().back().arguments);
 }
 
 }  // namespace

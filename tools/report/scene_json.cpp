@@ -83,6 +83,22 @@ void WriteMesh(JsonWriter& json, const stXMesh& mesh) {
     json.EndArray();
   }
   json.EndArray();
+  if (mesh.vertexColors != nullptr) {
+    // Only for a mesh that has them (the extended reading reads them), so that other scenes' JSON stays as
+    // it was.
+    json.Key("vertexColors");
+    json.BeginArray();
+    for (int32_t i = 0; i < mesh.numVertices; ++i) {
+      const ColorValue& color = mesh.vertexColors[i];
+      json.BeginArray(true);
+      json.Float(color.r);
+      json.Float(color.g);
+      json.Float(color.b);
+      json.Float(color.a);
+      json.EndArray();
+    }
+    json.EndArray();
+  }
   json.Key("numFaceNormals");
   json.Int(mesh.numFaceNormals);
   json.Key("materialList");
@@ -172,7 +188,7 @@ void WriteMaterial(JsonWriter& json, const stXMaterial& material) {
   json.Key("hasTexture");
   json.Bool(material.hasTexture);
   json.Key("textureFileName");
-  json.String(material.textureFileName);
+  json.String(WholeTextureFileName(material));
   json.Key("texture");
   if (material.texture == nullptr) {
     json.Null();

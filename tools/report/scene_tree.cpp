@@ -101,6 +101,13 @@ class TreePrinter {
                                        ")");
                           })));
     }
+    if (mesh.vertexColors != nullptr && mesh.numVertices > 0) {
+      Line(depth + 1, Cat("vertex colours ", Shortened(mesh.numVertices, [&](int32_t i) {
+                            const ColorValue& c = mesh.vertexColors[i];
+                            return Cat("(", Number(c.r), ", ", Number(c.g), ", ", Number(c.b), ", ",
+                                       Number(c.a), ")");
+                          })));
+    }
     if (mesh.materialList != nullptr) {
       const stXMaterialList& list = *mesh.materialList;
       Line(depth + 1, Cat("material list: ", std::to_string(list.numMaterials), " materials, face materials ",
@@ -168,7 +175,7 @@ std::string SceneTree(const stXFile& scene) {
                        TreePrinter::Number(material->faceColor.b) + ", " +
                        TreePrinter::Number(material->faceColor.a) + ")";
     if (material->hasTexture) {
-      line += " texture \"" + std::string(material->textureFileName) + "\"";
+      line += " texture \"" + std::string(WholeTextureFileName(*material)) + "\"";
       line += material->texture != nullptr ? " (" + std::to_string(material->texture->Width()) + "x" +
                                                  std::to_string(material->texture->Height()) + ")"
                                            : " (not loaded)";

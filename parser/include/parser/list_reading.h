@@ -27,6 +27,9 @@ struct ListReading {
   // one, when at least this many bytes follow, every one of the rest of the text is read on several threads
   // (each taken where the parser then stands just after its '{').
   int32_t leastMatrixBytes = 1 << 20;
+  // false: no look-ahead at all, not even of one number and the mark after it; every token is read by the
+  // tokenizer, one after another. Slower: the tests and the fuzz target compare the faster paths with it.
+  bool lookAhead = true;
 };
 
 // The settings every load uses; set them before loads start (tests set small figures to read short lists in

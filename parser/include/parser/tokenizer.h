@@ -14,8 +14,9 @@
 // value the stream holds beside a text written for messages; a binary position is a byte offset.
 //
 // A token's text lives in the parser's word buffer and stays valid only until the next call: readers copy
-// what they keep. No token costs an allocation. A word or string longer than 126 characters, or a lone '/',
-// is a format error: the tokenizer records it in the load's report and abandons the load by throwing
+// what they keep. No token costs an allocation, but for a quoted string of the extended reading longer than
+// the buffer. A word longer than 126 characters, a string that long in the exact reading, or a lone '/', is
+// a format error: the tokenizer records it in the load's report and abandons the load by throwing
 // ParseAbort.
 #pragma once
 
@@ -35,6 +36,7 @@ class BinaryCursor;
 class stXFile;
 struct MatrixTable;
 class stXMaterial;
+class stXMesh;
 
 // Thrown after an error has been recorded in the load's report; only the loader catches it.
 struct ParseAbort {};
@@ -144,8 +146,12 @@ enum class Extension : int32_t {
   OneMaterialIndex,
   LiftedLimits,
   TicksPerSecond,
+  KeyTimes,
+  VertexColors,
+  DeclData,
+  ColonsInNames,
 };
-inline constexpr int kExtensionCount = 11;
+inline constexpr int kExtensionCount = 15;
 
 // How often one kind of extension was used in a file, and where first.
 struct ExtensionUse {
@@ -154,6 +160,19 @@ struct ExtensionUse {
   int32_t least = 0;  // the smallest and largest size seen (the corners of split faces)
   int32_t most = 0;
   SourcePosition first;  // of the first use
+  std::string detail;    // the first use as a note names it ("10.5 to 11"), for the kinds that name it
+};
+
+// Extended reading: the values a mesh's DeclData gives for each vertex (3 a vertex for normals, 2 for
+// texture coordinates, 4 for colours; empty where it gives none), kept until the mesh's body ends, and the
+// usages the file's DeclData kept and skipped, for its note.
+struct DeclVertexData {
+  const stXMesh* mesh = nullptr;
+  std::vector<float> normals;
+  std::vector<float> texCoords;
+  std::vector<float> colors;
+  std::vector<std::string> keptUsages;
+  std::vector<std::string> skippedUsages;
 };
 
 // The parser context of one load.
@@ -171,6 +190,9 @@ struct stXParser {
   SourcePosition endPosition;  // where the input ended, once atEnd
 
   ReadOptions options;
+  // The readers' fast paths that look ahead in the text (PeekNumberAndMark, the frame matrices read ahead):
+  // off, every number and mark is read by NextToken, the plain way the tests compare the fast ones with.
+  bool lookAhead = true;
   // A binary file's token source, owned by the loader; null for a text file (and then `text` is read).
   BinaryCursor* binary = nullptr;
   ExtensionUse extensions[kExtensionCount];
@@ -182,6 +204,7 @@ struct stXParser {
   // face f, and its last entry the triangle count; empty when no face of that mesh was split.
   const void* splitMesh = nullptr;
   std::vector<int32_t> faceFirstTriangle;
+  DeclVertexData declData;
 
   int32_t depth = 0;  // templates nested inside each other at the current point of the parse
   bool warnedMaterialCounter = false;
@@ -206,6 +229,9 @@ struct stXParser {
   std::shared_ptr<MatrixTable> matrixTable;
 
   char wordBuffer[kMaxTokenLength + 2] = {};
+  // Extended reading: a quoted string longer than the word buffer holds is kept whole here, and its token's
+  // text points into it.
+  std::string longText;
 };
 
 // Reads the next token into parser.token and returns it, or returns null at the end of the input and leaves

@@ -35,9 +35,13 @@ std::string TextureFileNameOnly(const char* textureFileName);
 // read once, so that the letter-case fallback of many materials costs one listing, not one each.
 class TextureDirectory {
  public:
-  explicit TextureDirectory(std::string path) : path_(std::move(path)) {}
+  // `limitedPaths`: the exact reading's limits on the texture name (shorter than 127 characters) and on the
+  // path (kMaxTexturePathLength) hold; the extended reading lifts them.
+  explicit TextureDirectory(std::string path, bool limitedPaths = true)
+      : path_(std::move(path)), limitedPaths_(limitedPaths) {}
 
   const std::string& Path() const { return path_; }
+  bool LimitedPaths() const { return limitedPaths_; }
 
   // The path of the first entry, in the directory's order, whose name equals `name` ignoring ASCII case and
   // that is a regular file; empty for none.
@@ -45,17 +49,26 @@ class TextureDirectory {
 
  private:
   std::string path_;
+  bool limitedPaths_;
   bool listed_ = false;
   std::unordered_map<std::string, std::vector<std::string>> entriesByLowerName_;  // in the directory's order
 };
 
-// Where the material's texture is read from: the directory followed by the base name of its file name. When
-// that exact file is missing, a file of the same name in another letter case in the directory is used, since
-// files made on Windows often name their textures so; when neither is there and the name holds a forward
-// slash, its file name alone is tried in the directory, exactly and then in another letter case. The outcome
-// is not attempted for a material without a texture name; otherwise its `path` is the file found, or, with a
-// `problem` (too long, not found, not a regular file), the path first looked for. Nothing is opened.
+// Where the material's texture is read from: the directory followed by the base name of its file name (the
+// whole name, WholeTextureFileName). When that exact file is missing and the name holds bytes from 128 up,
+// the name read as Shift_JIS (code page 932) and converted to UTF-8 is tried, since such assets copied onto
+// Linux name their files in UTF-8. Then a file of the same name in another letter case in the directory is
+// used, since files made on Windows often name their textures so; when neither is there and the name holds
+// a forward slash, its file name alone is tried in the directory, exactly and then in another letter case;
+// each of these for the name as written and then for its Shift_JIS reading. The outcome is not attempted
+// for a material without a texture name; otherwise its `path` is the file found, or, with a `problem` (too
+// long, not found, not a regular file), the path first looked for; a file found that is empty has the
+// problem that says so. Nothing is opened.
 TextureOutcome ResolveTexturePath(const stXMaterial& material, TextureDirectory& directory);
+
+// The name's bytes read as code page 932 (Shift_JIS as Windows writes it) in UTF-8; empty when they are not
+// valid code page 932 or hold no byte from 128 up.
+std::string ShiftJisToUtf8(const std::string& name);
 
 // Has the device make the texture of the file ResolveTexturePath finds for the material. On failure the
 // material keeps a null texture and is drawn untextured.

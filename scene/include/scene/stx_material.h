@@ -6,6 +6,8 @@
 // so the first material of a run is RandomName000001), also when the file then names it.
 #pragma once
 
+#include <string>
+
 #include "platform/matrix.h"
 #include "scene/stx_base.h"
 
@@ -37,7 +39,18 @@ class stXMaterial : public stXBase {
   ColorValue emissiveColor;
   bool hasTexture = false;
   char textureFileName[kNameLength];
+  // The texture file name whole, as the file writes it, set with hasTexture: the same as textureFileName,
+  // but for a name longer than it holds (only the extended reading reads one), of which textureFileName keeps
+  // the first 127 characters.
+  std::string wholeTextureFileName;
   Texture* texture = nullptr;  // owned; released by the destructor
 };
+
+// The material's texture file name whole: wholeTextureFileName, or textureFileName for a record whose name
+// was written there alone.
+inline const char* WholeTextureFileName(const stXMaterial& material) {
+  return material.wholeTextureFileName.empty() ? material.textureFileName
+                                               : material.wholeTextureFileName.c_str();
+}
 
 }  // namespace quelvar
