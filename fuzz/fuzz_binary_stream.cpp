@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  const uint64_t end = quelvar::kBinaryHeaderSize + stream.tokens.size();
+  const uint64_t end = quelvar::kBinaryHeaderSize + stream.size;
   quelvar::BinaryCursor cursor(stream);
   for (;;) {
     const quelvar::BinaryValue value = cursor.Take();
@@ -45,10 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
     }
-    if (!value.text.empty() &&
-        (value.text.data() < stream.tokens.data() ||
-         value.text.data() + value.text.size() > stream.tokens.data() + stream.tokens.size())) {
+    if (value.text.size() > stream.size ||
+        (!stream.compressed && !value.text.empty() &&
+         (value.text.data() < stream.tokens.data() ||
+          value.text.data() + value.text.size() > stream.tokens.data() + stream.tokens.size()))) {
       std::abort();
+    }
+    // The bytes of a name or string are read, so that the sanitizers see a view into freed memory.
+    volatile char sink = 0;
+    for (const char c : value.text) {
+      sink = static_cast<char>(sink ^ c);
     }
   }
   return 0;

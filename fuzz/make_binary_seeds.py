@@ -2,7 +2,9 @@
 """Writes the binary token source's fuzzer seeds into fuzz/binary_seeds: small binary .x files of every kind of
 token (a frame with its matrix, a mesh with normals, texture coordinates and a material list, a material
 with a texture, a skin, an animation, template definitions, doubles) and the compressed form of each, one of
-them in several MSZip blocks whose later blocks refer back into the earlier ones.
+them in several MSZip blocks whose later blocks refer back into the earlier ones; and the bombs at a small
+scale: a stream of zeros, an unknown template whose float list of zeros is skipped, and frames nested 4095
+deep.
 
     fuzz/make_binary_seeds.py
 """
@@ -117,6 +119,52 @@ def templates(s):
     return s.open("Header").integers(1, 0, 1).close()
 
 
+def zero_blocks(head, zeros, tail):
+    """A compressed file of `head`, `zeros` zero bytes and `tail`, each block of zeros after zeros deflated
+    once."""
+    total = len(head) + zeros + len(tail)
+
+    def part(start, end):
+        body_start, body_end = len(head), len(head) + zeros
+        pieces = []
+        if start < body_start:
+            pieces.append(head[start:min(end, body_start)])
+        if end > body_start and start < body_end:
+            pieces.append(b"\0" * (min(end, body_end) - max(start, body_start)))
+        if end > body_end:
+            pieces.append(tail[max(0, start - body_end):end - body_end])
+        return b"".join(pieces)
+
+    out = header(b"bzip", 4) + struct.pack("<I", total + 16)
+    cache = {}
+    for start in range(0, total, 32768):
+        end = min(total, start + 32768)
+        block, dictionary = part(start, end), part(max(0, start - 32768), start)
+        key = (block, dictionary)
+        if key not in cache:
+            z = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=dictionary) if dictionary else zlib.compressobj(9, zlib.DEFLATED, -15)
+            deflated = z.compress(block) + z.flush()
+            cache[key] = struct.pack("<HH", len(block), len(deflated) + 2) + b"CK" + deflated
+        out += cache[key]
+    return out
+
+
+def bombs():
+    skipped = Stream().open("Unknown").token(FLOAT_LIST).data + struct.pack("<I", 65536)
+    after = Stream().close().open("Frame", "After").open("FrameTransformMatrix").floats(*identity()).close().close()
+    deep = Stream()
+    for i in range(4095):
+        deep.open("Frame", "F%d" % i)
+    deep.open("FrameTransformMatrix").floats(*identity()).close()
+    for i in range(4095):
+        deep.close()
+    return {
+        "bomb-zeros-bzip.x": zero_blocks(b"", 1 << 20, b""),
+        "bomb-skip-bzip.x": zero_blocks(skipped, 4 * 65536, after.data),
+        "bomb-deep-bzip.x": compressed(deep),
+    }
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     seeds = {
@@ -133,6 +181,9 @@ def main():
                 f.write(header(b"bin ", stream.float_size) + stream.data)
         with open(os.path.join(OUT, name + "-bzip.x"), "wb") as f:
             f.write(compressed(stream))
+    for name, data in bombs().items():
+        with open(os.path.join(OUT, name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":

@@ -10,18 +10,21 @@
 #include <cstring>
 #include <string>
 
+#include "app/byte_size.h"
 #include "version.h"
 #include "viewer_window.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: quelvar [--extended] [FILE]\n"
+    "usage: quelvar [--extended] [--max-inflated SIZE] [FILE]\n"
     "\n"
     "Shows the DirectX .x model FILE in a window, or an empty window to open one in.\n"
     "\n"
     "  --extended   read what real exporters write beyond the strict format, and binary and compressed\n"
     "               .x files (the exact reading reads the text encoding only)\n"
+    "  --max-inflated SIZE  the most bytes a compressed file may inflate to, for this run (default the\n"
+    "               File menu's Inflated Size Limit, 1G; K, M and G allowed)\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
@@ -49,6 +52,19 @@ std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.version = true;
     } else if (!onlyFiles && argument == "--extended") {
       line.options.extendedReading = true;
+    } else if (!onlyFiles && (argument == "--max-inflated" || argument.rfind("--max-inflated=", 0) == 0)) {
+      std::string value;
+      if (argument.size() > std::strlen("--max-inflated")) {
+        value = argument.substr(std::strlen("--max-inflated="));
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return "--max-inflated needs a value SIZE";
+      }
+      if (!quelvar::ParseByteSize(value, line.options.maxInflatedBytes)) {
+        return "--max-inflated needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '" +
+               value + "'";
+      }
     } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {
       return "unknown option '" + argument + "'";
     } else if (line.file.empty()) {

@@ -25,6 +25,7 @@
 #include <clocale>
 #include <cstdio>
 
+#include "app/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/playback.h"
 #include "render/framing.h"
@@ -179,6 +180,8 @@ void ViewerWindow::BuildMenus() {
       QSettings().value(QString::fromLatin1(kExtendedReadingSetting), false).toBool());
   connect(extendedReading_, &QAction::toggled, this,
           [](bool on) { QSettings().setValue(QString::fromLatin1(kExtendedReadingSetting), on); });
+  QAction* inflatedLimit = file->addAction(QStringLiteral("Inflated Size Limit..."));
+  connect(inflatedLimit, &QAction::triggered, this, &ViewerWindow::AskForMaxInflated);
   file->addSeparator();
   QAction* quit = file->addAction(QStringLiteral("&Quit"));
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -357,6 +360,39 @@ void ViewerWindow::OpenFromMenu() {
   OpenModelPath(path);
 }
 
+uint64_t ViewerWindow::MaxInflatedBytes() const {
+  if (options_.maxInflatedBytes > 0) {
+    return options_.maxInflatedBytes;
+  }
+  uint64_t bytes = 0;
+  const QString remembered = QSettings().value(QString::fromLatin1(kMaxInflatedSetting)).toString();
+  return ParseByteSize(remembered.toStdString(), bytes) ? bytes : kDefaultMaxInflatedBytes;
+}
+
+void ViewerWindow::AskForMaxInflated() {
+  QString current = QString::fromStdString(FormatByteSize(MaxInflatedBytes()));
+  for (;;) {
+    bool accepted = false;
+    const QString text = QInputDialog::getText(
+        this, QStringLiteral("Inflated Size Limit"),
+        QStringLiteral("The most bytes a compressed file may inflate to (such as 512M or 2G):"),
+        QLineEdit::Normal, current, &accepted);
+    if (!accepted) {
+      return;
+    }
+    uint64_t bytes = 0;
+    if (ParseByteSize(text.trimmed().toStdString(), bytes)) {
+      QSettings().setValue(QString::fromLatin1(kMaxInflatedSetting), QString::number(bytes));
+      options_.maxInflatedBytes = 0;  // the setting now holds, for this run too
+      return;
+    }
+    current = text;
+    QMessageBox::warning(
+        this, QStringLiteral("Inflated Size Limit"),
+        QStringLiteral("'%1' is not a size: give bytes, or a number with K, M or G.").arg(text));
+  }
+}
+
 void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool extendedReading = extended || extendedReading_->isChecked();
   if (path != currentPath_) {
@@ -364,7 +400,16 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   }
   QElapsedTimer timer;
   timer.start();
-  const LoadReport report = viewer_->Open(path, ReadOptions{.extended = extendedReading});
+  const LoadReport report =
+      viewer_->Open(path, ReadOptions{.extended = extendedReading, .maxInflatedBytes = MaxInflatedBytes()});
+  if (report.outOfMemory) {
+    // The model shown stays, and so does everything said of it; the report of the file that did not fit is
+    // shown and listed.
+    ShowReport(path, report);
+    statusSummary_->setText(statusSummary_->text() + QStringLiteral(" (the model shown is the one before)"));
+    reopenExtended_->setVisible(false);
+    return;
+  }
   loadMilliseconds_ = timer.elapsed();
   AppState& app = viewer_->State();
   app.framePending = frameOnOpen_->isChecked();

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 
 #include "app/load_outcome.h"
@@ -36,10 +37,13 @@ inline constexpr int kMaxRecentFiles = 10;
 
 // What the command line chose for the window.
 struct ViewerOptions {
-  bool extendedReading = false;  // --extended: read what real exporters write beyond the strict format
+  bool extendedReading = false;   // --extended: read what real exporters write beyond the strict format
+  uint64_t maxInflatedBytes = 0;  // --max-inflated SIZE for this run; 0 for the File menu's setting
 };
 // The setting that remembers the File menu's "Extended Reading" between runs.
 inline constexpr const char* kExtendedReadingSetting = "reading/extended";
+// The setting of File > Inflated Size Limit: the most bytes a compressed file may inflate to.
+inline constexpr const char* kMaxInflatedSetting = "reading/maxInflatedBytes";
 
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
@@ -88,6 +92,10 @@ class ViewerWindow : public QMainWindow {
   // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
   // exact reading refused again with the extended reading (shown only then).
   QAction* ExtendedReadingAction() const { return extendedReading_; }
+  // The limit a compressed file's inflated stream is read within: --max-inflated, else the setting, else
+  // 1 GiB. File > Inflated Size Limit asks for a new one and remembers it.
+  uint64_t MaxInflatedBytes() const;
+  void AskForMaxInflated();
   QPushButton* ReopenExtendedButton() const { return reopenExtended_; }
 
   // The dialog the menu command shows by default.

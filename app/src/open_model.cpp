@@ -6,16 +6,20 @@
 namespace quelvar {
 
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
-  // The old scene goes first, with its textures, before the new one is made.
-  app.scene.reset();
-  app.scene = std::make_unique<stXFile>();
+  // The new scene is read beside the old one: a load that runs out of memory leaves the model shown as it
+  // was, and any other outcome (a refused file too) replaces it.
+  auto scene = std::make_unique<stXFile>();
+  LoadReport report = LoadXFile(app.device.get(), scene.get(), path, options);
+  if (report.outOfMemory) {
+    return report;  // what was read goes, with its textures
+  }
+  app.scene = std::move(scene);
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
   app.seekPending = false;
   app.stepKeys = 0;
   // Paused or not, the next frame shows the model in its first pose.
   app.posePending = true;
-  LoadReport report = LoadXFile(app.device.get(), app.scene.get(), path, options);
   // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
   RebuildSceneTables(app);
   return report;

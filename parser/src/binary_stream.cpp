@@ -1,9 +1,12 @@
 #include "parser/binary_stream.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "parser/mszip_stream.h"
 #include "parser/number_conversion.h"
 
 namespace quelvar {
@@ -134,9 +137,13 @@ bool IsBinaryHeader(std::string_view file) {
   return format == "bin " || format == "bzip";
 }
 
-bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& error) {
+BinaryStream::BinaryStream() = default;
+BinaryStream::~BinaryStream() = default;
+
+bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& error, uint64_t maxInflated) {
   stream.tokens = {};
-  stream.inflated.clear();
+  stream.inflated.reset();
+  stream.size = 0;
   const auto fail = [&error](uint64_t offset, std::string message) {
     error.offset = offset;
     error.message = std::move(message);
@@ -164,24 +171,50 @@ bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& 
   stream.compressed = format == "bzip";
   if (!stream.compressed) {
     stream.tokens = file.substr(kBinaryHeaderSize);
+    stream.size = stream.tokens.size();
     return true;
   }
-  if (!InflateMsZip(file.substr(kBinaryHeaderSize), stream.inflated, error)) {
-    stream.inflated.clear();
+  auto inflated = std::make_unique<MsZipStream>();
+  if (!inflated->Open(file.substr(kBinaryHeaderSize), maxInflated, error)) {
     return false;
   }
-  stream.tokens = std::string_view(stream.inflated.data(), stream.inflated.size());
+  stream.size = inflated->size();
+  stream.inflated = std::move(inflated);
   return true;
 }
 
-BinaryTokenReader::BinaryTokenReader(const BinaryStream& stream)
-    : tokens_(stream.tokens), floatSize_(stream.floatSize) {}
+BinaryTokenReader::BinaryTokenReader(BinaryStream& stream)
+    : data_(stream.tokens.data()),
+      inflated_(stream.inflated.get()),
+      size_(stream.size),
+      floatSize_(stream.floatSize) {}
 
 bool BinaryTokenReader::Fail(uint64_t offset, std::string message) {
   failed_ = true;
   error_.offset = offset;
   error_.message = std::move(message);
   return false;
+}
+
+void BinaryTokenReader::FailFetch() {
+  Fail(inflated_->error().offset, inflated_->error().message);
+}
+
+const char* BinaryTokenReader::ListValues(const BinaryToken& list, uint32_t index, uint32_t& available) {
+  const uint64_t size =
+      list.kind == BinaryTokenKind::IntegerList ? kIntegerSize : static_cast<uint64_t>(floatSize_);
+  const uint64_t at = list.dataPos + index * size;
+  available = std::min(available, list.count - index);
+  if (inflated_ == nullptr) {
+    return data_ + at;
+  }
+  if (index > 0) {
+    inflated_->Release(at);
+  }
+  // A compressed list is fetched a block's worth at a time, so that the window holds no more of it.
+  constexpr uint32_t kValuesAtOnce = 8192;
+  available = std::min(available, kValuesAtOnce);
+  return Bytes(at, static_cast<size_t>(available * size));
 }
 
 // The 32-bit length, count or value after a token number; `what` names the token and `field` the value in
@@ -191,21 +224,40 @@ bool BinaryTokenReader::ReadU32(uint64_t tokenOffset, const char* what, const ch
     return Fail(tokenOffset,
                 std::string("the file ends before the ") + field + " of this " + what + " token");
   }
-  value = LoadU32(tokens_.data() + pos_);
+  const char* bytes = Bytes(pos_, kCountSize);
+  if (bytes == nullptr) {
+    return false;
+  }
+  value = LoadU32(bytes);
   pos_ += kCountSize;
   return true;
 }
 
 bool BinaryTokenReader::Next(BinaryToken& token) {
-  if (failed_ || pos_ == tokens_.size()) {
+  if (failed_) {
+    return false;
+  }
+  if (inflated_ != nullptr) {
+    // What the token before may still need stays; the window may drop everything before it.
+    inflated_->Release(holdFrom_);
+  }
+  if (pos_ == size_) {
+    if (inflated_ != nullptr && !inflated_->Finish()) {
+      return Fail(inflated_->error().offset, inflated_->error().message);
+    }
     return false;
   }
   token = BinaryToken();
   token.offset = offset();
+  holdFrom_ = pos_;
   if (bytesLeft() < kTokenNumberSize) {
     return Fail(token.offset, "the file ends inside a token number: 1 byte remains, a token number takes 2");
   }
-  const uint16_t number = LoadU16(tokens_.data() + pos_);
+  const char* numberBytes = Bytes(pos_, kTokenNumberSize);
+  if (numberBytes == nullptr) {
+    return false;
+  }
+  const uint16_t number = LoadU16(numberBytes);
   pos_ += kTokenNumberSize;
   token.kind = static_cast<BinaryTokenKind>(number);
   const char* name = BinaryTokenName(token.kind);
@@ -226,14 +278,23 @@ bool BinaryTokenReader::Next(BinaryToken& token) {
                                       ", but only " + Plural(bytesLeft(), "byte remains", "bytes remain") +
                                       " in the file");
       }
-      token.text = tokens_.substr(pos_, length);
+      const bool isString = token.kind == BinaryTokenKind::String;
+      // A string's terminator is fetched with its text, so that one fetch holds both.
+      const size_t fetched =
+          length + (isString && bytesLeft() - length >= kTokenNumberSize ? kTokenNumberSize : 0);
+      const char* bytes = Bytes(pos_, fetched);
+      if (bytes == nullptr) {
+        return false;
+      }
+      token.dataPos = pos_;
+      token.text = std::string_view(bytes, length);
       pos_ += length;
-      if (token.kind == BinaryTokenKind::String) {
+      if (isString) {
         const std::string quoted = "STRING \"" + Printable(token.text) + "\"";
-        if (bytesLeft() < kTokenNumberSize) {
+        if (fetched == length) {
           return Fail(offset(), "the file ends after " + quoted + ", before the ';' or ',' that ends it");
         }
-        const uint16_t terminator = LoadU16(tokens_.data() + pos_);
+        const uint16_t terminator = LoadU16(bytes + length);
         token.terminator = static_cast<BinaryTokenKind>(terminator);
         if (token.terminator != BinaryTokenKind::Semicolon && token.terminator != BinaryTokenKind::Comma) {
           const char* found = BinaryTokenName(token.terminator);
@@ -246,15 +307,22 @@ bool BinaryTokenReader::Next(BinaryToken& token) {
       return true;
     }
     case BinaryTokenKind::Integer:
+      holdFrom_ = pos_ + kCountSize;
       return ReadU32(token.offset, name, "value", token.integer);
-    case BinaryTokenKind::Guid:
+    case BinaryTokenKind::Guid: {
       if (bytesLeft() < kGuidSize) {
         return Fail(token.offset, "the file ends inside this GUID token: it takes 16 bytes, " +
                                       Plural(bytesLeft(), "byte remains", "bytes remain"));
       }
-      token.data = tokens_.data() + pos_;
+      const char* bytes = Bytes(pos_, kGuidSize);
+      if (bytes == nullptr) {
+        return false;
+      }
+      token.dataPos = pos_;
+      token.data = bytes;
       pos_ += kGuidSize;
       return true;
+    }
     case BinaryTokenKind::IntegerList:
     case BinaryTokenKind::FloatList: {
       if (!ReadU32(token.offset, name, "count", token.count)) {
@@ -269,25 +337,65 @@ bool BinaryTokenReader::Next(BinaryToken& token) {
                                       " needs " + std::to_string(token.count * size) + " bytes, but only " +
                                       Plural(bytesLeft(), "byte remains", "bytes remain") + " in the file");
       }
-      token.data = tokens_.data() + pos_;
-      pos_ += static_cast<size_t>(token.count * size);
+      // The values are fetched one by one as they are read; the next token needs none of them.
+      token.dataPos = pos_;
+      pos_ += token.count * size;
+      holdFrom_ = pos_;
       return true;
     }
     default:
+      holdFrom_ = pos_;
       return true;  // a mark or a keyword: the token number is all of it
   }
 }
 
-BinaryCursor::BinaryCursor(const BinaryStream& stream) : reader_(stream) {
+BinaryCursor::BinaryCursor(BinaryStream& stream) : reader_(stream) {
   Advance();
 }
 
 BinaryValue BinaryCursor::Take() {
-  const BinaryValue value = next_;
+  BinaryValue value = next_;
+  // The commonest case first: the next value is the next element of the list being given, already fetched.
+  if (valuesLeft_ > 0 && listIndex_ < list_.count) {
+    const char* element = values_;
+    const bool integers = list_.kind == BinaryTokenKind::IntegerList;
+    const size_t size = integers ? kIntegerSize : static_cast<size_t>(floatSize());
+    values_ += size;
+    --valuesLeft_;
+    next_.offset += size;
+    if (integers) {
+      next_.integer = LoadU32(element);
+    } else {
+      next_.decimal = size == 4 ? std::bit_cast<float>(LoadU32(element))
+                                : RoundToFloat(std::bit_cast<double>(LoadU64(element)));
+    }
+    ++listIndex_;
+    return value;
+  }
   if (value.kind != BinaryValueKind::End && value.kind != BinaryValueKind::Invalid) {
+    const uint64_t dataPos = nextDataPos_;
+    const uint64_t moves = reader_.WindowMoves();
     Advance();
+    // Reading the next value may have moved the window: the bytes of this one are still in it, elsewhere.
+    if (reader_.WindowMoves() != moves) {
+      if (value.kind == BinaryValueKind::Name || value.kind == BinaryValueKind::String) {
+        value.text = std::string_view(reader_.Held(dataPos), value.text.size());
+      } else if (value.kind == BinaryValueKind::Guid) {
+        value.guid = reader_.Held(dataPos);
+      }
+    }
   }
   return value;
+}
+
+void BinaryCursor::SkipNumbers() {
+  while (next_.kind == BinaryValueKind::Integer || next_.kind == BinaryValueKind::Float) {
+    if (list_.kind != BinaryTokenKind::None) {
+      listIndex_ = list_.count;  // the rest of the list is read past, not value by value
+      valuesLeft_ = 0;
+    }
+    Advance();
+  }
 }
 
 size_t BinaryCursor::bytesLeft() const {
@@ -319,6 +427,7 @@ void BinaryCursor::Advance() {
     }
     next_.token = token.kind;
     next_.offset = token.offset;
+    nextDataPos_ = token.dataPos;
     switch (token.kind) {
       case BinaryTokenKind::Name:
         next_.kind = BinaryValueKind::Name;
@@ -341,6 +450,7 @@ void BinaryCursor::Advance() {
         if (token.count > 0) {  // an empty list holds no value to give
           list_ = token;
           listIndex_ = 0;
+          valuesLeft_ = 0;
         }
         break;
       default:
@@ -352,7 +462,20 @@ void BinaryCursor::Advance() {
   // The next element of the list being flattened.
   const bool integers = list_.kind == BinaryTokenKind::IntegerList;
   const size_t size = integers ? kIntegerSize : static_cast<size_t>(floatSize());
-  const char* element = list_.data + static_cast<size_t>(listIndex_) * size;
+  if (valuesLeft_ == 0) {
+    valuesLeft_ = UINT32_MAX;
+    values_ = reader_.ListValues(list_, listIndex_, valuesLeft_);
+    if (values_ == nullptr) {
+      list_ = BinaryToken();
+      valuesLeft_ = 0;
+      next_.kind = BinaryValueKind::Invalid;
+      next_.offset = reader_.error().offset;
+      return;
+    }
+  }
+  const char* element = values_;
+  values_ += size;
+  --valuesLeft_;
   next_.token = list_.kind;
   next_.offset = list_.offset + kTokenNumberSize + kCountSize + static_cast<uint64_t>(listIndex_) * size;
   if (integers) {

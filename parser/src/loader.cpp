@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "binary_tokens.h"
 #include "file_signature.h"
@@ -18,6 +19,7 @@
 #include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
+#include "platform/allocation_failure.h"
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
 #include "reader_support.h"
@@ -306,6 +308,16 @@ bool CheckCharacters(const char* text, int32_t size, int32_t firstOutsideSet, Lo
   return false;
 }
 
+// An allocation failed while the load was `doing` something: the load ends there with an error, which names
+// the size asked for when the allocator saw it.
+void ReportOutOfMemory(LoadReport& report, SourcePosition position, const char* doing) {
+  const size_t asked = TakeFailedAllocationSize();
+  report.outOfMemory = true;
+  report.Add(Severity::Error, position,
+             asked > 0 ? fmt::format("out of memory while {}: {} bytes asked for", doing, asked)
+                       : fmt::format("out of memory while {}", doing));
+}
+
 // Once the file is read: every material's texture, from the model's directory, then the faces of every mesh
 // in the order of their materials. The check of what the drawing will show follows.
 void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
@@ -335,7 +347,7 @@ void PrepareScene(stXFile* file, const char* path, LoadReport& report) {
 void ParseBinary(stXParser& parser, std::string_view bytes) {
   BinaryStream stream;
   BinaryError error;
-  if (!OpenBinaryStream(bytes, stream, error)) {
+  if (!OpenBinaryStream(bytes, stream, error, parser.options.maxInflatedBytes)) {
     FailAt(parser, BinaryPosition(error.offset), error.message);
   }
   BinaryCursor cursor(stream);
@@ -392,6 +404,9 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
       ParseBinary(parser, std::string_view(text, static_cast<size_t>(size)));
     } catch (const ParseAbort&) {
       // As for text: the error is in the report, and what was read is prepared.
+    } catch (const std::bad_alloc&) {
+      parser.binary = nullptr;
+      ReportOutOfMemory(report, parser.token.position, "reading the file");
     }
     FinishParse(parsed);
     return;
@@ -443,6 +458,9 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
     }
   } catch (const ParseAbort&) {
     // The error is in the report; the scene keeps what was read, and that is prepared like a whole file.
+  } catch (const std::bad_alloc&) {
+    // As an error at the token reached; what was read before it is kept and prepared.
+    ReportOutOfMemory(report, parser.token.position, "reading the file");
   }
   FinishParse(parsed);
 }
@@ -455,11 +473,15 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
   parsed.path = path;
   TextBuffer buffer;
   std::string problem;
-  if (!ReadWholeFile(path, buffer, problem)) {
-    parsed.report.fileOpened = false;
-    parsed.report.Add(Severity::Error, kWholeFile, problem);
-  } else {
-    ParseText(device, file, path, buffer, parsed, options);
+  try {
+    if (!ReadWholeFile(path, buffer, problem)) {
+      parsed.report.fileOpened = false;
+      parsed.report.Add(Severity::Error, kWholeFile, problem);
+    } else {
+      ParseText(device, file, path, buffer, parsed, options);
+    }
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory(parsed.report, kWholeFile, "reading the file");  // the file's bytes did not fit
   }
   return parsed;
 }
@@ -467,10 +489,14 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
 LoadReport PrepareXFile(ParsedXFile parsed) {
   LoadReport& report = parsed.report;
   if (parsed.toPrepare) {
-    PrepareScene(parsed.file, parsed.path.c_str(), report);
-    if (!report.HasErrors()) {
-      // After an error the scene is what was read before it, and the error says why the file is not whole.
-      ValidateScene(parsed.parser, *parsed.file, report);
+    try {
+      PrepareScene(parsed.file, parsed.path.c_str(), report);
+      if (!report.HasErrors()) {
+        // After an error the scene is what was read before it, and the error says why the file is not whole.
+        ValidateScene(parsed.parser, *parsed.file, report);
+      }
+    } catch (const std::bad_alloc&) {
+      ReportOutOfMemory(report, kWholeFile, "preparing the scene (its textures and faces)");
     }
   }
   report.Finish();
@@ -491,10 +517,14 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
         Severity::Error, kWholeFile,
         fmt::format("the text is too large: {} bytes, at most {} are read", bytes.size(), kMaxTextBytes));
   } else {
-    TextBuffer buffer;
-    buffer.bytes = AllocateText(bytes.size());
-    CopyChecked(bytes.data(), bytes.size(), buffer);
-    ParseText(device, file, path, buffer, parsed, options);
+    try {
+      TextBuffer buffer;
+      buffer.bytes = AllocateText(bytes.size());
+      CopyChecked(bytes.data(), bytes.size(), buffer);
+      ParseText(device, file, path, buffer, parsed, options);
+    } catch (const std::bad_alloc&) {
+      ReportOutOfMemory(parsed.report, kWholeFile, "reading the file");
+    }
   }
   return PrepareXFile(std::move(parsed));
 }

@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parser/binary_stream.h"
+#include "parser/mszip_stream.h"
 
 namespace quelvar {
 namespace {
@@ -168,6 +170,220 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
     return fail(fileOffset(pos), "the compressed data end after " + std::to_string(out.size()) +
                                      " bytes of tokens; the file declares " + std::to_string(declared) +
                                      " bytes uncompressed, " + std::to_string(streamSize) + " of tokens");
+  }
+  return true;
+}
+
+// The stream's raw inflate state, freed however the read ends.
+struct MsZipStream::Inflater {
+  quelvar::Inflater state;
+};
+
+MsZipStream::MsZipStream() = default;
+MsZipStream::~MsZipStream() = default;
+
+bool MsZipStream::Fail(uint64_t offset, std::string message) {
+  failed_ = true;
+  error_.offset = offset;
+  error_.message = std::move(message);
+  return false;
+}
+
+bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, BinaryError& error) {
+  compressed_ = compressed;
+  const auto fail = [&](uint64_t offset, std::string message) {
+    Fail(offset, std::move(message));
+    error = error_;
+    return false;
+  };
+  const auto fileOffset = [](size_t pos) { return static_cast<uint64_t>(kBinaryHeaderSize + pos); };
+
+  if (compressed.size() < 4) {
+    return fail(fileOffset(0),
+                "the compressed file ends before its declared size (4 bytes after the header)");
+  }
+  const uint32_t declared = ReadU32(compressed.data());
+  if (declared < kBinaryHeaderSize) {
+    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+                                   " bytes uncompressed, fewer than its 16-byte header");
+  }
+  // As for the whole inflation: the blocks may fill the declared size itself, never less than the stream.
+  const uint64_t streamSize = declared - kBinaryHeaderSize;
+  const uint64_t blockBytes = compressed.size() - 4;
+  if (streamSize > kMaxInflationRatio * blockBytes) {
+    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+                                   " bytes uncompressed, more than its " + std::to_string(blockBytes) +
+                                   " bytes of compressed blocks can hold");
+  }
+  if (streamSize > maxInflated) {
+    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+                                   " bytes uncompressed, more than the limit of " +
+                                   std::to_string(maxInflated) +
+                                   " bytes on an inflated stream (--max-inflated raises it)");
+  }
+  const uint64_t limit = streamSize + kBinaryHeaderSize;
+
+  // Every block's header, in the order and with the words of the whole inflation.
+  uint64_t total = 0;
+  size_t pos = 4;
+  int blockNumber = 0;
+  while (pos < compressed.size()) {
+    ++blockNumber;
+    const std::string block = "compressed block " + std::to_string(blockNumber);
+    const uint64_t blockOffset = fileOffset(pos);
+    if (compressed.size() - pos < kBlockHeaderSize) {
+      return fail(blockOffset, "the file ends inside the header of " + block);
+    }
+    const uint16_t inflatedSize = ReadU16(compressed.data() + pos);
+    const uint16_t compressedSize = ReadU16(compressed.data() + pos + 2);
+    if (compressed[pos + 4] != 'C' || compressed[pos + 5] != 'K') {
+      return fail(fileOffset(pos + 4), block + " lacks its signature 'CK'");
+    }
+    if (compressedSize < 2) {
+      return fail(fileOffset(pos + 2), block + " has a compressed size of " + std::to_string(compressedSize) +
+                                           ", less than its 2-byte signature");
+    }
+    const size_t deflateSize = compressedSize - 2u;
+    if (compressed.size() - pos - kBlockHeaderSize < deflateSize) {
+      return fail(blockOffset, "the file ends inside " + block + ": it needs " + std::to_string(deflateSize) +
+                                   " bytes of compressed data, " +
+                                   std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
+    }
+    if (total + inflatedSize > limit) {
+      return fail(blockOffset,
+                  block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
+    }
+    // The counts read from the stream are held to what the blocks declare; a block cannot hold more than
+    // deflate can make of its bytes.
+    if (inflatedSize > kMaxInflationRatio * deflateSize) {
+      return fail(blockOffset, block + " declares " + std::to_string(inflatedSize) +
+                                   " bytes inflated, more than its " + std::to_string(deflateSize) +
+                                   " bytes of deflate data can hold");
+    }
+    total += inflatedSize;
+    pos += kBlockHeaderSize + deflateSize;
+  }
+  if (total < streamSize) {
+    return fail(fileOffset(pos), "the compressed data end after " + std::to_string(total) +
+                                     " bytes of tokens; the file declares " + std::to_string(declared) +
+                                     " bytes uncompressed, " + std::to_string(streamSize) + " of tokens");
+  }
+  if (total > maxInflated) {
+    return fail(fileOffset(0), "the compressed blocks inflate to " + std::to_string(total) +
+                                   " bytes, more than the limit of " + std::to_string(maxInflated) +
+                                   " bytes on an inflated stream (--max-inflated raises it)");
+  }
+  size_ = total;
+  // Room for several blocks from the start, so that the bytes kept are moved once every few blocks, and even
+  // an empty fetch has bytes to point at.
+  capacity_ = 8 * kWindowSize;
+  window_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  inflater_ = std::make_unique<Inflater>();
+  if (!inflater_->state.ready()) {
+    return fail(fileOffset(0), "the compressed data cannot be inflated: out of memory");
+  }
+  return true;
+}
+
+// Room for `more` bytes after the window's end. The bytes before the oldest one still needed go first, but
+// the last kWindowSize bytes of output stay: the next block refers back into them.
+void MsZipStream::MakeRoom(size_t more) {
+  const uint64_t end = base_ + used_;
+  const uint64_t dictionaryStart = end - std::min<uint64_t>(end, kWindowSize);
+  const uint64_t keepFrom = std::min(std::max(keep_, base_), dictionaryStart);
+  const auto drop = static_cast<size_t>(keepFrom - base_);
+  if (drop > 0 && used_ + more > capacity_) {
+    std::memmove(window_.get(), window_.get() + drop, used_ - drop);
+    used_ -= drop;
+    base_ = keepFrom;
+    ++moves_;
+  }
+  if (used_ + more > capacity_) {
+    const size_t capacity = std::max(used_ + more, 2 * capacity_);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_ > 0) {
+      std::memcpy(grown.get(), window_.get(), used_);
+    }
+    window_ = std::move(grown);
+    capacity_ = capacity;
+    ++moves_;
+  }
+}
+
+bool MsZipStream::InflateNext() {
+  const size_t pos = nextBlockAt_;
+  const std::string block = "compressed block " + std::to_string(nextBlockNumber_);
+  const uint64_t blockOffset = kBinaryHeaderSize + pos;
+  const uint16_t inflatedSize = ReadU16(compressed_.data() + pos);
+  const size_t deflateSize = ReadU16(compressed_.data() + pos + 2) - 2u;
+  MakeRoom(inflatedSize);
+
+  z_stream& z = inflater_->state.stream();
+  if (inflateReset(&z) != Z_OK) {
+    return Fail(blockOffset, block + " cannot be inflated");
+  }
+  if (used_ > 0) {
+    const size_t dictionarySize = std::min(used_, kWindowSize);
+    if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window_.get() + used_ - dictionarySize),
+                             static_cast<uInt>(dictionarySize)) != Z_OK) {
+      return Fail(blockOffset, block + " cannot be inflated");
+    }
+  }
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed_.data() + pos + kBlockHeaderSize));
+  z.avail_in = static_cast<uInt>(deflateSize);
+  z.next_out = reinterpret_cast<Bytef*>(window_.get() + used_);
+  z.avail_out = inflatedSize;
+  // As in the whole inflation: one call ends the block's stream, or the block is at fault.
+  const int status = inflate(&z, Z_FINISH);
+  const size_t produced = inflatedSize - z.avail_out;
+  if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
+    const char* reason = z.msg != nullptr ? z.msg : "its data are not deflate data";
+    return Fail(blockOffset, block + " does not inflate: " + reason);
+  }
+  if (status != Z_STREAM_END) {
+    if (z.avail_out == 0) {
+      return Fail(blockOffset, block + " inflates to more than the " + std::to_string(inflatedSize) +
+                                   " bytes its header declares");
+    }
+    return Fail(blockOffset, block + " ends before its deflate data do");
+  }
+  if (produced != inflatedSize) {
+    return Fail(blockOffset, block + " inflates to " + std::to_string(produced) +
+                                 " bytes; its header declares " + std::to_string(inflatedSize));
+  }
+  used_ += inflatedSize;
+  largest_ = std::max(largest_, used_);
+  nextBlockAt_ = pos + kBlockHeaderSize + deflateSize;
+  ++nextBlockNumber_;
+  return true;
+}
+
+const char* MsZipStream::Refill(uint64_t pos, size_t count) {
+  if (failed_) {
+    return nullptr;
+  }
+  // A reader asks only inside the stream and never for bytes it has released: a stream is read once.
+  if (pos < base_ || pos + count > size_) {
+    Fail(kBinaryHeaderSize + pos, "the inflated stream is read out of order at this byte");
+    return nullptr;
+  }
+  while (base_ + used_ < pos + count) {
+    if (!InflateNext()) {
+      return nullptr;
+    }
+  }
+  return window_.get() + (pos - base_);
+}
+
+bool MsZipStream::Finish() {
+  if (failed_) {
+    return false;
+  }
+  keep_ = size_;
+  while (nextBlockAt_ < compressed_.size()) {
+    if (!InflateNext()) {
+      return false;
+    }
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "platform/ascii_case.h"
@@ -47,6 +48,12 @@ void ReadThenLink(stXParser& parser, stXBase* parent, const char* keyword, Reade
   try {
     read(parser, record.get());
   } catch (const ParseAbort&) {
+    if (hanging != nullptr) {
+      link(hanging, record.release());
+    }
+    throw;
+  } catch (const std::bad_alloc&) {
+    // Running out of memory ends the load as an error does; the readers size arrays before their counts.
     if (hanging != nullptr) {
       link(hanging, record.release());
     }
@@ -306,6 +313,9 @@ void SkipTemplate(stXParser& parser) {
   }
   int32_t depth = 0;
   for (;;) {
+    if (parser.binary != nullptr) {
+      parser.binary->SkipNumbers();  // a binary list is passed whole, not made into a token for each value
+    }
     const stXToken* token = NextToken(parser);
     if (token == nullptr) {
       const std::string skipped =

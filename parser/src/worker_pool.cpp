@@ -3,11 +3,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "platform/allocation_failure.h"
 
 namespace quelvar {
 namespace {
@@ -19,12 +22,27 @@ struct Batch {
   std::mutex mutex;
   std::condition_variable finished;
   int32_t done = 0;  // under `mutex`
+  // The first exception a task threw (running out of memory), and the size of the request that failed; the
+  // caller throws it again once the batch is done.
+  std::exception_ptr failure;  // under `mutex`
+  size_t failedSize = 0;
 
   // Runs tasks of the batch until none is left to take.
   void Work() {
     for (int32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      (*task)(i);
+      std::exception_ptr thrown;
+      size_t size = 0;
+      try {
+        (*task)(i);
+      } catch (...) {
+        thrown = std::current_exception();
+        size = TakeFailedAllocationSize();
+      }
       const std::lock_guard<std::mutex> lock(mutex);
+      if (thrown && !failure) {
+        failure = thrown;
+        failedSize = size;
+      }
       if (++done == count) {
         finished.notify_all();
       }
@@ -48,6 +66,10 @@ class WorkerPool {
     batch->Work();
     std::unique_lock<std::mutex> lock(batch->mutex);
     batch->finished.wait(lock, [&] { return batch->done == batch->count; });
+    if (batch->failure) {
+      RecordFailedAllocation(batch->failedSize);
+      std::rethrow_exception(batch->failure);
+    }
   }
 
  private:

@@ -9,7 +9,8 @@
 namespace quelvar {
 
 // Runs task(0) to task(count - 1), on up to `threads` threads in all (the caller's among them), and returns
-// once every one has run. The tasks must not throw.
+// once every one has run. A task that throws (runs out of memory) has the others still run; the first
+// exception is thrown again here once all are done.
 void RunTasks(int32_t count, int32_t threads, const std::function<void(int32_t)>& task);
 
 }  // namespace quelvar

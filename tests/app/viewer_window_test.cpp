@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/allocation_failure.h"
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
 #include "timeline_widget.h"
@@ -186,7 +187,7 @@ class ViewerWindowTest : public QObject {
       texts << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
     QCOMPARE(texts, QStringList({"Open .x File=Ctrl+O", "Open &Recent", "&Reload=F5", "", "Extended Reading",
-                                 "", "&Quit=Ctrl+Q"}));
+                                 "Inflated Size Limit...", "", "&Quit=Ctrl+Q"}));
     QVERIFY(items[4]->isCheckable());
     QStringList view;
     for (QAction* item : menus[1]->menu()->actions()) {
@@ -607,6 +608,55 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(rates->actions()[0]->text(), QStringLiteral("The File's (none: 4800)"));
   }
 
+  // A compressed file is read within the File menu's Inflated Size Limit, or --max-inflated's for the run.
+  void readsCompressedFilesWithinTheInflatedSizeLimit() {
+    const QString compressed = QStringLiteral(QUELVAR_SOURCE_DIR "/fuzz/binary_seeds/frame-bzip.x");
+    window_->ExtendedReadingAction()->setChecked(true);
+    QSettings().setValue(QString::fromLatin1(quelvar::kMaxInflatedSetting), QStringLiteral("100"));
+    QCOMPARE(window_->MaxInflatedBytes(), uint64_t{100});
+    window_->OpenModelPath(compressed);
+    QVERIFY2(window_->StatusSummary()->text().contains(
+                 QStringLiteral("more than the limit of 100 bytes on an inflated stream")),
+             qPrintable(window_->StatusSummary()->text()));
+    ViewerWindow raised(quelvar::ViewerOptions{.maxInflatedBytes = 1 << 20});
+    QCOMPARE(raised.MaxInflatedBytes(), uint64_t{1} << 20);
+    QSettings().remove(QString::fromLatin1(quelvar::kMaxInflatedSetting));
+    QCOMPARE(window_->MaxInflatedBytes(), quelvar::kDefaultMaxInflatedBytes);
+    window_->OpenModelPath(compressed);
+    QVERIFY2(
+        window_->StatusSummary()->text().endsWith(QStringLiteral("loaded")) ||
+            window_->StatusSummary()->text().contains(QStringLiteral("loaded with the extended reading")),
+        qPrintable(window_->StatusSummary()->text()));
+    window_->ExtendedReadingAction()->setChecked(false);
+  }
+
+  // A load that runs out of memory leaves the model shown as it was and says why the file was not opened.
+  void keepsTheModelItHadWhenALoadRunsOutOfMemory() {
+    window_->OpenModelPath(kSamples + "/column.x");
+    const quelvar::stXFile* shown = Viewer()->State().scene.get();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("many-faces.x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 99999;\n");
+    for (int f = 0; f < 99999; ++f) {
+      file.write(f + 1 < 99999 ? "3;0,1,2;,\n" : "3;0,1,2;;\n");
+    }
+    file.write("}\n");
+    file.close();
+    {
+      const quelvar::ScopedAllocationLimit limit(2 << 20);  // the faces ask for 5 MB
+      window_->OpenModelPath(path);
+    }
+    QCOMPARE(Viewer()->State().scene.get(), shown);
+    QVERIFY2(
+        window_->StatusSummary()->text().contains(QStringLiteral("out of memory while reading the file: ")),
+        qPrintable(window_->StatusSummary()->text()));
+    QVERIFY(window_->StatusSummary()->text().endsWith(QStringLiteral("(the model shown is the one before)")));
+    DrawFrames(Viewer(), 2);
+    QVERIFY(window_->isVisible());
+  }
+
   void escapeEndsTheRun() {
     QTest::keyClick(Viewer(), Qt::Key_Escape);
     QVERIFY(!window_->isVisible());
@@ -764,7 +814,7 @@ class ViewerWindowTest : public QObject {
       const char* out;
       const char* err;
     } cases[] = {
-        {{"--help"}, 0, "usage: quelvar [--extended] [FILE]\n", ""},
+        {{"--help"}, 0, "usage: quelvar [--extended] [--max-inflated SIZE] [FILE]\n", ""},
         {{"--version"}, 0, "quelvar " QUELVAR_VERSION " (Qt ", ""},
         {{},
          1,
@@ -772,6 +822,12 @@ class ViewerWindowTest : public QObject {
          "quelvar: no display to open a window on (DISPLAY is not set); quelvar-render draws a model without "
          "one\n"},
         {{"--extended", "model.x"}, 1, "", "quelvar: no display"},
+        {{"--max-inflated", "2G", "model.x"}, 1, "", "quelvar: no display"},
+        {{"--max-inflated=0"},
+         2,
+         "",
+         "quelvar: --max-inflated needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not "
+         "'0'"},
         {{"--frames"}, 2, "", "quelvar: unknown option '--frames' (try 'quelvar --help')\n"},
         {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
     };

@@ -39,7 +39,7 @@ struct MeshCounts {
 
 // Reads every Mesh instance's vertex count, vertices, face count and faces through the cursor, checking the
 // kind of each value, and skips everything else.
-MeshCounts CountMeshes(const BinaryStream& stream) {
+MeshCounts CountMeshes(BinaryStream& stream) {
   MeshCounts counts;
   BinaryCursor cursor(stream);
   bool afterTemplate = false;
@@ -146,7 +146,9 @@ TEST(BinaryCorpus, EveryFileReadsToItsEndWithItsTokenAndTriangleCounts) {
     EXPECT_EQ(reader.bytesLeft(), 0u);
     EXPECT_EQ(token.kind, BinaryTokenKind::CloseBrace);  // the last token closes the last template
 
-    const MeshCounts meshes = CountMeshes(stream);
+    BinaryStream again;  // a compressed stream is read once
+    ASSERT_TRUE(OpenBinaryStream(file, again, error));
+    const MeshCounts meshes = CountMeshes(again);
     EXPECT_EQ(meshes.fault, "");
     const auto row = known.find(name);
     if (row == known.end()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/mszip_stream.h"
 #include "support/binary_x.h"
 
 namespace quelvar {
@@ -337,7 +338,9 @@ TEST(BinaryStreamErrors, EachRefusedStreamSaysWhereAndWhy) {
   }
 }
 
-// Compressed files whose MSZip form fails: the offset is the block's in the compressed file.
+// Compressed files whose MSZip form fails: the offset is the block's in the compressed file. What the
+// blocks' headers tell is checked when the file is opened; the deflate data of a block when the reader
+// first needs one of its bytes, so the values before it come first.
 TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
   BinaryXWriter frame;
   frame.Name("Frame").Token(K::OpenBrace).Name("FrameTransformMatrix").Token(K::OpenBrace);
@@ -350,6 +353,9 @@ TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
   const std::string deflated = block.substr(6);
   const uint16_t deflatedSize = static_cast<uint16_t>(deflated.size());
   const uint32_t declared = static_cast<uint32_t>(data.size() + 16);
+
+  const std::string frameValues =
+      "Frame '{' FrameTransformMatrix '{' f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 f1 '}' '}'";
 
   // Two blocks whose second refers back into the first: without the first, it does not inflate.
   std::string twice = data + data;
@@ -378,8 +384,8 @@ TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
       {"SecondBlockBroken",
        header + size(declared * 2 - 16) + block + secondBlock.substr(0, 6) +
            std::string(secondBlock.size() - 6, '\xff'),
-       20 + block.size(), "compressed block 2 does not inflate"},
-      {"BlockInflatingToMoreThanItSays", header + size(declared) + u16(40) + block.substr(2), 20,
+       20 + block.size(), "compressed block 2 does not inflate", frameValues},
+      {"BlockInflatingToMoreThanItSays", header + size(40 + 16) + u16(40) + block.substr(2), 20,
        "compressed block 1 inflates to more than the 40 bytes its header declares"},
       {"BlockInflatingToLessThanItSays",
        header + size(declared + 10) + u16(static_cast<uint16_t>(data.size() + 10)) + block.substr(2), 20,
@@ -389,6 +395,8 @@ TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
        header + size(declared) + u16(static_cast<uint16_t>(data.size())) +
            u16(static_cast<uint16_t>(deflatedSize - 1)) + "CK" + deflated.substr(0, deflatedSize - 3),
        20, "compressed block 1 ends before its deflate data do"},
+      {"BlockDeclaringMoreThanItsBytesCanHold", header + size(1000 + 16) + u16(1000) + u16(2) + "CK", 20,
+       "compressed block 1 declares 1000 bytes inflated, more than its 0 bytes of deflate data can hold"},
       {"BlocksPastTheDeclaredSize", header + size(declared) + block + block, 20 + block.size(),
        "compressed block 2 would inflate past the declared size of " + std::to_string(declared) + " bytes"},
       {"BlocksShortOfTheDeclaredSize", header + size(declared + 100) + block, 20 + block.size(),
@@ -396,20 +404,49 @@ TEST(BinaryStreamErrors, EachRefusedCompressedFormSaysWhereAndWhy) {
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
-    BinaryStream stream;
-    BinaryError error;
-    EXPECT_FALSE(OpenBinaryStream(c.file, stream, error));
-    EXPECT_EQ(error.offset, c.offset) << error.message;
-    EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
-    EXPECT_TRUE(stream.inflated.empty());
-    EXPECT_LE(error.offset, c.file.size());
+    const Walk walk = WalkFile(c.file);
+    EXPECT_EQ(walk.values, c.valuesBefore);
+    EXPECT_EQ(walk.last.kind, BinaryValueKind::Invalid);
+    EXPECT_EQ(walk.error.offset, c.offset) << walk.error.message;
+    EXPECT_NE(walk.error.message.find(c.message), std::string::npos) << walk.error.message;
+    EXPECT_LE(walk.error.offset, c.file.size());
   }
 }
 
-// A few kilobytes of zeros in blocks of 32 KB: the inflated output stays within what deflate can make of the
-// input, and the stream of zeros is refused at its first token. Declaring less than the blocks hold stops
-// the inflation at the declared size.
-TEST(BinaryStreamErrors, ABombTakesNoMoreThanItsDeclaredSizeAndDeflatesBound) {
+// A block whose deflate data fail after the last token the reader needs is still found: the end of the
+// stream checks the blocks not yet inflated. Here the stream's last bytes, a float list's values, are
+// read past by a skip rather than read.
+TEST(BinaryStreamErrors, ABrokenLastBlockIsFoundAtTheEndOfTheStream) {
+  std::vector<double> values;
+  uint32_t seed = 1;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    values.push_back(static_cast<double>(seed >> 8));
+  }
+  BinaryXWriter w;
+  w.Name("Unknown").Token(K::OpenBrace).Token(K::CloseBrace).Floats(values);
+  ASSERT_GT(w.tokens().size(), 2u * 32768);  // three blocks
+  std::string file = CompressedFile(w.tokens(), 4, 32768);
+  const size_t last = file.rfind("CK");
+  file.replace(last + 2, 16, std::string(16, '\xff'));
+  BinaryStream stream;
+  BinaryError error;
+  ASSERT_TRUE(OpenBinaryStream(file, stream, error)) << error.message;
+  BinaryCursor cursor(stream);
+  EXPECT_EQ(cursor.Take().text, "Unknown");
+  cursor.Take();
+  cursor.Take();
+  cursor.SkipNumbers();
+  EXPECT_EQ(cursor.Peek().kind, BinaryValueKind::Invalid);
+  EXPECT_EQ(cursor.error().offset, last - 4 + 0u) << cursor.error().message;
+  EXPECT_NE(cursor.error().message.find("compressed block 3 does not inflate"), std::string::npos)
+      << cursor.error().message;
+}
+
+// A few kilobytes of zeros in blocks of 32 KB: the stream of zeros is refused at its first token, with only
+// its first block inflated; the declared size stays within what deflate can make of the input and within
+// the caller's limit, and declaring less than the blocks hold is refused at the header.
+TEST(BinaryStreamErrors, ABombIsRefusedAtItsFirstTokenWithOneBlockInflated) {
   const std::string zeros(32768, '\0');
   std::string blocks;
   std::string output;
@@ -419,28 +456,92 @@ TEST(BinaryStreamErrors, ABombTakesNoMoreThanItsDeclaredSizeAndDeflatesBound) {
   }
   const std::string header = BinaryHeader("bzip");
   const auto size = [](uint32_t value) { return BinaryXWriter().U32(value).tokens(); };
+  const std::string file = header + size(static_cast<uint32_t>(output.size() + 16)) + blocks;
+  ASSERT_LT(file.size(), 8000u);
   {
-    const std::string file = header + size(static_cast<uint32_t>(output.size() + 16)) + blocks;
-    ASSERT_LT(file.size(), 8000u);
     BinaryStream stream;
     BinaryError error;
     ASSERT_TRUE(OpenBinaryStream(file, stream, error)) << error.message;
-    EXPECT_EQ(stream.tokens.size(), output.size());
-    EXPECT_LE(stream.inflated.capacity(), 1032 * file.size());
+    EXPECT_EQ(stream.size, output.size());
     BinaryCursor cursor(stream);
     EXPECT_EQ(cursor.Peek().kind, BinaryValueKind::Invalid);
     EXPECT_EQ(cursor.error().offset, 16u);
     EXPECT_EQ(cursor.error().message.rfind("unknown token number 0;", 0), 0u) << cursor.error().message;
+    EXPECT_EQ(stream.inflated->largestWindow(), 32768u);
   }
   {
-    const std::string file = header + size(2 * 32768 + 16) + blocks;
     BinaryStream stream;
     BinaryError error;
-    EXPECT_FALSE(OpenBinaryStream(file, stream, error));
+    EXPECT_FALSE(OpenBinaryStream(file, stream, error, output.size() - 1));
+    EXPECT_EQ(error.offset, 16u);
+    EXPECT_EQ(error.message, "the compressed file declares " + std::to_string(output.size() + 16) +
+                                 " bytes uncompressed, more than the limit of " +
+                                 std::to_string(output.size() - 1) +
+                                 " bytes on an inflated stream (--max-inflated raises it)");
+    EXPECT_TRUE(OpenBinaryStream(file, stream, error, output.size())) << error.message;
+  }
+  {
+    const std::string shorter = header + size(2 * 32768 + 16) + blocks;
+    BinaryStream stream;
+    BinaryError error;
+    EXPECT_FALSE(OpenBinaryStream(shorter, stream, error));
     EXPECT_NE(error.message.find("compressed block 3 would inflate past the declared size"),
               std::string::npos)
         << error.message;
   }
+}
+
+// The window's own contract, as a reader other than the cursor uses it: an empty fetch before anything is
+// inflated has bytes to point at (a fuzzing finding), and a fetch past what was released is refused with a
+// message rather than read.
+TEST(MsZipWindow, AnEmptyFetchFirstAndAFetchOfReleasedBytes) {
+  BinaryXWriter w;
+  w.Name("Frame").Floats(std::vector<double>(100000, 0.25));  // more than the window holds at once
+  const std::string file = CompressedFile(w.tokens());
+  MsZipStream window;
+  BinaryError error;
+  ASSERT_TRUE(window.Open(std::string_view(file).substr(kBinaryHeaderSize), 1 << 20, error)) << error.message;
+  EXPECT_NE(window.Fetch(0, 0), nullptr);
+  const char* name = window.Fetch(6, 5);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(std::string(name, 5), "Frame");
+  window.Release(window.size());
+  ASSERT_NE(window.Fetch(window.size() - 4, 4), nullptr);
+  EXPECT_EQ(window.Fetch(0, 2), nullptr);
+  EXPECT_EQ(window.error().message, "the inflated stream is read out of order at this byte");
+  EXPECT_TRUE(window.Finish() == false);
+}
+
+// The window of a long stream read value by value holds a few blocks at most, whatever the stream's size;
+// a name or string is held whole while it is the value being read, and stays valid across the next Take.
+TEST(BinaryCursor, ReadsALongCompressedStreamThroughASmallWindow) {
+  BinaryXWriter w;
+  std::vector<double> values;
+  for (int i = 0; i < 400000; ++i) {
+    values.push_back(i % 1000);
+  }
+  const std::string longName(100000, 'n');
+  w.Name("Mesh").Floats(values).Name(longName).String("after").Integers({7});
+  const std::string file = CompressedFile(w.tokens());
+  BinaryStream stream;
+  BinaryError error;
+  ASSERT_TRUE(OpenBinaryStream(file, stream, error)) << error.message;
+  BinaryCursor cursor(stream);
+  EXPECT_EQ(cursor.Take().text, "Mesh");
+  for (int i = 0; i < 400000; ++i) {
+    const BinaryValue value = cursor.Take();
+    ASSERT_EQ(value.kind, BinaryValueKind::Float);
+    ASSERT_EQ(value.decimal, static_cast<float>(i % 1000));
+  }
+  EXPECT_LE(stream.inflated->largestWindow(), 8u * 32768);
+  const BinaryValue name = cursor.Take();
+  const BinaryValue string = cursor.Take();
+  EXPECT_EQ(name.text.size(), longName.size());
+  EXPECT_EQ(string.text, "after");
+  EXPECT_EQ(cursor.Take().integer, 7u);
+  EXPECT_EQ(cursor.Take().kind, BinaryValueKind::End);
+  EXPECT_GE(stream.inflated->largestWindow(), longName.size());
+  EXPECT_LE(stream.inflated->largestWindow(), 2 * longName.size() + 8 * 32768);
 }
 
 TEST(BinaryHeader, NamesTheBinaryFormatsOnly) {

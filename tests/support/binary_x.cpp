@@ -112,7 +112,51 @@ std::string CompressedFile(std::string_view tokens, int floatSize, size_t blockS
   return file.tokens();
 }
 
-std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues) {
+std::string CompressedZeros(std::string_view head, uint64_t zeros, std::string_view tail, int floatSize) {
+  constexpr uint64_t kBlock = 32768;
+  const uint64_t total = head.size() + zeros + tail.size();
+  // The stream's bytes [from, to), made from its three parts.
+  const auto bytes = [&](uint64_t from, uint64_t to) {
+    std::string out;
+    out.reserve(static_cast<size_t>(to - from));
+    for (uint64_t at = from; at < to;) {
+      if (at < head.size()) {
+        const uint64_t end = std::min<uint64_t>(to, head.size());
+        out.append(head.substr(static_cast<size_t>(at), static_cast<size_t>(end - at)));
+        at = end;
+      } else if (at < head.size() + zeros) {
+        const uint64_t end = std::min<uint64_t>(to, head.size() + zeros);
+        out.append(static_cast<size_t>(end - at), '\0');
+        at = end;
+      } else {
+        const uint64_t end = std::min<uint64_t>(to, total);
+        out.append(tail.substr(static_cast<size_t>(at - head.size() - zeros), static_cast<size_t>(end - at)));
+        at = end;
+      }
+    }
+    return out;
+  };
+  BinaryXWriter file;
+  file.Raw(BinaryHeader("bzip", floatSize)).U32(static_cast<uint32_t>(total + kBinaryHeaderSize));
+  std::string zeroBlock;  // a block of zeros after zeros
+  for (uint64_t start = 0; start < total; start += kBlock) {
+    const uint64_t end = std::min(total, start + kBlock);
+    const uint64_t dictionaryStart = start - std::min(start, kBlock);
+    const bool allZeros =
+        dictionaryStart >= head.size() && end <= head.size() + zeros && end - start == kBlock;
+    if (allZeros && start - dictionaryStart == kBlock) {
+      if (zeroBlock.empty()) {
+        zeroBlock = MsZipBlock(bytes(start, end), bytes(dictionaryStart, start));
+      }
+      file.Raw(zeroBlock);
+    } else {
+      file.Raw(MsZipBlock(bytes(start, end), bytes(dictionaryStart, start)));
+    }
+  }
+  return file.tokens();
+}
+
+std::string DumpBinaryTokens(BinaryStream& stream, size_t maxListValues) {
   std::ostringstream out;
   BinaryTokenReader reader(stream);
   BinaryToken token;
@@ -132,7 +176,10 @@ std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues) {
         const size_t size =
             token.kind == BinaryTokenKind::IntegerList ? 4 : static_cast<size_t>(stream.floatSize);
         for (size_t i = 0; i < token.count && i < maxListValues; ++i) {
-          const char* at = token.data + i * size;
+          const char* at = reader.ListValue(token, static_cast<uint32_t>(i));
+          if (at == nullptr) {
+            break;
+          }
           uint64_t bits = 0;
           for (size_t b = 0; b < size; ++b) {
             bits |= static_cast<uint64_t>(static_cast<unsigned char>(at[b])) << (8 * b);

@@ -52,6 +52,11 @@ std::string MsZipBlock(std::string_view data, std::string_view dictionary);
 // blocks of `blockSize` bytes (the last shorter).
 std::string CompressedFile(std::string_view tokens, int floatSize = 4, size_t blockSize = 32768);
 
+// A compressed file whose token stream is `head`, then `zeros` zero bytes, then `tail`, in blocks of 32 KB.
+// A block of zeros after 32 KB of zeros is deflated once and repeated, so that a stream of gigabytes takes
+// a few megabytes and a moment to make: the bombs of the resource tests.
+std::string CompressedZeros(std::string_view head, uint64_t zeros, std::string_view tail, int floatSize = 4);
+
 // The token stream of a text .x file written in the binary encoding, as exporters write it: the text's
 // header (its first three words) dropped; names as NAMEs; quoted strings as STRINGs, ended by the ';' or ','
 // that follows them; runs of numbers as INTEGER_LISTs (whole numbers that fit 32 bits) and FLOAT_LISTs of
@@ -63,6 +68,6 @@ std::string BinaryTokensOfText(std::string_view text, int floatSize = 4);
 
 // Every token of a stream, one per line, with its offset: "16 NAME Frame", "40 FLOAT_LIST 16 [1 0 0 ...]".
 // For failure messages and for looking at real files.
-std::string DumpBinaryTokens(const BinaryStream& stream, size_t maxListValues = 8);
+std::string DumpBinaryTokens(BinaryStream& stream, size_t maxListValues = 8);
 
 }  // namespace quelvar::testing

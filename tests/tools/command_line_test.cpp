@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "app/byte_size.h"
 #include "support/run_tool.h"
 
 namespace quelvar {
@@ -55,6 +57,10 @@ TEST(CommandLine, ABadUsageIsOneLineNamingTheProblem) {
       {kRender, "--thumbnail 128 --fit a.x o.png", "--thumbnail takes SIZE MODEL.x OUT and no other option"},
       {kInspect, "--ticks-per-second=x " + kModel,
        "--ticks-per-second needs a whole number from 1 to 1000000, not 'x'"},
+      {kInspect, "--max-inflated 0 " + kModel,
+       "--max-inflated needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '0'"},
+      {kRender, "--max-inflated=1.5G --out o.png " + kModel,
+       "--max-inflated needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '1.5G'"},
   };
   for (const UsageCase& usage : cases) {
     const std::string name = usage.program == kInspect ? "quelvar-inspect" : "quelvar-render";
@@ -64,6 +70,43 @@ TEST(CommandLine, ABadUsageIsOneLineNamingTheProblem) {
         << name << " " << usage.arguments;
     EXPECT_EQ("", run.out) << name << " " << usage.arguments;
   }
+}
+
+// The sizes --max-inflated and the viewer's setting take, and how the viewer writes them back.
+TEST(CommandLine, ASizeIsBytesOrANumberOfKiBMiBOrGiB) {
+  const struct {
+    const char* text;
+    uint64_t bytes;  // 0 for a text refused
+  } cases[] = {
+      {"1073741824", 1073741824},
+      {"512M", 512u << 20},
+      {"2G", uint64_t{2} << 30},
+      {"2gib", uint64_t{2} << 30},
+      {"1 GiB", uint64_t{1} << 30},
+      {"64k", 64u << 10},
+      {"100 bytes", 100},
+      {"7B", 7},
+      {"0", 0},
+      {"-1", 0},
+      {"1T", 0},
+      {"G", 0},
+      {"1.5G", 0},
+      {"", 0},
+      {"5GX", 0},
+      {"9999999999G", 0},
+  };
+  for (const auto& c : cases) {
+    uint64_t bytes = 0;
+    EXPECT_EQ(ParseByteSize(c.text, bytes), c.bytes != 0) << c.text;
+    if (c.bytes != 0) {
+      EXPECT_EQ(bytes, c.bytes) << c.text;
+      uint64_t again = 0;
+      EXPECT_TRUE(ParseByteSize(FormatByteSize(bytes), again)) << FormatByteSize(bytes);
+      EXPECT_EQ(again, bytes);
+    }
+  }
+  EXPECT_EQ(FormatByteSize(uint64_t{1} << 30), "1 GiB");
+  EXPECT_EQ(FormatByteSize(1000), "1000 bytes");
 }
 
 TEST(CommandLine, VersionAndHelpNeedNothingElse) {

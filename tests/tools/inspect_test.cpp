@@ -1,17 +1,27 @@
 // quelvar-inspect as a user runs it: exit status, diagnostics on stderr, the tree, the summary and the JSON.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "report/json_writer.h"
+#include "scene/stx_mesh.h"
+#include "support/binary_x.h"
 #include "support/json_value.h"
+#include "support/positions.h"
 #include "support/run_tool.h"
 
 namespace quelvar {
 namespace {
 
+using testing::BinaryXWriter;
 using testing::JsonValue;
 using testing::ToolRun;
+
+constexpr size_t kMaxIndentLevelsOfTheTool = kMaxIndentLevels;
 
 ToolRun Inspect(const std::string& arguments) {
   return testing::RunTool(QUELVAR_INSPECT_PATH, arguments);
@@ -189,6 +199,85 @@ TEST(Inspect, WritesTheScenesAsJson) {
 }
 
 // A binary file has no lines: its diagnostics name the byte of the token at fault, in every view.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/quelvar-inspect-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TemporaryFolder() { std::filesystem::remove_all(path_); }
+  std::string File(const std::string& name, const std::string& bytes) const {
+    const std::string path = path_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Frames 4095 deep, given twice: the JSON of each is a few MB, since the levels past the indentation's
+// limit indent no further, and both files are written.
+TEST(Inspect, WritesTheJsonOfADeepFileInProportionToItsScene) {
+  constexpr int kDepth = 4095;
+  std::string text = "xof 0303txt 0032\n";
+  for (int i = 0; i < kDepth; ++i) {
+    text += "Frame F" + std::to_string(i) + " {\n";
+  }
+  text += "FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n";
+  for (int i = 0; i < kDepth; ++i) {
+    text += "}\n";
+  }
+  const TemporaryFolder folder;
+  const std::string deep = folder.File("deep.x", text);
+  const ToolRun run = Inspect("--extended --json " + deep + " " + deep);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_LT(run.out.size(), 2 * 8u << 20);
+  EXPECT_EQ(run.out.find(std::string(2 * kMaxIndentLevelsOfTheTool + 1, ' ')), std::string::npos);
+  size_t files = 0;
+  for (size_t at = run.out.find("\"path\": "); at != std::string::npos;
+       at = run.out.find("\"path\": ", at + 1)) {
+    ++files;
+  }
+  EXPECT_EQ(2u, files);
+  EXPECT_EQ(run.out.substr(run.out.size() - 4), "]\n}\n");
+  std::printf("[ figures  ] frames %d deep: %zu bytes of JSON for each file\n", kDepth, run.out.size() / 2);
+}
+
+// A file whose load runs out of memory (its faces need more than the process may have) is reported with
+// the size its faces asked for; the next file is loaded as if alone, and the exit status is 1.
+TEST(Inspect, GoesOnToTheNextFileAfterOneThatRunsOutOfMemory) {
+  if (testing::UnderSanitizers()) {
+    GTEST_SKIP() << "the sanitizers reserve their shadow memory past any data limit";
+  }
+  // A mesh of 8 million faces on 3 vertices, in a compressed file of a few hundred KB: 32 bytes of stream
+  // for each face, over 50 bytes of records.
+  constexpr uint32_t kFaces = 8000000;
+  BinaryXWriter head;
+  head.Name("Mesh").Token(BinaryTokenKind::OpenBrace).Integers({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+  head.Token(BinaryTokenKind::IntegerList).U32(1 + 4 * kFaces).U32(kFaces);
+  std::string faces;
+  for (uint32_t f = 0; f < kFaces; ++f) {
+    faces += std::string("\x03\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0", 16);
+  }
+  BinaryXWriter tail;
+  tail.Token(BinaryTokenKind::CloseBrace);
+  const TemporaryFolder folder;
+  const std::string big =
+      folder.File("big.x", testing::CompressedFile(head.tokens() + faces + tail.tokens()));
+  // 300 MB of data for the process: the faces' 400 MB do not fit, the program and the small file do.
+  const ToolRun run = testing::RunTool("ulimit -d 300000; " + std::string(QUELVAR_INSPECT_PATH),
+                                       "--extended --summary " + big + " " + kGood);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_NE(run.err.find(big + ": byte "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": error: out of memory while reading the file: " +
+                         std::to_string(kFaces * sizeof(stXFace)) + " bytes asked for"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find(kGood + ": ok, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(big + ": refused at byte "), std::string::npos) << run.out;
+}
+
 TEST(Inspect, PointsAtTheByteOfABinaryFile) {
   const std::string binary = kFixtures + "/broken_binary.x";
   const std::string message = "expected a number for the z coordinate of vertex 0, found NAME 'MeshNormals'";

@@ -1,6 +1,7 @@
 // The JSON writer's forms for the values a scene can hold: shortest round-trip floats, infinities, escapes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -49,6 +50,42 @@ TEST(JsonWriter, EscapesStringsAndNestsValues) {
   EXPECT_EQ(-3, value["list"][0].number());
   EXPECT_TRUE(value["list"][3].IsNull());
   EXPECT_NE(std::string::npos, json.Text().find("[-3, 0.5, false, null]"));
+}
+
+// Levels past kMaxIndentLevels are indented as that level; the levels above it as always. Written to a
+// FILE as it goes, the text is the same as kept whole.
+TEST(JsonWriter, IndentsDeepLevelsNoFurtherAndWritesAsItGoes) {
+  const auto write = [](JsonWriter& json) {
+    for (int level = 0; level < 100; ++level) {
+      json.BeginArray();
+    }
+    json.Int(7);
+    for (int level = 0; level < 100; ++level) {
+      json.EndArray();
+    }
+  };
+  JsonWriter kept;
+  write(kept);
+  const std::string& text = kept.Text();
+  EXPECT_EQ(text.substr(0, 6), "[\n  [\n");
+  EXPECT_NE(text.find("\n" + std::string(2 * 63, ' ') + "[\n" + std::string(2 * 64, ' ') + "["),
+            std::string::npos);
+  EXPECT_EQ(text.find(std::string(2 * 64 + 1, ' ')), std::string::npos);
+  testing::JsonValue value;
+  std::string error;
+  ASSERT_TRUE(testing::JsonValue::Parse(text, value, error)) << error;
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  JsonWriter streamed(file);
+  write(streamed);
+  EXPECT_TRUE(streamed.Flush());
+  EXPECT_TRUE(streamed.Text().empty());
+  std::rewind(file);
+  std::string read(text.size() + 1, '\0');
+  read.resize(std::fread(read.data(), 1, read.size(), file));
+  std::fclose(file);
+  EXPECT_EQ(read, text);
 }
 
 }  // namespace

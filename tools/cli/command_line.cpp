@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/playback_options.h"
 #include "version.h"
@@ -60,6 +61,17 @@ CommandOption TicksPerSecondOption(uint32_t& target) {
               return false;
             }
             target = rate;
+            return true;
+          }};
+}
+
+CommandOption SizeOption(const std::string& name, uint64_t& target) {
+  return {name, "SIZE", [name, &target](const std::string& value, std::string& problem) {
+            if (!ParseByteSize(value, target)) {
+              problem = name + " needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '" +
+                        value + "'";
+              return false;
+            }
             return true;
           }};
 }

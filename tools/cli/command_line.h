@@ -33,6 +33,8 @@ CommandOption TextOption(const std::string& name, const std::string& valueName, 
 CommandOption SpeedOption(float& target);
 // The rate of a file's key times (--ticks-per-second N): a whole number from 1 to 1000000.
 CommandOption TicksPerSecondOption(uint32_t& target);
+// A size in bytes (see byte_size.h): "1073741824", "512M", "2G".
+CommandOption SizeOption(const std::string& name, uint64_t& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).
 CommandOption TogglesOption(std::string& target);
 

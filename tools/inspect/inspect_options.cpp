@@ -5,7 +5,7 @@ namespace quelvar {
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
     "                       [--ticks N] [--toggles LETTERS] [--animation-set NAME|N] [--timed [--speed X]]\n"
-    "                       [--ticks-per-second N] [--extended] FILE...\n"
+    "                       [--ticks-per-second N] [--extended] [--max-inflated SIZE] FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -28,6 +28,7 @@ const char* const kInspectUsage =
     "  --extended          the extended reading: also polygons, every animation key type, vertex colours,\n"
     "                      text outside the format's characters, lifted limits, binary and compressed\n"
     "                      files; each kind used is reported as a note\n"
+    "  --max-inflated SIZE the most bytes a compressed file may inflate to (default 1G; K, M and G allowed)\n"
     "  --help              this text\n"
     "  --version           the program's version\n"
     "\n"
@@ -67,6 +68,7 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
       TicksPerSecondOption(options.playback.ticksPerSecond),
       FlagOption("--extended", options.extended),
+      SizeOption("--max-inflated", options.maxInflated),
   };
   if (!ParseCommandLine(arguments, table, options.files, options.request, problem)) {
     return false;

@@ -6,6 +6,7 @@
 
 #include "app/playback_options.h"
 #include "cli/command_line.h"
+#include "parser/read_options.h"
 
 namespace quelvar {
 
@@ -20,6 +21,7 @@ struct InspectOptions {
   std::string toggles;         // toggles switched on before the first frame: letters of W P S N B T
   PlaybackOptions playback;    // the set to play, timed playback and its speed
   bool extended = false;       // read with the extended reading
+  uint64_t maxInflated = kDefaultMaxInflatedBytes;  // the most bytes a compressed file may inflate to
   // --help or --version, which ask for nothing else
   CommandRequest request = CommandRequest::Run;
 };

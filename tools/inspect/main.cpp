@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"
 #include "parser/loader.h"
+#include "platform/allocation_failure.h"
 #include "platform/recording_device.h"
 #include "pose/pose_update.h"
 #include "report/scene_json.h"
@@ -95,7 +97,7 @@ std::string SummaryLine(const LoadReport& report, const stXFile& scene) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   InspectOptions options;
   std::string problem;
@@ -115,10 +117,12 @@ int main(int argc, char** argv) {
   // process, one file after another.
   std::unique_ptr<LoadPipeline> loads;
   if (options.output != InspectOutput::Trace) {
-    loads = std::make_unique<LoadPipeline>(options.files, ReadOptions{.extended = options.extended},
-                                           kFilesInFlight);
+    loads = std::make_unique<LoadPipeline>(
+        options.files, ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated},
+        kFilesInFlight);
   }
-  JsonWriter json;
+  // The JSON goes out file by file as it is made, so that it is never held whole.
+  JsonWriter json(stdout);
   if (options.output == InspectOutput::Json) {
     json.BeginObject();
     json.Key("files");
@@ -159,6 +163,7 @@ int main(int argc, char** argv) {
       case InspectOutput::Json:
         WriteLoadJson(json, path.c_str(), report, report.fileOpened ? load.scene.get() : nullptr,
                       AnimationTime());
+        json.Flush();
         break;
       case InspectOutput::Summary:
         Write(path + ": " + SummaryLine(report, *load.scene) + NoteKinds(report) + "\n");
@@ -177,8 +182,21 @@ int main(int argc, char** argv) {
     json.EndArray();
     json.EndObject();
     json.Text() += '\n';
-    Write(json.Text());
+    json.Flush();
   }
   std::fflush(stdout);
   return status;
+}
+
+// A load that runs out of memory is an error of its file; memory that runs out anywhere else (the output
+// being made, say) ends the run with a line that says so rather than with the runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    const size_t asked = TakeFailedAllocationSize();
+    std::fprintf(stderr, "%s: out of memory%s\n", "quelvar-inspect",
+                 asked > 0 ? (": " + std::to_string(asked) + " bytes asked for").c_str() : "");
+    return 1;
+  }
 }

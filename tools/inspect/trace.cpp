@@ -48,7 +48,8 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
   auto& device = static_cast<RecordingDevice&>(*app.device);
   Flush(device, "setup", false, out);
-  report = OpenModel(app, path.c_str(), ReadOptions{.extended = options.extended});
+  report = OpenModel(app, path.c_str(),
+                     ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
   // A file that could not be opened has no scene to draw, and one without the set asked for is not played.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "cli/command_line.h"
 #include "cli/diagnostics_output.h"
 #include "image/png_writer.h"
+#include "platform/allocation_failure.h"
 #include "platform/egl_context.h"
 #include "platform/gl_direct3d.h"
 
@@ -25,7 +27,7 @@ using namespace quelvar;
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
     "                      [--timed [--speed X]] [--time T] [--ticks-per-second N] [--extended]\n"
-    "                      --out FILE.png MODEL.x\n"
+    "                      [--max-inflated SIZE] --out FILE.png MODEL.x\n"
     "       quelvar-render --thumbnail SIZE MODEL.x OUT\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
@@ -47,6 +49,7 @@ const char* const kUsage =
     "                      for it (4800, or 30 for keys numbered as frames)\n"
     "  --extended          the extended reading (polygons, every animation key type, ...; see "
     "quelvar-inspect)\n"
+    "  --max-inflated SIZE the most bytes a compressed file may inflate to (default 1G; K, M and G allowed)\n"
     "  --out FILE.png      where to write the picture (a PNG; the name must end in .png); a name with\n"
     "                      {frame} writes every frame, {frame} standing for its number from 1\n"
     "  --thumbnail SIZE    a SIZE x SIZE thumbnail of MODEL.x into OUT, for file managers: the model as the\n"
@@ -77,6 +80,7 @@ struct RenderOptions {
   bool fit = false;
   PlaybackOptions playback;
   bool extended = false;
+  uint64_t maxInflated = kDefaultMaxInflatedBytes;
   std::string out;
   std::string model;
   bool timeGiven = false;
@@ -189,6 +193,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
        }},
       TicksPerSecondOption(options.playback.ticksPerSecond),
       FlagOption("--extended", options.extended),
+      SizeOption("--max-inflated", options.maxInflated),
       {"--thumbnail", "SIZE",
        [&](const std::string& value, std::string& sizeProblem) {
          int size = 0;
@@ -291,7 +296,7 @@ int DrawThumbnail(const RenderOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
   RenderOptions options;
   std::string problem;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -327,7 +332,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     const LoadReport report =
-        OpenModel(app, options.model.c_str(), ReadOptions{.extended = options.extended});
+        OpenModel(app, options.model.c_str(),
+                  ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
     PrintLoadDiagnostics(options.model, report);
     if (!report.fileOpened) {
       return 2;
@@ -368,4 +374,17 @@ int main(int argc, char** argv) {
                 options.frames, options.frames == 1 ? "" : "s");
   }
   return status;
+}
+
+// A load that runs out of memory is an error of its file; memory that runs out anywhere else (the output
+// being made, say) ends the run with a line that says so rather than with the runtime's abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    const size_t asked = TakeFailedAllocationSize();
+    std::fprintf(stderr, "%s: out of memory%s\n", "quelvar-render",
+                 asked > 0 ? (": " + std::to_string(asked) + " bytes asked for").c_str() : "");
+    return 1;
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/float_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -19,9 +20,28 @@ void AppendFloat(std::string& out, float value) {
   AppendShortestFloat(out, value);
 }
 
+namespace {
+
+// What the writer holds before it writes to its FILE.
+constexpr size_t kFlushBytes = size_t{1} << 20;
+
+}  // namespace
+
+bool JsonWriter::Flush() {
+  bool written = true;
+  if (file_ != nullptr && !out_.empty()) {
+    written = std::fwrite(out_.data(), 1, out_.size(), file_) == out_.size();
+    out_.clear();
+  }
+  return written;
+}
+
 void JsonWriter::NewLine() {
+  if (file_ != nullptr && out_.size() >= kFlushBytes) {
+    Flush();
+  }
   out_ += '\n';
-  out_.append(levels_.size() * 2, ' ');
+  out_.append(std::min(levels_.size(), kMaxIndentLevels) * 2, ' ');
 }
 
 void JsonWriter::BeforeValue() {

@@ -1,7 +1,8 @@
 // The token source of binary .x files: the header's `bin ` and `bzip` formats, the second inflated from its
-// MSZip blocks first. OpenBinaryStream checks the header and gives the token stream; BinaryTokenReader walks
-// it one token at a time as the file writes it; BinaryCursor, on top of it, gives one value at a time, with
-// the integer and float lists flattened into single numbers, which is what a template reader pulls.
+// MSZip blocks as it is read. OpenBinaryStream checks the header and gives the token stream;
+// BinaryTokenReader walks it one token at a time as the file writes it; BinaryCursor, on top of it, gives one
+// value at a time, with the integer and float lists flattened into single numbers, which is what a template
+// reader pulls.
 //
 // The stream holds tokens, each a little-endian 16-bit number, some followed by data:
 //   1 NAME          a 32-bit length, then that many bytes
@@ -57,9 +58,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "parser/binary_error.h"
+#include "parser/mszip_stream.h"
+#include "parser/read_options.h"
 
 namespace quelvar {
 
@@ -102,41 +108,39 @@ enum class BinaryTokenKind : uint16_t {
 // outside the table.
 const char* BinaryTokenName(BinaryTokenKind kind);
 
-// The bytes of the header, and the size of the uncompressed header that offsets count.
-inline constexpr size_t kBinaryHeaderSize = 16;
-
-struct BinaryError {
-  uint64_t offset = 0;
-  std::string message;
-};
-
 // True when the header's bytes 8 to 11 name the binary or the compressed binary format, whatever else it
 // holds; OpenBinaryStream then checks the rest.
 bool IsBinaryHeader(std::string_view file);
 
-// The token stream of one binary file. Not copyable: `tokens` may point into `inflated`.
+// The token stream of one binary file: the bytes after the header of an uncompressed file, or the inflated
+// blocks of a compressed one, which are inflated as they are read (mszip_stream.h), so a compressed stream
+// is read once, by one reader or cursor. Not copyable.
 struct BinaryStream {
-  BinaryStream() = default;
+  BinaryStream();
+  ~BinaryStream();
   BinaryStream(const BinaryStream&) = delete;
   BinaryStream& operator=(const BinaryStream&) = delete;
 
-  std::string_view tokens;     // the token stream: into the file's bytes, or into `inflated`
-  std::vector<char> inflated;  // the inflated blocks of a compressed file; empty otherwise
-  int floatSize = 4;           // bytes of each float of a FLOAT_LIST: 4 (`0032`) or 8 (`0064`)
+  std::string_view tokens;                // an uncompressed file's token stream, in the file's bytes
+  std::unique_ptr<MsZipStream> inflated;  // a compressed file's blocks; null otherwise
+  uint64_t size = 0;                      // bytes of the token stream
+  int floatSize = 4;                      // bytes of each float of a FLOAT_LIST: 4 (`0032`) or 8 (`0064`)
   bool compressed = false;
 };
 
 // Checks the header of `file` (`xof `, a version, `bin ` or `bzip`, `0032` or `0064`) and gives its token
-// stream, inflating a compressed file's blocks first. The stream of an uncompressed file points into `file`,
-// which must outlive it. Returns false with `error` filled when the header or the compressed data fail their
-// checks; the tokens themselves are checked as they are read.
-bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& error);
+// stream. The stream points into `file`, which must outlive it. A compressed file's framing is checked here
+// (its declared size, which may not pass `maxInflated`, and its blocks' headers) and its deflate data as
+// the stream is read. Returns false with `error` filled when the header or the framing fail their checks;
+// the tokens themselves are checked as they are read.
+bool OpenBinaryStream(std::string_view file, BinaryStream& stream, BinaryError& error,
+                      uint64_t maxInflated = kDefaultMaxInflatedBytes);
 
-// Inflates the MSZip data of a compressed file: `compressed` is what follows its 16-byte header, the
+// Inflates the MSZip data of a compressed file whole: `compressed` is what follows its 16-byte header, the
 // declared size and then the blocks. Appends the token stream to `out`, which it empties first. The output
-// is bounded by the declared size, and the declared size by what deflate can make of the compressed bytes,
-// so a small file can take neither much memory nor much time. Offsets in `error` count bytes of the whole
-// file. Called by OpenBinaryStream; exposed for the tests of the compressed form.
+// is bounded by the declared size, and the declared size by what deflate can make of the compressed bytes.
+// Offsets in `error` count bytes of the whole file. The loads read through MsZipStream instead, which holds
+// a window of the stream; this is the plain way the tests and the fuzz target check it against.
 bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryError& error);
 
 // One token as the stream writes it.
@@ -147,32 +151,69 @@ struct BinaryToken {
   BinaryTokenKind terminator = BinaryTokenKind::None;  // STRING: ';' or ','
   uint32_t integer = 0;                                // INTEGER
   uint32_t count = 0;                                  // INTEGER_LIST and FLOAT_LIST: the number of values
-  const char* data = nullptr;                          // GUID: its 16 bytes; lists: the first value
+  const char* data = nullptr;                          // GUID: its 16 bytes
+  // Where in the token stream the bytes of the NAME, STRING or GUID begin, or the list's first value; a
+  // list's values are fetched one at a time through the reader (ListValue).
+  uint64_t dataPos = 0;
 };
 
 // Walks a stream token by token with every bound checked. After an error, Next gives false for good and
-// error() says what failed.
+// error() says what failed. The text and GUID bytes of a token stay valid until the next token is read;
+// a list's values are fetched afterwards with ListValue, in order.
 class BinaryTokenReader {
  public:
-  explicit BinaryTokenReader(const BinaryStream& stream);
+  explicit BinaryTokenReader(BinaryStream& stream);
 
-  // Reads the next token; false at the end of the stream or at an error (then failed() is true).
+  // Reads the next token; false at the end of the stream or at an error (then failed() is true). At the end
+  // of a compressed stream every block not yet inflated is checked.
   bool Next(BinaryToken& token);
+
+  // The bytes of value `index` of a list token, or null when the block that holds them fails (then failed()
+  // is true). Values are fetched in order; fetching one lets the window drop the values before it.
+  const char* ListValue(const BinaryToken& list, uint32_t index) {
+    uint32_t available = 1;
+    return ListValues(list, index, available);
+  }
+  // The same for the values from `index` on, as many as lie together in what the stream holds now (all the
+  // rest of an uncompressed file's list, a few thousand of a compressed one's), at most `available`, which
+  // is set to how many were given. They stay valid until the next fetch.
+  const char* ListValues(const BinaryToken& list, uint32_t index, uint32_t& available);
+  // Bytes the stream holds at `pos` that the reader has not released: the text of the last token read.
+  const char* Held(uint64_t pos) { return inflated_ == nullptr ? data_ + pos : inflated_->Fetch(pos, 0); }
+  // Changes when the bytes held move in memory (a compressed stream's window is compacted or grown): the
+  // pointers given before then must be asked for again with Held.
+  uint64_t WindowMoves() const { return inflated_ == nullptr ? 0 : inflated_->moves(); }
 
   bool failed() const { return failed_; }
   const BinaryError& error() const { return error_; }
   // The offset of the next token, or of the end of the stream.
   uint64_t offset() const { return kBinaryHeaderSize + pos_; }
   // Bytes of the stream after the last token read: a count of values must fit in them.
-  size_t bytesLeft() const { return tokens_.size() - pos_; }
+  size_t bytesLeft() const { return static_cast<size_t>(size_ - pos_); }
   int floatSize() const { return floatSize_; }
 
  private:
   bool Fail(uint64_t offset, std::string message);
   bool ReadU32(uint64_t tokenOffset, const char* what, const char* field, uint32_t& value);
+  // Bytes [pos, pos + count) of the stream, which the caller has checked lie inside it; null when a block on
+  // the way fails to inflate.
+  const char* Bytes(uint64_t pos, size_t count) {
+    if (inflated_ == nullptr) {
+      return data_ + pos;
+    }
+    const char* bytes = inflated_->Fetch(pos, count);
+    if (bytes == nullptr) {
+      FailFetch();
+    }
+    return bytes;
+  }
+  void FailFetch();
 
-  std::string_view tokens_;
-  size_t pos_ = 0;
+  const char* data_ = nullptr;       // an uncompressed stream's bytes
+  MsZipStream* inflated_ = nullptr;  // or a compressed one's blocks
+  uint64_t size_ = 0;
+  uint64_t pos_ = 0;
+  uint64_t holdFrom_ = 0;  // the first byte the last token read may still need
   int floatSize_ = 4;
   bool failed_ = false;
   BinaryError error_;
@@ -204,11 +245,16 @@ struct BinaryValue {
 // reader never sees where the exporter split its lists. Peek looks at the next value without taking it.
 class BinaryCursor {
  public:
-  explicit BinaryCursor(const BinaryStream& stream);
+  explicit BinaryCursor(BinaryStream& stream);
 
   const BinaryValue& Peek() const { return next_; }
   // Takes the next value and gives it; at the end or after an error the same End or Invalid value each time.
+  // The text or GUID of the value given stays valid until the next Take or SkipNumbers; that of Peek until
+  // the next Take.
   BinaryValue Take();
+  // Takes every number up to the next value that is not one (the rest of the list being read, and the lists
+  // that follow it) without giving them: how a skipped template passes its data.
+  void SkipNumbers();
 
   bool NextIsInteger() const { return next_.kind == BinaryValueKind::Integer; }
   bool NextIsFloat() const { return next_.kind == BinaryValueKind::Float; }
@@ -226,9 +272,12 @@ class BinaryCursor {
   void Advance();
 
   BinaryTokenReader reader_;
-  BinaryToken list_;        // the list being flattened
-  uint32_t listIndex_ = 0;  // its next element
+  BinaryToken list_;              // the list being flattened
+  uint32_t listIndex_ = 0;        // its next element
+  const char* values_ = nullptr;  // the elements fetched and not yet given, from listIndex_ on
+  uint32_t valuesLeft_ = 0;
   BinaryValue next_;
+  uint64_t nextDataPos_ = 0;  // where the text or GUID of next_ lies in the stream
 };
 
 }  // namespace quelvar

@@ -53,6 +53,8 @@ struct Diagnostic {
 struct LoadReport {
   std::vector<Diagnostic> diagnostics;
   bool fileOpened = true;  // false when the file could not be opened or read at all
+  // An allocation failed: the load ended with an "out of memory" error at the point it had reached.
+  bool outOfMemory = false;
   // The short names of the kinds of the notes ("polygons", "separators"), in the order of the notes.
   std::vector<std::string> noteKinds;
 
