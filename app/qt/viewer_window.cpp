@@ -42,6 +42,20 @@ constexpr int kMaxDroppedNameLength = 254;
 const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kFrameOnOpenKey = QStringLiteral("frameEachModelOnOpen");
 const QString kTimelineKey = QStringLiteral("view/timeline");
+const QString kStudioLightingKey = QStringLiteral("view/studioLighting");
+const QString kUpAxisKey = QStringLiteral("view/upAxis");
+
+// The view keys: the model framed from one side, on keys that no toggle uses.
+struct SideView {
+  const char* name;
+  Qt::Key key;
+  FramingView view;
+};
+constexpr SideView kSideViews[] = {
+    {"Front View", Qt::Key_1, FramingView::Front}, {"Back View", Qt::Key_2, FramingView::Back},
+    {"Left View", Qt::Key_3, FramingView::Left},   {"Right View", Qt::Key_4, FramingView::Right},
+    {"Top View", Qt::Key_5, FramingView::Top},     {"Bottom View", Qt::Key_6, FramingView::Bottom},
+};
 
 // The View menu's names of the six toggles, in the order of their keys' polling.
 struct ToggleName {
@@ -205,12 +219,47 @@ void ViewerWindow::BuildMenus() {
     toggleActions_.append(action);
   }
   view->addSeparator();
+  // The lighting: Studio unless Classic was chosen (remembered).
+  studioLighting_ = view->addAction(QStringLiteral("&Studio Lighting"));
+  studioLighting_->setCheckable(true);
+  studioLighting_->setChecked(QSettings().value(kStudioLightingKey, true).toBool());
+  viewer_->State().lighting = studioLighting_->isChecked() ? Lighting::Studio : Lighting::Classic;
+  connect(studioLighting_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue(kStudioLightingKey, on);
+    viewer_->State().lighting = on ? Lighting::Studio : Lighting::Classic;
+  });
+  // The up axis (remembered): a change frames the model again from its opening view, now upright.
+  QMenu* upAxis = view->addMenu(QStringLiteral("&Up Axis"));
+  auto* axes = new QActionGroup(this);
+  QAction* upY = axes->addAction(QStringLiteral("+&Y"));
+  upAxisZ_ = axes->addAction(QStringLiteral("+&Z"));
+  upY->setCheckable(true);
+  upAxisZ_->setCheckable(true);
+  const bool zUp = QSettings().value(kUpAxisKey, QStringLiteral("y")).toString() == QStringLiteral("z");
+  (zUp ? upAxisZ_ : upY)->setChecked(true);
+  viewer_->State().upAxis = zUp ? UpAxis::Z : UpAxis::Y;
+  upAxis->addActions(axes->actions());
+  connect(upAxisZ_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue(kUpAxisKey, on ? QStringLiteral("z") : QStringLiteral("y"));
+    viewer_->State().upAxis = on ? UpAxis::Z : UpAxis::Y;
+    FrameFrom(FramingView::Opening);
+  });
+  view->addSeparator();
   QAction* frame = view->addAction(QStringLiteral("&Frame Model"));
   frame->setShortcut(QKeySequence(Qt::Key_F));
   connect(frame, &QAction::triggered, this, &ViewerWindow::FrameModel);
-  QAction* reset = view->addAction(QStringLiteral("Reset &Camera"));
-  reset->setShortcut(QKeySequence(Qt::Key_Home));
-  connect(reset, &QAction::triggered, this, &ViewerWindow::ResetCameraToStart);
+  QAction* opening = view->addAction(QStringLiteral("&Opening View"));
+  opening->setShortcut(QKeySequence(Qt::Key_Home));
+  connect(opening, &QAction::triggered, this, &ViewerWindow::GoToOpeningView);
+  QAction* start = view->addAction(QStringLiteral("Start &Camera"));
+  start->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Home));
+  connect(start, &QAction::triggered, this, &ViewerWindow::ResetCameraToStart);
+  for (const SideView& side : kSideViews) {
+    QAction* action = view->addAction(QLatin1String(side.name));
+    action->setShortcut(QKeySequence(side.key));
+    const FramingView framing = side.view;
+    connect(action, &QAction::triggered, this, [this, framing] { FrameFrom(framing); });
+  }
   frameOnOpen_ = view->addAction(QStringLiteral("Frame Each Model on &Open"));
   frameOnOpen_->setCheckable(true);
   frameOnOpen_->setChecked(QSettings().value(kFrameOnOpenKey, true).toBool());
@@ -256,12 +305,15 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>P</td><td>pause: the pose stops</td></tr>"
       "<tr><td>S</td><td>skip animation keys: frames at rest while the time goes on</td></tr>"
       "<tr><td>N</td><td>normals: a yellow line along each vertex normal</td></tr>"
-      "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children</td></tr>"
+      "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children (in Studio lighting "
+      "the whole frame hierarchy, over the model)</td></tr>"
       "<tr><td>T</td><td>translucent: every material at alpha 0.2</td></tr>"
       "<tr><td>Space</td><td>play or pause (the same as P)</td></tr>"
       "<tr><td>Left, Right</td><td>when paused, the previous or the next key</td></tr>"
-      "<tr><td>F</td><td>frame the model</td></tr>"
-      "<tr><td>Home</td><td>the camera back to its start</td></tr>"
+      "<tr><td>F</td><td>frame the model, looking the way the camera looks now</td></tr>"
+      "<tr><td>Home</td><td>the model's opening view: from above, in front and to one side</td></tr>"
+      "<tr><td>Shift+Home</td><td>the start camera, 100 units in front of the origin</td></tr>"
+      "<tr><td>1 2 3 4 5 6</td><td>the model from its front, back, left, right, top, bottom</td></tr>"
       "<tr><td>Escape</td><td>end the run</td></tr>"
       "</table>"
       "<p><b>Mouse</b> (a drag counts from where the cursor was when no button was held)</p>"
@@ -276,7 +328,8 @@ QString ViewerWindow::KeysAndMouseText() {
       "<table>"
       "<tr><td>green cross</td><td>the camera's target, where it turns around (at the origin until the "
       "model is framed or the target is moved)</td></tr>"
-      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red</td></tr>"
+      "<tr><td>red mesh</td><td>a mesh without a material list is drawn in plain red (in Studio lighting, "
+      "in its vertex colours when it has them)</td></tr>"
       "</table>");
 }
 
@@ -413,11 +466,21 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   loadMilliseconds_ = timer.elapsed();
   AppState& app = viewer_->State();
   app.framePending = frameOnOpen_->isChecked();
+  app.framingView = FramingView::Opening;
+  // A file of frames without a face (an animation kept apart from its mesh) shows its skeleton.
+  const bool skeleton = app.scene != nullptr && ShowsSkeletonOnOpen(*app.scene);
+  if (skeleton) {
+    app.showBones = true;
+  }
   currentPath_ = path;
   counts_ = app.scene != nullptr ? CountScene(*app.scene) : SceneCounts{};
   reload_->setEnabled(true);
   RememberRecent(path, report.fileOpened);
   ShowReport(path, report);
+  if (skeleton) {
+    statusSummary_->setText(statusSummary_->text() +
+                            QStringLiteral(" - the file holds no mesh: its skeleton is shown (B)"));
+  }
   // A file the exact reading refused, which the extended reading opens (tried in memory): say so and offer
   // it.
   const bool offer = !extendedReading && report.fileOpened && report.HasErrors() &&
@@ -441,7 +504,17 @@ void ViewerWindow::Reload() {
 }
 
 void ViewerWindow::FrameModel() {
-  viewer_->State().framePending = true;
+  FrameFrom(FramingView::Present);
+}
+
+void ViewerWindow::GoToOpeningView() {
+  FrameFrom(FramingView::Opening);
+}
+
+void ViewerWindow::FrameFrom(FramingView view) {
+  AppState& app = viewer_->State();
+  app.framingView = view;
+  app.framePending = true;
 }
 
 void ViewerWindow::ResetCameraToStart() {
@@ -542,6 +615,8 @@ void ViewerWindow::ShowReport(const QString& path, const LoadReport& report) {
   QString summary = QStringLiteral("%1: ").arg(path);
   if (errors == 0 && warnings == 0) {
     summary += QStringLiteral("loaded");
+    // The extended reading gives one note of each kind; Studio's own notes are not the reading's.
+    notes = static_cast<int>(report.noteKinds.size());
     if (notes > 0) {
       summary +=
           QStringLiteral(" with the extended reading (%1 note%2)").arg(notes).arg(notes == 1 ? "" : "s");

@@ -14,6 +14,7 @@
 #include "app/load_outcome.h"
 #include "elided_label.h"
 #include "parser/diagnostic.h"
+#include "render/framing.h"
 
 class QAction;
 class QActionGroup;
@@ -60,9 +61,13 @@ class ViewerWindow : public QMainWindow {
   void OpenFromMenu();
   // Opens the last model again (F5); nothing without one.
   void Reload();
-  // Frames the camera on the model (F) on the next frame, after its pose; Home puts the camera back.
+  // Frames the camera on the model (F) on the next frame, after its pose, keeping the present direction;
+  // Home goes back to the model's opening view; Start Camera gives the start camera of the format's viewer;
+  // the view keys frame the model from its front, back, left, right, top or bottom.
   void FrameModel();
+  void GoToOpeningView();
   void ResetCameraToStart();
+  void FrameFrom(FramingView view);
   // Replaces the scene with the model at `path` and shows what the load reported. The reading is the File
   // menu's choice unless `extended` asks for the extended one. A file that could be opened goes to the top of
   // the recent files; one that could not leaves them.
@@ -87,6 +92,9 @@ class ViewerWindow : public QMainWindow {
   // shows a number dialog; tests replace it.
   using RateChooser = std::function<int(QWidget* parent, int current)>;
   void SetRateChooser(RateChooser chooser) { rateChooser_ = std::move(chooser); }
+  // View > Studio Lighting (checked: Studio, the default; remembered), and View > Up Axis's +Z entry.
+  QAction* StudioLightingAction() const { return studioLighting_; }
+  QAction* UpAxisZAction() const { return upAxisZ_; }
   // The remembered recent files, the latest first.
   QStringList RecentFiles() const;
   // The checkable File menu entry "Extended Reading", and the status bar's offer to open a file that the
@@ -136,6 +144,8 @@ class ViewerWindow : public QMainWindow {
   QMenu* recentMenu_ = nullptr;
   QAction* reload_ = nullptr;
   QAction* frameOnOpen_ = nullptr;
+  QAction* studioLighting_ = nullptr;
+  QAction* upAxisZ_ = nullptr;
   QList<QAction*> toggleActions_;  // in the order of the keys' polling: W P S N B T
   QAction* extendedReading_ = nullptr;
   QPushButton* reopenExtended_ = nullptr;

@@ -21,6 +21,9 @@ char* AppendText(char* at, char* end, const char* text) {
 }
 
 constexpr float kTargetMarkerHalfLength = 0.2f;
+// Studio's target marker and the skeleton's joints, as shares of the eye's distance.
+constexpr float kTargetMarkerShare = 0.012f;
+constexpr float kJointShare = 0.008f;
 
 // Appends `value` with `precision` decimals, or "-" when it is not finite, at `at` within [at, end); returns
 // where the text ends. The text is cut at `end`.
@@ -68,12 +71,16 @@ void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size
   *at = '\0';
 }
 
+bool ShowsSkeletonOnOpen(const stXFile& scene) {
+  return scene.rootFrame.firstChild != nullptr && !SceneHasFaces(scene);
+}
+
 void RebuildSceneTables(AppState& app) {
   SceneTables& tables = app.sceneTables;
   tables.builtFrom = app.scene.get();
   if (app.scene != nullptr) {
     BuildPoseTables(*app.scene, tables.pose);
-    tables.draw.Build(*app.scene);
+    tables.draw.Build(*app.scene, app.lighting == Lighting::Studio);
   } else {
     // Nothing may point into a scene that is gone.
     tables.pose = PoseTables{};
@@ -137,17 +144,27 @@ void RenderFrame(AppState& app, Shell& shell) {
   int32_t x = 0;
   int32_t y = 0;
   shell.CursorPosition(&x, &y);
+  const bool studio = app.lighting == Lighting::Studio;
+  app.planesFollowModel = studio || app.cameraFramed;
   UpdateCamera(app, x, y, device);
-  SetupLight(device);
+  if (!studio) {
+    if (app.lastLighting == Lighting::Studio) {
+      LeaveStudioLight(device);
+    }
+    SetupLight(device);
+  }
+  app.lastLighting = app.lighting;
   PollToggleKeys(app, shell);
   device->SetRenderState(D3DRS_FILLMODE, app.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
   device->BeginScene();
   device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, app.clearColor, 1.0f, 0);
-  if (app.drawTargetMarker) {
-    DrawAxisMarker(device, app.cameraTarget, kTargetMarkerHalfLength, kTargetMarkerColor);
+  if (!studio && app.drawTargetMarker) {
+    DrawAxisMarker(device, ViewingToWorld(app, app.cameraTarget), kTargetMarkerHalfLength,
+                   kTargetMarkerColor);
   }
+  bool hasFaces = false;
   if (app.scene != nullptr) {
-    if (app.sceneTables.builtFrom != app.scene.get()) {
+    if (app.sceneTables.builtFrom != app.scene.get() || app.sceneTables.draw.GeneratedNormals() != studio) {
       RebuildSceneTables(app);
     }
     ApplyPlaybackRequests(app);
@@ -169,14 +186,54 @@ void RenderFrame(AppState& app, Shell& shell) {
       }
     }
     app.posePending = false;
-    if (app.framePending) {
-      // Framed on the pose this frame draws; the scene is drawn with the new view.
-      app.framePending = false;
-      if (FrameCameraOnBounds(app, PosedSceneBounds(*app.scene))) {
+    hasFaces = SceneHasFaces(*app.scene);
+    // Planes that follow the model follow this scene's from its first frame, framed or not.
+    const bool newSize = app.modelSizeOf != app.scene.get() && (studio || app.cameraFramed);
+    if (app.framePending || newSize) {
+      // Framed on the pose this frame draws (a scene without faces on its skeleton); the scene is drawn with
+      // the new view.
+      const SceneBounds bounds = hasFaces ? PosedSceneBounds(*app.scene) : SkeletonBounds(*app.scene);
+      app.modelSizeOf = app.scene.get();
+      bool moved = false;
+      if (app.framePending) {
+        app.framePending = false;
+        moved = FrameCamera(app, bounds, app.framingView);
+        app.framingView = FramingView::Opening;
+      } else {
+        SetModelSize(app, bounds);
+        moved = !bounds.empty;
+      }
+      app.planesFollowModel = studio || app.cameraFramed;
+      if (moved) {
         SetCameraTransforms(app, device);
       }
     }
+  }
+  // The overlays' crosses keep their size on the screen: a share of the eye's distance from the target.
+  const float eyeDistance = std::fabs(app.cameraZoom) * 100.0f;
+  if (studio) {
+    SetupStudioLight(device, ViewingToWorld(app, app.cameraDirection),
+                     ViewingToWorld(app, {0.0f, 1.0f, 0.0f}));
+  }
+  if (app.scene != nullptr) {
     DrawFrameTree(device, app.sceneTables.draw, &app.scene->rootFrame, app, app.drawScratch);
+    if (studio) {
+      device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+      if (app.showNormals) {
+        DrawNormalsOfFrameTree(device, app.sceneTables.draw, &app.scene->rootFrame, app.drawScratch);
+      }
+    }
+    // Classic draws the skeleton of a scene without faces only once the camera has been framed (--fit, F, an
+    // open that frames), so its traces of an unframed run stay as they were.
+    if (app.showBones && (studio || (!hasFaces && app.cameraFramed))) {
+      DrawSkeleton(device, *app.scene, eyeDistance * kJointShare);
+    }
+  }
+  if (studio && app.drawTargetMarker) {
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    DrawAxisMarker(device, ViewingToWorld(app, app.cameraTarget), eyeDistance * kTargetMarkerShare,
+                   kTargetMarkerColor);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
   }
   device->EndScene();
   device->Present();

@@ -20,8 +20,12 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options) {
   app.stepKeys = 0;
   // Paused or not, the next frame shows the model in its first pose.
   app.posePending = true;
-  // The new scene may stand where the old one stood: the tables are rebuilt whatever its address.
+  // The tables are rebuilt for the new scene, and the camera's planes take its size on its first frame.
   RebuildSceneTables(app);
+  app.modelSizeOf = nullptr;
+  if (app.lighting == Lighting::Studio) {
+    report.diagnostics.insert(report.diagnostics.end(), report.studioNotes.begin(), report.studioNotes.end());
+  }
   return report;
 }
 

@@ -157,6 +157,7 @@ class Validation {
       Warn(&mesh, MeshName(frame, mesh) + " will not be drawn: " + refusal);
       return;
     }
+    NoteMadeNormals(frame, mesh);
     // The drawing leaves out the faces that use a vertex whose position is not finite.
     const auto isFinite = [](const Vector3& p) {
       return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -180,6 +181,41 @@ class Validation {
                     " faces that use such vertices are left out of the drawing");
   }
 
+  // What Studio lighting makes for the drawing, never written into the mesh: normals for a mesh without
+  // them, or for corners whose normals are not finite.
+  void NoteMadeNormals(const stXFrame& frame, const stXMesh& mesh) {
+    if (mesh.numVertices <= 0 || mesh.numFaces <= 0) {
+      return;
+    }
+    int32_t notFinite = 0;
+    for (int32_t k = 0; k < mesh.numFaceNormals; ++k) {
+      for (const Vector3& n : mesh.faces[k].normal) {
+        notFinite += std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0 : 1;
+      }
+    }
+    std::string what;
+    if (mesh.numFaceNormals < 1) {
+      what = " has no normals";
+    } else if (notFinite > 0) {
+      what = " has " + std::to_string(notFinite) + " corner normal" + (notFinite == 1 ? "" : "s") +
+             " that are not finite";
+    } else {
+      return;
+    }
+    Diagnostic note;
+    note.severity = Severity::Note;
+    const SourcePosition at = PositionOf(&mesh);
+    note.line = at.line;
+    note.column = at.column;
+    note.offset = at.offset;
+    note.topic = DiagnosticTopic::Drawing;
+    note.message =
+        MeshName(frame, mesh) + what +
+        "; Studio lighting draws it with normals made from its faces (edges sharper than 60 degrees "
+        "stay hard)";
+    report_.studioNotes.push_back(std::move(note));
+  }
+
   void CheckTransparency() {
     const stXMaterial* first = file_.firstMaterial;
     if (first == nullptr) {
@@ -190,10 +226,9 @@ class Validation {
         return;
       }
     }
-    Warn(
-        first,
-        "every material of the file is fully transparent (alpha 0), so nothing drawn with them will be seen; "
-        "the T toggle draws them at alpha 0.2");
+    Warn(first,
+         "every material of the file is fully transparent (alpha 0), so nothing drawn with them will be seen "
+         "in Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha 0.2");
   }
 
   const stXParser& parser_;

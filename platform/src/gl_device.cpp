@@ -261,11 +261,21 @@ void GlDevice::SetRenderState(RenderState state, uint32_t value) {
     case D3DRS_DIFFUSEMATERIALSOURCE:
       field = &diffuseMaterialSource_;
       break;
+    case D3DRS_AMBIENTMATERIALSOURCE:
+      field = &ambientMaterialSource_;
+      break;
+    case D3DRS_SPECULARENABLE:
+      field = &specularEnable_;
+      break;
+    case QRS_TWOSIDEDLIGHTING:
+      field = &twoSidedLighting_;
+      break;
   }
   if (field == nullptr || *field == value) {
     return;
   }
-  Change(kDirtyRenderStates);
+  // The material's colours and the lights' specular term follow these states as well.
+  Change(kDirtyRenderStates | kDirtyLights | kDirtyMaterial);
   *field = value;
 }
 
@@ -328,7 +338,7 @@ void GlDevice::SetFVF(uint32_t vertexFormat) {
   if (vertexFormat == vertexFormat_) {
     return;
   }
-  Change(kDirtyTexturing);
+  Change(kDirtyTexturing | kDirtyMaterial);  // a colour in the vertices may take the material's place
   vertexFormat_ = vertexFormat;
 }
 
@@ -388,14 +398,11 @@ void GlDevice::ApplyTarget() {
   // Direct3D's front faces are the ones that are clockwise on screen; OpenGL's screen has the same
   // orientation (y up in normalised device coordinates in both), so its front faces are clockwise too.
   glFrontFace(GL_CW);
-  // Normals are used as given (never renormalised); lighting is one-sided with no specular term and takes no
-  // colour from the vertices.
+  // Normals are used as given (never renormalised). Two-sided lighting, the specular term and the colour
+  // from the vertices follow their render states (ApplyRenderStates, ApplyMaterial).
   glDisable(GL_NORMALIZE);
   glDisable(GL_RESCALE_NORMAL);
   glDisable(GL_COLOR_MATERIAL);
-  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
-  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   const GLfloat black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -439,6 +446,15 @@ void GlDevice::ApplyRenderStates() {
   GLfloat ambient[4];
   ArgbFloats(ambient_, ambient);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  // Lighting is one-sided unless asked otherwise; the back of a face then takes the flipped normal.
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSidedLighting_ != 0 ? GL_TRUE : GL_FALSE);
+  // Direct3D adds the specular colour after the texture stages, as OpenGL's separate specular colour does;
+  // without the specular state there is no specular term at all.
+  glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL,
+                specularEnable_ != 0 ? GL_SEPARATE_SPECULAR_COLOR : GL_SINGLE_COLOR);
+  // The highlight looks from the eye to each vertex, as Direct3D's local viewer (its default) does. OpenGL's
+  // viewer at infinity would look along +Z of the eye space, which our left-handed view turns the other way.
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, specularEnable_ != 0 ? GL_TRUE : GL_FALSE);
 }
 
 void GlDevice::ApplyTransforms() {
@@ -475,7 +491,12 @@ void GlDevice::ApplyLights() {
     glLightfv(name, GL_DIFFUSE, color);
     ColorFloats(light.Ambient, color);
     glLightfv(name, GL_AMBIENT, color);
-    glLightfv(name, GL_SPECULAR, none);
+    if (specularEnable_ != 0) {
+      ColorFloats(light.Specular, color);
+      glLightfv(name, GL_SPECULAR, color);
+    } else {
+      glLightfv(name, GL_SPECULAR, none);
+    }
     // A directional light shines along its direction; OpenGL takes the direction towards the light, w = 0,
     // and normalises it as Direct3D does.
     const GLfloat position[4] = {-light.Direction.x, -light.Direction.y, -light.Direction.z, 0.0f};
@@ -486,6 +507,9 @@ void GlDevice::ApplyLights() {
 }
 
 void GlDevice::ApplyMaterial() {
+  // Colour material off first: while it is on, OpenGL takes the tracked colours from the vertices and would
+  // overwrite the ones set here.
+  glDisable(GL_COLOR_MATERIAL);
   GLfloat color[4];
   ColorFloats(material_.Diffuse, color);
   glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, color);
@@ -494,8 +518,27 @@ void GlDevice::ApplyMaterial() {
   ColorFloats(material_.Emissive, color);
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, color);
   const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
-  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+  if (specularEnable_ != 0) {
+    ColorFloats(material_.Specular, color);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, color);
+    // OpenGL's exponent ends at 128 (a larger one would be refused, leaving the last one in place).
+    const float power = material_.Power > 0.0f ? (material_.Power < 128.0f ? material_.Power : 128.0f) : 0.0f;
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, power);
+  } else {
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.0f);
+  }
+  // A colour in the vertices takes the place of the material's diffuse or ambient colour (or both) when the
+  // states ask for it, as in Direct3D; without one in the vertex format the material's colours stay.
+  const bool fromVertices = lighting_ != 0 && colorVertex_ != 0 && LayoutOf(vertexFormat_).diffuse >= 0;
+  const bool diffuse = fromVertices && diffuseMaterialSource_ == D3DMCS_COLOR1;
+  const bool ambient = fromVertices && ambientMaterialSource_ == D3DMCS_COLOR1;
+  if (diffuse || ambient) {
+    glColorMaterial(GL_FRONT_AND_BACK, diffuse && ambient ? GL_AMBIENT_AND_DIFFUSE
+                                       : diffuse          ? GL_DIFFUSE
+                                                          : GL_AMBIENT);
+    glEnable(GL_COLOR_MATERIAL);
+  }
 }
 
 // Stage 0 of the texture cascade as an OpenGL combiner. Without a texture, without texture coordinates or
@@ -599,9 +642,15 @@ void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexInde
     glDisableClientState(GL_NORMAL_ARRAY);
     glNormal3f(0.0f, 0.0f, 0.0f);
   }
-  // Without vertex colours Direct3D's unlit colour is opaque white.
-  glDisableClientState(GL_COLOR_ARRAY);
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  // A vertex colour is stored as 0xAARRGGBB, its bytes in memory B, G, R, A. Without vertex colours
+  // Direct3D's unlit colour is opaque white.
+  if (layout.diffuse >= 0) {
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, glStride, bytes + layout.diffuse);
+  } else {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  }
   if (layout.texCoord >= 0) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glTexCoordPointer(2, GL_FLOAT, glStride, bytes + layout.texCoord);
@@ -609,6 +658,7 @@ void GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexInde
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, indices);
+  glDisableClientState(GL_COLOR_ARRAY);
 }
 
 void GlDevice::BeginScene() {

@@ -143,6 +143,12 @@ std::string RenderStateName(uint32_t state) {
       return Named("D3DRS_COLORVERTEX", state);
     case D3DRS_DIFFUSEMATERIALSOURCE:
       return Named("D3DRS_DIFFUSEMATERIALSOURCE", state);
+    case D3DRS_SPECULARENABLE:
+      return Named("D3DRS_SPECULARENABLE", state);
+    case D3DRS_AMBIENTMATERIALSOURCE:
+      return Named("D3DRS_AMBIENTMATERIALSOURCE", state);
+    case QRS_TWOSIDEDLIGHTING:
+      return Named("QRS_TWOSIDEDLIGHTING", state);
     default:
       return std::to_string(state);
   }
@@ -175,6 +181,10 @@ std::string RenderStateValueName(uint32_t state, uint32_t value) {
       }
       return value == D3DFILL_SOLID ? Named("D3DFILL_SOLID", value) : std::to_string(value);
     case D3DRS_DIFFUSEMATERIALSOURCE:
+    case D3DRS_AMBIENTMATERIALSOURCE:
+      if (value == D3DMCS_COLOR1) {
+        return Named("D3DMCS_COLOR1", value);
+      }
       return value == D3DMCS_MATERIAL ? Named("D3DMCS_MATERIAL", value) : std::to_string(value);
     case D3DRS_AMBIENT:
       return Hex(value);
@@ -307,8 +317,10 @@ void RecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVer
                                                                       : std::to_string(indexFormat)) +
                                        ", stride " + std::to_string(stride));
   constexpr uint32_t kMeshFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+  constexpr uint32_t kColoredMeshFormat = kMeshFormat | D3DFVF_DIFFUSE;
   (void)indices;
-  if (vertexFormat_ != kMeshFormat || vertices == nullptr || stride < 32) {
+  const bool colored = vertexFormat_ == kColoredMeshFormat;
+  if ((vertexFormat_ != kMeshFormat && !colored) || vertices == nullptr || stride < (colored ? 36u : 32u)) {
     return;
   }
   RecordedCall& call = calls_.back();
@@ -316,10 +328,19 @@ void RecordingDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVer
   for (uint32_t i = minVertexIndex; i < minVertexIndex + numVertices; ++i) {
     const size_t at = static_cast<size_t>(i) * stride;
     std::vector<float> vertex(8);
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 6; ++k) {
       vertex[k] = FloatAt(bytes, at + 4 * static_cast<size_t>(k));
     }
+    // The colour, when there is one, stands between the normal and the texture coordinate.
+    const size_t uv = at + (colored ? 28 : 24);
+    vertex[6] = FloatAt(bytes, uv);
+    vertex[7] = FloatAt(bytes, uv + 4);
     call.vertices.push_back(std::move(vertex));
+    if (colored) {
+      uint32_t color;
+      std::memcpy(&color, bytes + at + 24, sizeof color);
+      call.lineColors.push_back(color);
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #include "render/draw_scratch.h"
 
+#include <algorithm>
 #include <new>
 
+#include "made_normals.h"
 #include "mesh_guards.h"
 #include "mesh_steps.h"
 #include "scene/stx_file.h"
@@ -51,7 +53,7 @@ size_t MeshDrawCache::Bytes() const {
          BytesOf(influences);
 }
 
-void DrawTables::Build(const stXFile& scene) {
+void DrawTables::Build(const stXFile& scene, bool generateNormals) {
   bones_.Reset(CountFrames(&scene.rootFrame));
   AddChain(bones_, &scene.rootFrame);
   maxMaterialNumber_ = MaxDrawnMaterialNumber(scene.extendedReading, scene.MaterialCount());
@@ -62,15 +64,46 @@ void DrawTables::Build(const stXFile& scene) {
       materials_[index] = material;
     }
   }
+  allMaterialsTransparent_ = scene.firstMaterial != nullptr;
+  for (const stXMaterial* material = scene.firstMaterial; material != nullptr; material = material->next) {
+    allMaterialsTransparent_ = allMaterialsTransparent_ && material->faceColor.a <= 0.0f;
+  }
   // The meshes' caches last: their skin records take their bones from the table above.
   meshes_.clear();
+  withNormals_.clear();
+  colored_.clear();
+  const auto noteColors = [this](const stXMesh& mesh) {
+    if (mesh.vertexColors == nullptr) {
+      return;
+    }
+    const ColorValue* colors = mesh.vertexColors.get();
+    if (std::any_of(colors, colors + mesh.numVertices, [](const ColorValue& c) {
+          return c.r != 0.0f || c.g != 0.0f || c.b != 0.0f || c.a != 0.0f;
+        })) {
+      colored_.insert(&mesh);
+    }
+  };
+  generateNormals_ = generateNormals;
   std::vector<int32_t> cornerCounts;
   ForEachMesh(&scene.rootFrame, [&](const stXMesh& mesh) {
     if (HasVerticesAndFaces(mesh) && HasVertexAndFaceArrays(mesh) && NormalsFitFaces(mesh) &&
         meshes_.count(&mesh) == 0) {
       BuildMeshDrawCache(*this, mesh, meshes_[&mesh], cornerCounts);
+      noteColors(mesh);
+      if (generateNormals && NeedsMadeNormals(mesh) && TexCoordsFitVertices(mesh) &&
+          meshes_[&mesh].indicesInside) {
+        std::unique_ptr<stXMesh> copy = MakeMeshWithNormals(mesh);
+        BuildMeshDrawCache(*this, *copy, meshes_[copy.get()], cornerCounts);
+        noteColors(*copy);
+        withNormals_[&mesh] = std::move(copy);
+      }
     }
   });
+}
+
+const stXMesh* DrawTables::FindMeshWithNormals(const stXMesh& mesh) const {
+  const auto found = withNormals_.find(&mesh);
+  return found != withNormals_.end() ? found->second.get() : nullptr;
 }
 
 const MeshDrawCache* DrawTables::FindMeshCache(const stXMesh& mesh) const {

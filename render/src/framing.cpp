@@ -15,12 +15,12 @@ namespace quelvar {
 namespace {
 
 constexpr float kEyeDistancePerZoom = 100.0f;  // the camera's, as camera.cpp applies it
-// The half-angle of the 90-degree field of view has a tangent of 1: a sphere of radius r seen from a distance
-// d fills r / sqrt(d^2 - r^2) of the view's height.
-const float kDistancePerRadius = std::sqrt(1.0f + 1.0f / (kFramedHeightShare * kFramedHeightShare));
-// A model smaller than this (a single point) is framed as a sphere of this radius, so the eye never stands on
+// The half-angle of the 90-degree field of view has a tangent of 1.
+constexpr double kTanHalfFieldOfView = 1.0;
+// A model smaller than this (a single point) is framed as a box of this half-size, so the eye never stands on
 // the target.
 constexpr float kMinimumRadius = 1e-4f;
+constexpr double kDegrees = M_PI / 180.0;
 
 // The bone a skin record names, as the drawing finds it: a frame's children before the frame, its subtree
 // before its later siblings, the first of equal names.
@@ -95,23 +95,196 @@ SceneBounds PosedSceneBounds(const stXFile& scene) {
   return bounds;
 }
 
-bool FrameCameraOnBounds(CameraState& camera, const SceneBounds& bounds) {
-  if (bounds.empty) {
-    return false;
+namespace {
+
+void IncludeFrames(SceneBounds& bounds, const stXFrame* first) {
+  for (const stXFrame* f = first; f != nullptr; f = f->next) {
+    Include(bounds, {f->poseMatrix.m[3][0], f->poseMatrix.m[3][1], f->poseMatrix.m[3][2]});
+    IncludeFrames(bounds, f->firstChild);
   }
+}
+
+Vector3 FromAngles(double azimuthDegrees, double elevationDegrees) {
+  // The eye's place seen from the target: to the right by the azimuth, above by the elevation, in front (at
+  // -Z); the direction is the opposite way.
+  const double a = azimuthDegrees * kDegrees;
+  const double e = elevationDegrees * kDegrees;
+  return {static_cast<float>(-std::sin(a) * std::cos(e)), static_cast<float>(-std::sin(e)),
+          static_cast<float>(std::cos(a) * std::cos(e))};
+}
+
+Vector3 ViewDirection(const CameraState& camera, FramingView view, const Vector3& extents) {
+  switch (view) {
+    case FramingView::Opening:
+      return OpeningDirection(extents);
+    case FramingView::Present:
+      return Vec3Normalize(camera.cameraDirection);
+    case FramingView::Front:
+      return {0.0f, 0.0f, 1.0f};
+    case FramingView::Back:
+      return {0.0f, 0.0f, -1.0f};
+    case FramingView::Left:
+      return {1.0f, 0.0f, 0.0f};
+    case FramingView::Right:
+      return {-1.0f, 0.0f, 0.0f};
+    case FramingView::Top:
+      return {0.0f, -1.0f, 0.0f};
+    case FramingView::Bottom:
+      return {0.0f, 1.0f, 0.0f};
+  }
+  return {0.0f, 0.0f, 1.0f};
+}
+
+// The box in viewing space: the turn of the up axis maps axes onto axes, so the box's corners give it
+// exactly.
+SceneBounds ToViewing(const CameraState& camera, const SceneBounds& bounds) {
+  SceneBounds turned;
+  turned.empty = bounds.empty;
+  const Vector3 a = WorldToViewing(camera, bounds.min);
+  const Vector3 b = WorldToViewing(camera, bounds.max);
+  turned.min = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+  turned.max = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+  return turned;
+}
+
+}  // namespace
+
+SceneBounds SkeletonBounds(const stXFile& scene) {
+  SceneBounds bounds;
+  IncludeFrames(bounds, scene.rootFrame.firstChild);
+  return bounds;
+}
+
+Vector3 OpeningDirection(const Vector3& extents) {
+  const float x = extents.x;
+  const float y = extents.y;
+  const float z = extents.z;
+  if (y < 0.1f * x && y < 0.1f * z) {
+    return FromAngles(35.0, 50.0);  // lying flat: from higher up, onto its top
+  }
+  if (z < 0.1f * x && z < 0.1f * y) {
+    return FromAngles(30.0, 20.0);  // standing across the view: onto its front
+  }
+  if (x < 0.1f * y && x < 0.1f * z) {
+    return FromAngles(60.0, 20.0);  // standing along the view: onto its side
+  }
+  return FromAngles(35.0, 32.0);
+}
+
+void SetModelSize(CameraState& camera, const SceneBounds& worldBounds) {
+  if (worldBounds.empty) {
+    return;
+  }
+  const SceneBounds bounds = ToViewing(camera, worldBounds);
   // Halves first, so that a box near the float range does not overflow on the way.
-  const Vector3 centre{bounds.min.x * 0.5f + bounds.max.x * 0.5f, bounds.min.y * 0.5f + bounds.max.y * 0.5f,
-                       bounds.min.z * 0.5f + bounds.max.z * 0.5f};
+  camera.modelCentre = {bounds.min.x * 0.5f + bounds.max.x * 0.5f, bounds.min.y * 0.5f + bounds.max.y * 0.5f,
+                        bounds.min.z * 0.5f + bounds.max.z * 0.5f};
   const double dx = 0.5 * (static_cast<double>(bounds.max.x) - bounds.min.x);
   const double dy = 0.5 * (static_cast<double>(bounds.max.y) - bounds.min.y);
   const double dz = 0.5 * (static_cast<double>(bounds.max.z) - bounds.min.z);
-  const float radius = std::max(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), kMinimumRadius);
-  camera.cameraTarget = centre;
-  camera.cameraDirection = Vec3Normalize(camera.cameraDirection);
-  camera.cameraZoom = radius * kDistancePerRadius / kEyeDistancePerZoom;
+  camera.modelRadius = std::max(static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz)), kMinimumRadius);
+}
+
+bool FrameCamera(CameraState& camera, const SceneBounds& worldBounds, FramingView view) {
+  if (worldBounds.empty) {
+    return false;
+  }
+  SetModelSize(camera, worldBounds);
+  const SceneBounds bounds = ToViewing(camera, worldBounds);
+  const Vector3 centre = camera.modelCentre;
+  const double half[3] = {
+      std::max(0.5 * (static_cast<double>(bounds.max.x) - bounds.min.x), 0.5 * kMinimumRadius),
+      std::max(0.5 * (static_cast<double>(bounds.max.y) - bounds.min.y), 0.5 * kMinimumRadius),
+      std::max(0.5 * (static_cast<double>(bounds.max.z) - bounds.min.z), 0.5 * kMinimumRadius)};
+  const Vector3 direction =
+      ViewDirection(camera, view,
+                    {static_cast<float>(2.0 * half[0]), static_cast<float>(2.0 * half[1]),
+                     static_cast<float>(2.0 * half[2])});
+  // The camera's axes as the look-at makes them (a view straight up or down takes +Z as its up).
+  const double zx = direction.x, zy = direction.y, zz = direction.z;
+  const bool vertical = std::fabs(zx) <= 1e-6 * std::fabs(zy) && std::fabs(zz) <= 1e-6 * std::fabs(zy);
+  const double ux = 0.0, uy = vertical ? 0.0 : 1.0, uz = vertical ? 1.0 : 0.0;
+  double xx = uy * zz - uz * zy, xy = uz * zx - ux * zz, xz = ux * zy - uy * zx;
+  const double xl = std::sqrt(xx * xx + xy * xy + xz * xz);
+  xx /= xl;
+  xy /= xl;
+  xz /= xl;
+  const double yx = zy * xz - zz * xy, yy = zz * xx - zx * xz, yz = zx * xy - zy * xx;
+  // Each corner, with the eye at a distance d along the view from the target moved sideways by (ox, oy),
+  // lands at (c.x - ox, c.y - oy) / (d + c.z) over the tangent of the half-angle (times the aspect across).
+  // The framing looks for the least d at which the corners' projected box, moved sideways so that it is
+  // centred in the view, spans kFramedShare of the view: a box seen in perspective is larger on its near
+  // side, so the view's centre is not the box's.
+  const double aspect = ViewAspect(camera);
+  double cornerRight[8], cornerUp[8], cornerForward[8];
+  double nearest = 0.0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double cx = (corner & 1) ? half[0] : -half[0];
+    const double cy = (corner & 2) ? half[1] : -half[1];
+    const double cz = (corner & 4) ? half[2] : -half[2];
+    cornerRight[corner] = cx * xx + cy * xy + cz * xz;
+    cornerUp[corner] = cx * yx + cy * yy + cz * yz;
+    cornerForward[corner] = cx * zx + cy * zy + cz * zz;
+    nearest = std::max(nearest, -cornerForward[corner]);
+  }
+  const double radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+  const double inFront = nearest + 0.05 * radius;  // every corner at least this far before the eye
+  struct Span {
+    double left, right, bottom, top;
+  };
+  const auto project = [&](double d, double ox, double oy) {
+    Span span{1e300, -1e300, 1e300, -1e300};
+    for (int corner = 0; corner < 8; ++corner) {
+      const double depth = d + cornerForward[corner];
+      const double x = (cornerRight[corner] - ox) / (depth * kTanHalfFieldOfView * aspect);
+      const double y = (cornerUp[corner] - oy) / (depth * kTanHalfFieldOfView);
+      span = {std::min(span.left, x), std::max(span.right, x), std::min(span.bottom, y),
+              std::max(span.top, y)};
+    }
+    return span;
+  };
+  // For a distance, the sideways move that centres the projected box: each coordinate of every corner falls
+  // as the eye moves its way, so the sum of the box's two edges does too, and halving finds where it is 0.
+  const auto centring = [&](double d, bool across) {
+    double low = -2.0 * radius;
+    double high = 2.0 * radius;
+    for (int step = 0; step < 60; ++step) {
+      const double middle = 0.5 * (low + high);
+      const Span span = across ? project(d, middle, 0.0) : project(d, 0.0, middle);
+      const double sum = across ? span.left + span.right : span.bottom + span.top;
+      (sum > 0.0 ? low : high) = middle;
+    }
+    return 0.5 * (low + high);
+  };
+  double ox = 0.0;
+  double oy = 0.0;
+  const auto fits = [&](double d) {
+    ox = centring(d, true);
+    oy = centring(d, false);
+    const Span span = project(d, ox, oy);
+    return span.right - span.left <= 2.0 * kFramedShare && span.top - span.bottom <= 2.0 * kFramedShare;
+  };
+  double low = inFront;
+  double high = inFront + 4.0 * radius / (kFramedShare * kTanHalfFieldOfView * std::min(aspect, 1.0));
+  for (int doubling = 0; doubling < 100 && !fits(high); ++doubling) {
+    high *= 2.0;
+  }
+  for (int step = 0; step < 60; ++step) {
+    const double middle = 0.5 * (low + high);
+    (fits(middle) ? high : low) = middle;
+  }
+  const double distance = high;
+  fits(distance);  // the centring of the distance found
+  const Vector3 target{static_cast<float>(centre.x + ox * xx + oy * yx),
+                       static_cast<float>(centre.y + ox * xy + oy * yy),
+                       static_cast<float>(centre.z + ox * xz + oy * yz)};
+  camera.cameraTarget = target;
+  camera.cameraDirection = direction;
+  camera.cameraZoom = static_cast<float>(distance / kEyeDistancePerZoom);
   camera.savedTarget = camera.cameraTarget;
   camera.savedDirection = camera.cameraDirection;
   camera.savedZoom = camera.cameraZoom;
+  camera.cameraFramed = true;
   return true;
 }
 
@@ -123,6 +296,7 @@ void ResetCamera(CameraState& camera) {
   camera.savedTarget = camera.cameraTarget;
   camera.savedDirection = Vec3Normalize(camera.cameraDirection);
   camera.savedZoom = camera.cameraZoom;
+  camera.cameraFramed = false;
 }
 
 }  // namespace quelvar

@@ -1,5 +1,7 @@
 #include "render/lines_and_light.h"
 
+#include "platform/matrix_math.h"
+
 namespace quelvar {
 
 void DrawLine(Device* device, const Vector3& from, const Vector3& to, uint32_t color) {
@@ -39,6 +41,37 @@ void SetupLight(Device* device) {
   device->LightEnable(0, true);
   device->SetRenderState(D3DRS_LIGHTING, 1);
   device->SetRenderState(D3DRS_AMBIENT, 0xFF646464);
+}
+
+void SetupStudioLight(Device* device, const Vector3& viewDirection, const Vector3& up) {
+  if (device == nullptr) {
+    return;
+  }
+  Light key;
+  key.Type = D3DLIGHT_DIRECTIONAL;
+  key.Diffuse = {0.65f, 0.65f, 0.65f, 0.0f};
+  key.Specular = {0.35f, 0.35f, 0.35f, 0.0f};
+  key.Direction = Vec3Normalize(viewDirection);
+  device->SetLight(0, key);
+  device->LightEnable(0, true);
+  Light fill;
+  fill.Type = D3DLIGHT_DIRECTIONAL;
+  fill.Diffuse = {0.25f, 0.25f, 0.25f, 0.0f};
+  fill.Direction = Vec3Normalize(
+      {key.Direction.x * 0.3f - up.x, key.Direction.y * 0.3f - up.y, key.Direction.z * 0.3f - up.z});
+  device->SetLight(1, fill);
+  device->LightEnable(1, true);
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+  device->SetRenderState(D3DRS_AMBIENT, 0xFF1A1A1A);
+}
+
+void LeaveStudioLight(Device* device) {
+  if (device == nullptr) {
+    return;
+  }
+  device->LightEnable(1, false);
+  device->SetRenderState(D3DRS_SPECULARENABLE, 0);
+  device->SetRenderState(QRS_TWOSIDEDLIGHTING, 0);
 }
 
 }  // namespace quelvar

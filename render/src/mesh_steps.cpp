@@ -27,11 +27,30 @@ void DrawBoneOverlay(Device* device, const stXFrame& bone) {
 }
 
 void DrawTriangles(Device* device, const MeshArrays& arrays, int32_t numVertices, int32_t firstFace,
-                   int32_t faceCount) {
-  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(numVertices),
-                                 static_cast<uint32_t>(faceCount),
-                                 arrays.indices + 3 * static_cast<size_t>(firstFace), D3DFMT_INDEX32,
-                                 arrays.vertices, sizeof(DrawVertex));
+                   int32_t faceCount, const ColoredVertex* colored = nullptr) {
+  const void* stream = colored != nullptr ? static_cast<const void*>(colored) : arrays.vertices;
+  const uint32_t stride = colored != nullptr ? sizeof(ColoredVertex) : sizeof(DrawVertex);
+  device->DrawIndexedPrimitiveUP(
+      D3DPT_TRIANGLELIST, 0, static_cast<uint32_t>(numVertices), static_cast<uint32_t>(faceCount),
+      arrays.indices + 3 * static_cast<size_t>(firstFace), D3DFMT_INDEX32, stream, stride);
+}
+
+// Studio's softening of specular and emissive colours: a highlight at full light stays below white.
+constexpr float kStudioSpecularShare = 0.6f;
+constexpr float kStudioEmissiveShare = 0.3f;
+
+ColorValue Scaled(const ColorValue& c, float share) {
+  return {c.r * share, c.g * share, c.b * share, c.a};
+}
+
+uint8_t ColorByte(float value) {
+  const float clamped = value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+  return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+uint32_t Argb(float r, float g, float b, float a) {
+  return static_cast<uint32_t>(ColorByte(a)) << 24 | static_cast<uint32_t>(ColorByte(r)) << 16 |
+         static_cast<uint32_t>(ColorByte(g)) << 8 | ColorByte(b);
 }
 
 }  // namespace
@@ -262,9 +281,12 @@ void DrawWithoutMaterialList(Device* device, const MeshArrays& arrays, int32_t n
   DrawTriangles(device, arrays, numVertices, 0, numFaces);
 }
 
-void SetMaterialListStates(Device* device) {
-  device->SetRenderState(D3DRS_COLORVERTEX, 0);
-  device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+void SetMaterialListStates(Device* device, bool colored) {
+  device->SetRenderState(D3DRS_COLORVERTEX, colored ? 1 : 0);
+  device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, colored ? D3DMCS_COLOR1 : D3DMCS_MATERIAL);
+  if (colored) {
+    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+  }
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -278,9 +300,18 @@ void SetMaterialListStates(Device* device) {
 }
 
 bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMaterialList& list,
-                      const MeshArrays& arrays, int32_t numVertices, bool translucent) {
+                      const MeshArrays& arrays, int32_t numVertices, bool translucent,
+                      const StudioRuns* studio) {
+  ColoredVertex* const colored = studio != nullptr ? studio->colored : nullptr;
   // A run is drawn when the next one opens (or the faces end), so the material and texture set when it
   // opened are still the device's.
+  const auto drawRun = [&](const Material& material, int32_t firstFace, int32_t faceCount) {
+    device->SetMaterial(material);
+    if (colored != nullptr) {
+      ColorRunVertices(arrays.indices, firstFace, faceCount, studio->vertexColors, material.Diffuse, colored);
+    }
+    DrawTriangles(device, arrays, numVertices, firstFace, faceCount, colored);
+  };
   Material material;
   int32_t current = -1;
   int32_t first = 0;
@@ -293,8 +324,7 @@ bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMateria
       continue;
     }
     if (current != -1) {
-      device->SetMaterial(material);
-      DrawTriangles(device, arrays, numVertices, first, k - first);
+      drawRun(material, first, k - first);
     }
     first = k;
     current = m;
@@ -302,20 +332,70 @@ bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMateria
     if (found == nullptr) {
       return false;
     }
-    material.Diffuse = found->faceColor;
-    material.Ambient = found->faceColor;
-    if (translucent) {
-      material.Diffuse.a = kTranslucentAlpha;
-      material.Ambient.a = kTranslucentAlpha;
+    if (studio != nullptr) {
+      material = StudioMaterial(*found, translucent, studio->allTransparent);
+    } else {
+      material.Diffuse = found->faceColor;
+      material.Ambient = found->faceColor;
+      if (translucent) {
+        material.Diffuse.a = kTranslucentAlpha;
+        material.Ambient.a = kTranslucentAlpha;
+      }
     }
     device->SetTexture(0, found->texture);
   }
   if (current == -1) {
     return true;  // no face index: nothing to draw
   }
-  device->SetMaterial(material);
-  DrawTriangles(device, arrays, numVertices, first, list.numFaceIndexes - first);
+  drawRun(material, first, list.numFaceIndexes - first);
   return true;
+}
+
+Material StudioMaterial(const stXMaterial& found, bool translucent, bool opaque) {
+  Material material;
+  material.Diffuse = found.faceColor;
+  if (opaque) {
+    material.Diffuse.a = 1.0f;
+  }
+  if (translucent) {
+    material.Diffuse.a = kTranslucentAlpha;
+  }
+  material.Ambient = material.Diffuse;
+  if (found.power >= 1.0f) {
+    material.Specular = Scaled(found.specularColor, kStudioSpecularShare);
+    material.Power = found.power;
+  }
+  material.Emissive = Scaled(found.emissiveColor, kStudioEmissiveShare);
+  return material;
+}
+
+void FillColoredStream(const DrawVertex* vertices, int32_t numVertices, ColoredVertex* colored) {
+  for (int32_t i = 0; i < numVertices; ++i) {
+    colored[i].position = vertices[i].position;
+    colored[i].normal = vertices[i].normal;
+    colored[i].color = 0xFFFFFFFF;
+    colored[i].uv = vertices[i].uv;
+  }
+}
+
+void ColorRunVertices(const uint32_t* indices, int32_t firstFace, int32_t faceCount,
+                      const ColorValue* vertexColors, const ColorValue& diffuse, ColoredVertex* colored) {
+  const size_t begin = 3 * static_cast<size_t>(firstFace);
+  const size_t end = begin + 3 * static_cast<size_t>(faceCount);
+  for (size_t k = begin; k < end; ++k) {
+    const uint32_t v = indices[k];
+    const ColorValue& c = vertexColors[v];
+    colored[v].color = Argb(c.r * diffuse.r, c.g * diffuse.g, c.b * diffuse.b, diffuse.a);
+  }
+}
+
+void SetStudioMeshStates(Device* device, bool colored) {
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(QRS_TWOSIDEDLIGHTING, 1);
+  device->SetRenderState(D3DRS_SPECULARENABLE, 1);
+  device->SetTexture(0, nullptr);
+  device->SetFVF(colored ? kColoredMeshVertexFormat : kMeshVertexFormat);
 }
 
 }  // namespace quelvar

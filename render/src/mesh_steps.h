@@ -15,11 +15,42 @@
 namespace quelvar {
 
 class stXFrame;
+class stXMaterial;
 class stXMesh;
 struct stXMaterialList;
 
-// The vertex format of the stream: position, normal and one texture coordinate, in DrawVertex's layout.
+// The vertex format of the stream: position, normal and one texture coordinate, in DrawVertex's layout; and
+// with a colour, in ColoredVertex's.
 inline constexpr uint32_t kMeshVertexFormat = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+inline constexpr uint32_t kColoredMeshVertexFormat = kMeshVertexFormat | D3DFVF_DIFFUSE;
+
+// What Studio draws the runs of a mesh with besides the vertex stream: whether the file's materials are all
+// fully transparent (they are drawn opaque), and for a mesh with vertex colours the coloured copy of the
+// stream (numVertices entries, positions, normals and texture coordinates filled) and the colours.
+struct StudioRuns {
+  bool allTransparent = false;
+  ColoredVertex* colored = nullptr;
+  const ColorValue* vertexColors = nullptr;
+};
+
+// The material Studio lights a run with: the face colour as diffuse and ambient colour (alpha 1 when
+// `opaque`, 0.2 with `translucent`), the specular colour and power when the power is at least 1 (a power
+// below that would light every face as a highlight), scaled so that a highlight stays below white, and the
+// emissive colour, softened.
+Material StudioMaterial(const stXMaterial& material, bool translucent, bool opaque);
+
+// Copies position, normal and texture coordinate of the `numVertices` vertices into the coloured stream.
+void FillColoredStream(const DrawVertex* vertices, int32_t numVertices, ColoredVertex* colored);
+
+// Writes the colour of each vertex that the faces [firstFace, firstFace + faceCount) name: its vertex colour
+// times `diffuse` in red, green and blue, with the alpha of `diffuse`.
+void ColorRunVertices(const uint32_t* indices, int32_t firstFace, int32_t faceCount,
+                      const ColorValue* vertexColors, const ColorValue& diffuse, ColoredVertex* colored);
+
+// Sets what Studio draws every mesh's triangles with: lighting on, no culling, both sides lit, the specular
+// term, no texture, and the vertex format with or without colours (the colours then taking the place of the
+// material's diffuse and ambient colours).
+void SetStudioMeshStates(Device* device, bool colored);
 
 // Reads the mesh's numFaces faces once, in face order, for two results: the index list, the three vertex
 // indices of each face as they are, into `indices` (3 x numFaces entries); and, when `normalSums` is not null
@@ -72,8 +103,9 @@ void SetMeshStates(Device* device);
 void DrawWithoutMaterialList(Device* device, const MeshArrays& arrays, int32_t numVertices, int32_t numFaces);
 
 // Sets the texture stage cascade of meshes with a material list: the texture modulated by the material's
-// diffuse colour, in colour and alpha.
-void SetMaterialListStates(Device* device);
+// diffuse colour, in colour and alpha. The lit colour takes the material's colours, or with `colored`
+// (Studio's vertex colours) the vertices' colours.
+void SetMaterialListStates(Device* device, bool colored = false);
 
 // Draws the faces in runs of the same face material number, in face order: each run with its material's
 // face colour (alpha 0.2 with `translucent`) and texture, set before the run is drawn and after the run
@@ -81,7 +113,10 @@ void SetMaterialListStates(Device* device);
 // more at the first number that is not drawable (IsDrawableMaterialNumber), leaving the run open there
 // undrawn, or at the first run whose number `tables` finds no material for, once the run before it has been
 // drawn.
+// With `studio`, each run is lit with its StudioMaterial, and drawn from the coloured stream with its
+// vertices' colours written first when the mesh has vertex colours.
 bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMaterialList& list,
-                      const MeshArrays& arrays, int32_t numVertices, bool translucent);
+                      const MeshArrays& arrays, int32_t numVertices, bool translucent,
+                      const StudioRuns* studio = nullptr);
 
 }  // namespace quelvar

@@ -25,6 +25,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "platform/allocation_failure.h"
@@ -193,10 +194,33 @@ class ViewerWindowTest : public QObject {
     for (QAction* item : menus[1]->menu()->actions()) {
       view << item->text() + (item->shortcut().isEmpty() ? QString() : "=" + item->shortcut().toString());
     }
-    QCOMPARE(view, QStringList({"Wireframe\tW", "Pause\tP", "Skip Animation Keys\tS", "Normals\tN",
-                                "Bones\tB", "Translucent\tT", "", "&Frame Model=F", "Reset &Camera=Home",
-                                "Frame Each Model on &Open", "", "Show &Information Panel", "&Timeline"}));
-    QVERIFY(window_->FrameOnOpenAction()->isChecked());  // on by default
+    QCOMPARE(view, QStringList({"Wireframe\tW",
+                                "Pause\tP",
+                                "Skip Animation Keys\tS",
+                                "Normals\tN",
+                                "Bones\tB",
+                                "Translucent\tT",
+                                "",
+                                "&Studio Lighting",
+                                "&Up Axis",
+                                "",
+                                "&Frame Model=F",
+                                "&Opening View=Home",
+                                "Start &Camera=Shift+Home",
+                                "Front View=1",
+                                "Back View=2",
+                                "Left View=3",
+                                "Right View=4",
+                                "Top View=5",
+                                "Bottom View=6",
+                                "Frame Each Model on &Open",
+                                "",
+                                "Show &Information Panel",
+                                "&Timeline"}));
+    QVERIFY(window_->FrameOnOpenAction()->isChecked());     // on by default
+    QVERIFY(window_->StudioLightingAction()->isChecked());  // on by default
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Studio);
+    QVERIFY(!window_->UpAxisZAction()->isChecked());
     QVERIFY(!window_->InformationPanel()->isVisible());  // off by default
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -242,9 +266,15 @@ class ViewerWindowTest : public QObject {
     DrawFrames(Viewer(), 2);
     const QImage frame = Frame(*window_, "viewer-cube");
     QVERIFY(Near(frame.pixel(5, 5), 88, 88, 88));
-    const QRgb centre = frame.pixel(frame.width() / 2, frame.height() / 2);
-    QVERIFY2(qRed(centre) > 150 && qGreen(centre) < 40 && qBlue(centre) < 40,
-             qPrintable(QString::number(centre, 16)));
+    // The middle of the picture is the cube's red (but for the target's small cross over it).
+    int red = 0;
+    for (int y = frame.height() / 2 - 10; y < frame.height() / 2 + 10; ++y) {
+      for (int x = frame.width() / 2 - 10; x < frame.width() / 2 + 10; ++x) {
+        const QRgb p = frame.pixel(x, y);
+        red += qRed(p) > 120 && qGreen(p) < 40 && qBlue(p) < 40 ? 1 : 0;
+      }
+    }
+    QVERIFY2(red > 300, qPrintable(QString::number(red)));
   }
 
   void aPressFlipsItsToggleOnceHoweverLongTheKeyIsHeld() {
@@ -404,6 +434,22 @@ class ViewerWindowTest : public QObject {
     QVERIFY(QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
   }
 
+  void theLightingAndTheUpAxisAreRemembered() {
+    window_->StudioLightingAction()->trigger();
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Classic);
+    window_->UpAxisZAction()->trigger();
+    QVERIFY(Viewer()->State().upAxis == quelvar::UpAxis::Z);
+    QVERIFY(Viewer()->State().framePending);  // framed again, upright
+
+    window_ = std::make_unique<ViewerWindow>();  // the next run
+    QVERIFY(!window_->StudioLightingAction()->isChecked());
+    QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Classic);
+    QVERIFY(window_->UpAxisZAction()->isChecked());
+    QVERIFY(Viewer()->State().upAxis == quelvar::UpAxis::Z);
+    window_->StudioLightingAction()->trigger();
+    QVERIFY(QSettings().value(QStringLiteral("view/studioLighting")).toBool());
+  }
+
   // A long status line in a narrow window keeps its start and its end, with the middle left out, beside the
   // offer of the extended reading; the tooltip and the Diagnostics list hold the whole text.
   void theStatusLineLeavesOutItsMiddleAndItsTooltipHoldsItWhole() {
@@ -445,9 +491,14 @@ class ViewerWindowTest : public QObject {
                  QStringLiteral("loaded with the extended reading (1 note)")),
              qPrintable(window_->StatusSummary()->text()));
     QVERIFY(!window_->ReopenExtendedButton()->isVisible());
-    QCOMPARE(window_->DiagnosticsList()->count(), 1);
+    // The reading's note, and Studio's, which makes the normals the file does not give.
+    QCOMPARE(window_->DiagnosticsList()->count(), 2);
     QVERIFY(
         window_->DiagnosticsList()->item(0)->text().contains(QStringLiteral("quad.x:2:46: note: 1 faces")));
+    QVERIFY2(
+        window_->DiagnosticsList()->item(1)->text().contains(QStringLiteral(
+            "quad.x:2:1: note: the top-level mesh has no normals; Studio lighting draws it with normals")),
+        qPrintable(window_->DiagnosticsList()->item(1)->text()));
     QVERIFY(window_->windowTitle().startsWith(QStringLiteral("Quelvar Demo - Parser/Drawer-FPS:")));
 
     window_->ExtendedReadingAction()->setChecked(true);
@@ -624,8 +675,8 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(window_->MaxInflatedBytes(), quelvar::kDefaultMaxInflatedBytes);
     window_->OpenModelPath(compressed);
     QVERIFY2(
-        window_->StatusSummary()->text().endsWith(QStringLiteral("loaded")) ||
-            window_->StatusSummary()->text().contains(QStringLiteral("loaded with the extended reading")),
+        window_->StatusSummary()->text().contains(QStringLiteral(": loaded")) &&
+            !window_->StatusSummary()->text().contains(QStringLiteral("limit")),
         qPrintable(window_->StatusSummary()->text()));
     window_->ExtendedReadingAction()->setChecked(false);
   }
@@ -700,23 +751,34 @@ class ViewerWindowTest : public QObject {
       DrawFrames(Viewer(), 2);
       const double framed = RedHeightShare(window_->Viewer()->grabFramebuffer());
       QVERIFY2(framed > 0.4 && framed < 0.95, qPrintable(QStringLiteral("%1: %2").arg(half).arg(framed)));
-      // Home: the start camera, 100 units before the origin, where the tiny cube is out of sight and the huge
-      // one, beside the origin, is not in view.
-      QTest::keyClick(window_.get(), Qt::Key_Home);
+      const quelvar::Vector3 opening = Viewer()->State().cameraDirection;
+      QVERIFY(opening.x < -0.3f && opening.y < -0.3f && opening.z > 0.5f);  // from above, in front, aside
+      // Start Camera: 100 units before the origin, where the tiny cube is out of sight and the huge one,
+      // beside the origin, is not in view.
+      QTest::keyClick(window_.get(), Qt::Key_Home, Qt::ShiftModifier);
       DrawFrames(Viewer(), 1);
       QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
       const double start = RedHeightShare(window_->Viewer()->grabFramebuffer());
       QVERIFY2(start < 0.02, qPrintable(QString::number(start)));
-      // F frames again, and a drag goes on from the framed view.
+      // F frames again along the present direction, and a drag goes on from the framed view.
       QTest::keyClick(window_.get(), Qt::Key_F);
       DrawFrames(Viewer(), 1);
       QCOMPARE(Viewer()->State().savedZoom, Viewer()->State().cameraZoom);
+      QCOMPARE(Viewer()->State().cameraDirection.z, 1.0f);
+      QVERIFY(RedHeightShare(window_->Viewer()->grabFramebuffer()) > 0.4);
+      // Home: the opening view again; 5 the top view.
+      QTest::keyClick(window_.get(), Qt::Key_Home);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().cameraDirection.x, opening.x);
+      QTest::keyClick(window_.get(), Qt::Key_5);
+      DrawFrames(Viewer(), 1);
+      QCOMPARE(Viewer()->State().cameraDirection.y, -1.0f);
       QVERIFY(RedHeightShare(window_->Viewer()->grabFramebuffer()) > 0.4);
     }
     // Not framed on open when the option is off (and the choice is remembered).
     window_->FrameOnOpenAction()->trigger();
     QCOMPARE(QSettings().value("frameEachModelOnOpen").toBool(), false);
-    QTest::keyClick(window_.get(), Qt::Key_Home);
+    QTest::keyClick(window_.get(), Qt::Key_Home, Qt::ShiftModifier);
     window_->OpenModelPath(folder_.filePath(QStringLiteral("cube-0.05.x")));
     DrawFrames(Viewer(), 2);
     QCOMPARE(Viewer()->State().cameraZoom, 1.0f);
@@ -865,9 +927,87 @@ class ViewerWindowTest : public QObject {
              qPrintable(recent.join(QLatin1Char(' '))));
   }
 
+  void opensTinyInStudioFromTheThreeQuarterView() {
+    const QString tiny = QStringLiteral(QUELVAR_CORPUS_DIR) + QStringLiteral("/dxsdk/tiny.x");
+    if (!QFileInfo::exists(tiny)) {
+      QSKIP("the third-party corpus is not beside the repository");
+    }
+    window_->resize(480, 600);
+    window_->OpenModelPath(QDir::current().relativeFilePath(tiny));
+    DrawFrames(Viewer(), 3);
+    const quelvar::AppState& app = Viewer()->State();
+    QVERIFY(app.lighting == quelvar::Lighting::Studio);
+    // From above, in front and to one side; the model's box fills the view's height.
+    QVERIFY(app.cameraDirection.y < -0.3f && app.cameraDirection.z > 0.5f && app.cameraDirection.x < -0.3f);
+    const QImage frame = Frame(*window_, "viewer-tiny-studio");
+    int top = frame.height();
+    int bottom = -1;
+    int white = 0;
+    int model = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        const QRgb p = frame.pixel(x, y);
+        if (Near(p, 88, 88, 88, 0)) {
+          continue;
+        }
+        ++model;
+        white += qRed(p) >= 250 && qGreen(p) >= 250 && qBlue(p) >= 250 ? 1 : 0;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    QVERIFY2(bottom - top > frame.height() / 2, qPrintable(QStringLiteral("%1 to %2").arg(top).arg(bottom)));
+    QVERIFY(white < model / 50);
+  }
+
+  void opensAFileWithoutMeshesWithItsSkeleton() {
+    const QString path = folder_.filePath(QStringLiteral("walk.x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "xof 0303txt 0032\n"
+        "Frame Hips { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+        "  Frame Spine { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;; }\n"
+        "    Frame Head { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,8,0,1;; } } } }\n"
+        "AnimationSet Walk { Animation { {Spine} AnimationKey { 4; 2;\n"
+        "  0; 16; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;;,\n"
+        "  100; 16; 1,0,0,0, 0,1,0,0, 0,0,1,0, 4,10,0,1;;; } } }\n");
+    file.close();
+    window_->OpenModelPath(path);
+    DrawFrames(Viewer(), 3);
+    QVERIFY(Viewer()->State().showBones);
+    QCOMPARE(window_->ToggleLetters()->text(), QStringLiteral("B"));
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral("the file holds no mesh")),
+             qPrintable(window_->StatusSummary()->text()));
+    const QImage frame = Viewer()->grabFramebuffer();
+    int bone = 0;
+    int top = frame.height();
+    int bottom = -1;
+    for (int y = 0; y < frame.height(); ++y) {
+      for (int x = 0; x < frame.width(); ++x) {
+        if (Near(frame.pixel(x, y), 255, 0, 255, 0)) {
+          ++bone;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    QVERIFY2(bone > 100, qPrintable(QString::number(bone)));
+    QVERIFY(bottom - top > frame.height() / 2);  // framed on the skeleton
+    // Its animation plays on the skeleton: the spine moves along X as the keys go by.
+    std::set<float> places;
+    for (int i = 0; i < 30; ++i) {
+      DrawFrames(Viewer(), 1);
+      places.insert(Viewer()->State().scene->rootFrame.firstChild->firstChild->poseMatrix.m[3][0]);
+    }
+    QVERIFY(places.size() > 1);
+  }
+
   void aResizeReachesTheDevice() {
-    // The cube's red is centred in the picture at any size: the viewport follows the widget's framebuffer.
+    // The cube's red, seen from the front, is centred in the picture at any size: the viewport follows the
+    // widget's framebuffer.
     window_->OpenModelPath(kSamples + "/cube.x");
+    QTest::keyClick(window_.get(), Qt::Key_1);
     window_->resize(640, 480);
     QTRY_VERIFY(Viewer()->width() < 700);
     DrawFrames(Viewer(), 2);

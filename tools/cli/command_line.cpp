@@ -89,6 +89,28 @@ CommandOption TogglesOption(std::string& target) {
           }};
 }
 
+CommandOption LightingOption(Lighting& target) {
+  return {"--lighting", "classic|studio", [&target](const std::string& value, std::string& problem) {
+            if (value != "classic" && value != "studio") {
+              problem = "--lighting needs classic or studio, not '" + value + "'";
+              return false;
+            }
+            target = value == "studio" ? Lighting::Studio : Lighting::Classic;
+            return true;
+          }};
+}
+
+CommandOption UpAxisOption(UpAxis& target) {
+  return {"--up", "y|z", [&target](const std::string& value, std::string& problem) {
+            if (value != "y" && value != "z") {
+              problem = "--up needs y or z, not '" + value + "'";
+              return false;
+            }
+            target = value == "z" ? UpAxis::Z : UpAxis::Y;
+            return true;
+          }};
+}
+
 CommandOption NoteGiven(CommandOption option, bool& given) {
   option.apply = [apply = std::move(option.apply), &given](const std::string& value, std::string& problem) {
     given = true;

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "render/camera.h"
+#include "render/scene_drawing.h"
+
 namespace quelvar {
 
 // Takes an option's value (empty for a flag). Returns false with `problem` set when the value is refused.
@@ -37,6 +40,10 @@ CommandOption TicksPerSecondOption(uint32_t& target);
 CommandOption SizeOption(const std::string& name, uint64_t& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).
 CommandOption TogglesOption(std::string& target);
+
+// The lighting (--lighting classic|studio) and the model's up axis (--up y|z).
+CommandOption LightingOption(Lighting& target);
+CommandOption UpAxisOption(UpAxis& target);
 
 // `option`, which also sets `given` when it appears on the command line.
 CommandOption NoteGiven(CommandOption option, bool& given);

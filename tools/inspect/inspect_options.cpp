@@ -5,7 +5,8 @@ namespace quelvar {
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
     "                       [--ticks N] [--toggles LETTERS] [--animation-set NAME|N] [--timed [--speed X]]\n"
-    "                       [--ticks-per-second N] [--extended] [--max-inflated SIZE] FILE...\n"
+    "                       [--ticks-per-second N] [--extended] [--max-inflated SIZE]\n"
+    "                       [--lighting classic|studio] [--up y|z] FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -18,6 +19,8 @@ const char* const kInspectUsage =
     "  --trace             run frames of the viewer against a recording device and print every device call\n"
     "  --frames N          frames to trace (default 1)\n"
     "  --trace-vertices    with --trace, also each drawn vertex\n"
+    "  --lighting classic|studio  with --trace, the lighting of the frames (default classic)\n"
+    "  --up y|z            with --trace, the model's up axis (default y)\n"
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent (with --ticks, S applies to the ticks)\n"
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
@@ -43,6 +46,7 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
   bool outputChosen = false;
   bool framesGiven = false;
   bool speedGiven = false;
+  bool lookGiven = false;
   // --json, --summary and --trace each choose the output; one of them may be given, and more than once.
   auto output = [&](const char* name, InspectOutput chosen) {
     return CommandOption{name, "", [&, chosen](const std::string&, std::string& outputProblem) {
@@ -69,6 +73,8 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
       TicksPerSecondOption(options.playback.ticksPerSecond),
       FlagOption("--extended", options.extended),
       SizeOption("--max-inflated", options.maxInflated),
+      NoteGiven(LightingOption(options.lighting), lookGiven),
+      NoteGiven(UpAxisOption(options.up), lookGiven),
   };
   if (!ParseCommandLine(arguments, table, options.files, options.request, problem)) {
     return false;
@@ -78,6 +84,10 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
   }
   if ((framesGiven || options.traceVertices) && options.output != InspectOutput::Trace) {
     problem = "--frames and --trace-vertices go with --trace";
+    return false;
+  }
+  if (lookGiven && options.output != InspectOutput::Trace) {
+    problem = "--lighting and --up go with --trace";
     return false;
   }
   if (speedGiven && !options.playback.timed) {

@@ -18,7 +18,8 @@ std::string VertexLines(const RecordedCall& call) {
     if (v.size() >= 8) {
       text += " normal (" + ShortestFloat(v[3]) + ", " + ShortestFloat(v[4]) + ", " + ShortestFloat(v[5]) +
               ") uv (" + ShortestFloat(v[6]) + ", " + ShortestFloat(v[7]) + ")";
-    } else if (i < call.lineColors.size()) {
+    }
+    if (i < call.lineColors.size()) {
       char color[16];
       std::snprintf(color, sizeof color, "0x%08X", call.lineColors[i]);
       text += std::string(" color ") + color;
@@ -48,6 +49,8 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
   auto& device = static_cast<RecordingDevice&>(*app.device);
   Flush(device, "setup", false, out);
+  app.lighting = options.lighting;
+  app.upAxis = options.up;
   report = OpenModel(app, path.c_str(),
                      ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
   Flush(device, "load", false, out);

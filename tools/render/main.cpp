@@ -27,7 +27,7 @@ using namespace quelvar;
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
     "                      [--timed [--speed X]] [--time T] [--ticks-per-second N] [--extended]\n"
-    "                      [--max-inflated SIZE] --out FILE.png MODEL.x\n"
+    "                      [--max-inflated SIZE] [--lighting classic|studio] [--up y|z] --out FILE.png MODEL.x\n"
     "       quelvar-render --thumbnail SIZE MODEL.x OUT\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
@@ -38,9 +38,18 @@ const char* const kUsage =
     "  --toggles LETTERS   switch toggles on before the first frame: W wireframe, P pause, S skip animation\n"
     "                      keys, N normals, B bones, T translucent\n"
     "  --size WxH          the picture's size in pixels (default 800x600, at most 8192x8192)\n"
-    "  --fit               frame the model as the viewer does when it opens one (otherwise the camera "
-    "starts\n"
-    "                      100 units in front of the origin)\n"
+    "  --fit               frame the model as the viewer does when it opens one: from a raised "
+    "three-quarter\n"
+    "                      view, fitting its box, the near and far planes following it (otherwise the "
+    "camera\n"
+    "                      starts 100 units in front of the origin); a file without faces shows its "
+    "skeleton\n"
+    "  --lighting classic|studio  classic (the default): the format's own light and culling; studio: a "
+    "light\n"
+    "                      at the camera and a fill from above that never blow out, specular highlights, "
+    "both\n"
+    "                      sides of every face, vertex colours, normals made where a mesh has none\n"
+    "  --up y|z            the model's up axis (default y); z turns a model built Z-up upright\n"
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
     "  --timed             timed playback: the keys at their times, interpolated between them\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
@@ -81,6 +90,8 @@ struct RenderOptions {
   PlaybackOptions playback;
   bool extended = false;
   uint64_t maxInflated = kDefaultMaxInflatedBytes;
+  Lighting lighting = Lighting::Classic;
+  UpAxis up = UpAxis::Y;
   std::string out;
   std::string model;
   bool timeGiven = false;
@@ -207,6 +218,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RenderOptions& opti
          options.thumbnailSize = size;
          return true;
        }},
+      LightingOption(options.lighting),
+      UpAxisOption(options.up),
   };
   std::vector<std::string> operands;
   const size_t optionCount = arguments.size();
@@ -331,6 +344,8 @@ static int Run(int argc, char** argv) {
       std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
       return 2;
     }
+    app.lighting = options.lighting;
+    app.upAxis = options.up;
     const LoadReport report =
         OpenModel(app, options.model.c_str(),
                   ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
@@ -341,6 +356,9 @@ static int Run(int argc, char** argv) {
     status = report.HasErrors() ? 1 : 0;
     SwitchTogglesOn(app, options.toggles);
     app.framePending = options.fit;
+    if (options.fit && app.scene != nullptr && ShowsSkeletonOnOpen(*app.scene)) {
+      app.showBones = true;
+    }
     if (!ApplyPlaybackOptions(app, options.playback, problem)) {
       std::fprintf(stderr, "quelvar-render: %s: %s\n", options.model.c_str(), problem.c_str());
       return 2;

@@ -14,6 +14,7 @@
 #include "render/camera.h"
 #include "render/device_setup.h"
 #include "render/draw_scratch.h"
+#include "render/framing.h"
 #include "render/scene_drawing.h"
 #include "scene/stx_file.h"
 
@@ -40,8 +41,14 @@ struct AppState : DeviceSlots, CameraState, DrawToggles {
   char titleText[256] = {};
   bool firstFrameDrawn = false;  // the counter and the rate have been taken
   // The next frame frames the camera on the scene once its pose is computed (a shell's or a tool's choice;
-  // the frame driver never sets it).
+  // the frame driver never sets it), from framingView: the opening view unless a command asks for another,
+  // and the opening view again once framed. A scene without faces is framed on its skeleton.
   bool framePending = false;
+  FramingView framingView = FramingView::Opening;
+  // The lighting of the last frame drawn (what Studio switched on is switched off for Classic), and the
+  // scene whose size the camera's planes follow.
+  Lighting lastLighting = Lighting::Classic;
+  const stXFile* modelSizeOf = nullptr;
   // Timed playback: off, the pose update takes the plain step of a tenth of a key a frame; on, it plays
   // the keys at their times by the measured time step times the speed. The time, in the file's ticks
   // within the set's loop, starts at 0 with every model opened and every set chosen.

@@ -2,6 +2,9 @@
 // rate and the time step into the window title, updates the camera and the light, polls the six toggle keys
 // and draws: clear, the camera target marker, the pose update (unless paused), the scene, present. When the
 // state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
+// In Studio lighting the lights follow the camera and are set after the framing, the near and far planes
+// follow the model, and the overlays (normals, the skeleton of B, the target marker) come after the scene,
+// drawn over it. A scene without faces shows its skeleton under B in either lighting.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +40,10 @@ void SwitchTogglesOn(AppState& app, const std::string& letters);
 // the first second has passed, the rate of a zero step) is written as "-". Allocates nothing.
 void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size);
 
+// Whether `scene` is one the opening shows as a skeleton: frames below the root frame and no face to draw
+// (the viewer and `--fit` switch the B overlay on for it).
+bool ShowsSkeletonOnOpen(const stXFile& scene);
+
 // Builds the lookup tables of app.scene (frames and animations by name, materials by number) into
 // app.sceneTables. OpenModel calls it after each load, and RenderFrame when app.scene is not the scene the
 // tables were built from; whoever changes the frames, materials or animation sets of app.scene in place calls
@@ -44,7 +51,8 @@ void FormatTitle(float framesPerSecond, float timeStep, char* title, size_t size
 void RebuildSceneTables(AppState& app);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
-// load gives. Returns the load's report for the shell to show.
+// load gives. Returns the load's report for the shell to show, with its Studio notes among the diagnostics
+// when app.lighting is Studio.
 LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
 
 // Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a

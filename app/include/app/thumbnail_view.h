@@ -6,9 +6,10 @@
 
 namespace quelvar {
 
-// Sets up `app`, with its model opened, for a thumbnail's one frame: framed on the first pose as the viewer
-// frames a model on open, played as the viewer plays it (timed, from its start), cleared to transparent and
-// without the camera target's marker.
+// Sets up `app`, with its model opened, for a thumbnail's one frame: in Studio lighting, framed on the first
+// pose from the opening view as the viewer frames a model on open, played as the viewer plays it (timed,
+// from its start; a file of frames alone with its skeleton), cleared to transparent and without the camera
+// target's marker.
 void SetUpThumbnailView(AppState& app);
 
 }  // namespace quelvar

@@ -57,6 +57,10 @@ struct LoadReport {
   bool outOfMemory = false;
   // The short names of the kinds of the notes ("polygons", "separators"), in the order of the notes.
   std::vector<std::string> noteKinds;
+  // Notes that concern only the Studio lighting (a mesh that it draws with normals made from its faces),
+  // kept apart from the diagnostics: the viewer and the renderer add them when they draw in Studio, so the
+  // load's own report is the same in every lighting.
+  std::vector<Diagnostic> studioNotes;
 
   bool HasErrors() const;
   // Records a diagnostic. Notes are few (one per kind) and never counted as warnings. Past kMaxWarnings

@@ -27,10 +27,16 @@ enum RenderState : uint32_t {
   D3DRS_DESTBLEND = 20,
   D3DRS_CULLMODE = 22,
   D3DRS_ALPHABLENDENABLE = 27,
+  D3DRS_SPECULARENABLE = 29,
   D3DRS_LIGHTING = 137,
   D3DRS_AMBIENT = 139,
   D3DRS_COLORVERTEX = 141,
   D3DRS_DIFFUSEMATERIALSOURCE = 145,
+  D3DRS_AMBIENTMATERIALSOURCE = 147,
+  // A state of our own, beyond Direct3D 9's (which lights the front of a face only): non-zero lights the back
+  // of a triangle that is drawn (not culled) with its normal flipped, so both sides of a face are lit alike.
+  // Off by default.
+  QRS_TWOSIDEDLIGHTING = 0x10000,
 };
 
 enum TransformState : uint32_t {
@@ -155,7 +161,8 @@ struct Light {
   float Phi = 0.0f;
 };
 
-// A material as handed to the device: only Diffuse and Ambient light the triangles.
+// A material as handed to the device: Diffuse, Ambient and Emissive light the triangles, and Specular with
+// Power when D3DRS_SPECULARENABLE is on.
 struct Material {
   ColorValue Diffuse;
   ColorValue Ambient;

@@ -20,9 +20,12 @@
 //
 // What the renderer never uses is not mapped: only stage 0 of the texture cascade takes part (stage 1's
 // colour operation is taken as disabled; texture argument modifiers are ignored), line draws take positions
-// and colours only and triangle draws positions, normals and texture coordinates only, only directional
-// lights shine, there is no specular term, no stencil, and Clear always clears the whole target. Unsupported
-// primitive types, index formats and pre-transformed vertices draw nothing.
+// and colours only and triangle draws positions, normals, a diffuse colour and texture coordinates only,
+// only directional lights shine, the specular term (with D3DRS_SPECULARENABLE) uses a local viewer and a
+// power of at most 128, there is no stencil, and Clear always clears the whole target. Unsupported
+// primitive types, index formats and pre-transformed vertices draw nothing. Vertex colours take the place of
+// the material's diffuse and ambient colours (D3DRS_COLORVERTEX with D3DMCS_COLOR1 sources) only while
+// lighting is on; unlit triangles show them as they are.
 #pragma once
 
 #include <array>
@@ -142,6 +145,9 @@ class GlDevice final : public Device {
   uint32_t ambient_ = 0;  // black, 0xAARRGGBB
   uint32_t colorVertex_ = 1;
   uint32_t diffuseMaterialSource_ = D3DMCS_COLOR1;
+  uint32_t ambientMaterialSource_ = D3DMCS_MATERIAL;
+  uint32_t specularEnable_ = 0;
+  uint32_t twoSidedLighting_ = 0;
 
   Matrix world_ = Matrix::Identity();
   Matrix view_ = Matrix::Identity();

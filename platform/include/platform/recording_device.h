@@ -1,8 +1,9 @@
 // A device that needs no GPU and no display: it keeps every call made through the Device interface, in order,
 // with its arguments, so tests can assert on what the drawing code did and quelvar-inspect can print a trace.
 //
-// Draw calls keep a copy of the vertices they were given (positions, normals and texture coordinates of mesh
-// vertices; positions and colours of line vertices), since the caller frees its arrays right after the call.
+// Draw calls keep a copy of the vertices they were given (positions, normals, texture coordinates and any
+// colours of mesh vertices; positions and colours of line vertices), since the caller frees its arrays right
+// after the call.
 #pragma once
 
 #include <string>
@@ -17,7 +18,8 @@ struct RecordedCall {
   std::string arguments;  // e.g. "D3DRS_LIGHTING(137), 1"
   // Draws: the vertices as drawn, each as its floats (mesh: x y z nx ny nz u v; line: x y z and the colour).
   std::vector<std::vector<float>> vertices;
-  std::vector<uint32_t> lineColors;  // lines: the ARGB colour of each vertex
+  // The ARGB colour of each vertex: of lines, and of triangles drawn with a colour in their vertices.
+  std::vector<uint32_t> lineColors;
 
   std::string Text() const { return arguments.empty() ? name : name + " " + arguments; }
 };

@@ -11,6 +11,11 @@
 
 namespace quelvar {
 
+// Which axis of the model points up on the screen. The camera works in a viewing space that is always Y-up:
+// a model built Z-up is turned into it (UpAxisTurn) by the view matrix, so the orbit, the framing and the
+// lights treat it as they treat a Y-up one.
+enum class UpAxis { Y, Z };
+
 struct CameraState {
   Vector3 cameraTarget{0.0f, 0.0f, 0.0f};
   Vector3 cameraDirection{0.0f, 0.0f, 100.0f};  // normalised at the start of every update
@@ -26,7 +31,29 @@ struct CameraState {
   // recording device of the trace), which is projected as a square one.
   int32_t viewWidth = 0;
   int32_t viewHeight = 0;
+  UpAxis upAxis = UpAxis::Y;
+  // The near and far planes follow the model (its centre, in viewing space, and the radius of its box) when
+  // planesFollowModel is set and the radius is above 0; otherwise they are the fixed 0.05 and 90000. The
+  // framing sets the model's size and cameraFramed; the frame driver sets planesFollowModel.
+  Vector3 modelCentre;
+  float modelRadius = 0.0f;
+  bool cameraFramed = false;
+  bool planesFollowModel = false;
 };
+
+// The turn from world space into the camera's viewing space: identity for Y-up, and for Z-up the rotation
+// that takes +Z to +Y and -Y (a Z-up model's front) to -Z (towards the start camera).
+Matrix UpAxisTurn(UpAxis axis);
+// A point or direction of viewing space in world space, and the other way round.
+Vector3 ViewingToWorld(const CameraState& camera, const Vector3& v);
+Vector3 WorldToViewing(const CameraState& camera, const Vector3& v);
+
+// The near and far planes the camera projects with now.
+struct DepthPlanes {
+  float nearPlane;
+  float farPlane;
+};
+DepthPlanes CameraPlanes(const CameraState& camera);
 
 // Applies the cursor position (in the window's client coordinates) and the buttons, then sets the view and
 // the projection on `device` (when there is one). A square view, or one without a size, gives an aspect of

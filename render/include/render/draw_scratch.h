@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/matrix.h"
@@ -66,8 +67,24 @@ struct MeshDrawCache {
 class DrawTables {
  public:
   // Fills the tables from `scene`, keeping the memory of earlier builds of the bone and material tables;
-  // the meshes' caches are made anew (averaging every mesh's normals once).
-  void Build(const stXFile& scene);
+  // the meshes' caches are made anew (averaging every mesh's normals once). With `generateNormals` (Studio
+  // draws so), every mesh without normals, or with a normal that is not finite, also gets a copy that Studio
+  // draws in its place, with normals made from its faces (MakeMeshWithNormals), and its cache.
+  void Build(const stXFile& scene, bool generateNormals = false);
+
+  // Whether the last Build made the copies with normals.
+  bool GeneratedNormals() const { return generateNormals_; }
+
+  // The copy of `mesh` with made normals, when the last Build made one; null otherwise.
+  const stXMesh* FindMeshWithNormals(const stXMesh& mesh) const;
+
+  // Whether the scene has materials and every one of them has alpha 0.
+  bool AllMaterialsTransparent() const { return allMaterialsTransparent_; }
+
+  // Whether Studio draws `mesh` (a mesh of the scene, or its copy with made normals) with its vertex colours:
+  // it has them, and one of them is not all zero (exporters write zeros in every channel, alpha included,
+  // for a mesh without colours, which would otherwise be drawn black).
+  bool DrawsVertexColors(const stXMesh& mesh) const { return colored_.count(&mesh) != 0; }
 
   // The frame named exactly `name` that a search from the root frame finds first (a frame's children before
   // the frame, its subtree before its later siblings); null for none or before the first Build.
@@ -94,6 +111,10 @@ class DrawTables {
   std::vector<const stXMaterial*> materials_;  // by number; null where no material carries the number
   int32_t maxMaterialNumber_ = kMaxDrawnMaterialNumber;
   std::unordered_map<const stXMesh*, MeshDrawCache> meshes_;
+  std::unordered_map<const stXMesh*, std::unique_ptr<stXMesh>> withNormals_;
+  bool generateNormals_ = false;
+  bool allMaterialsTransparent_ = false;
+  std::unordered_set<const stXMesh*> colored_;
 };
 
 // The arrays of one mesh's draw: the vertex stream, carved from a DrawScratch, and the index list of the
@@ -119,6 +140,15 @@ class DrawScratch {
   // least 0).
   MeshScratch ForMesh(int32_t numVertices, size_t numSkinRecords);
 
+  // A stream of `numVertices` coloured vertices (not initialised), valid until the next call; kept from one
+  // call to the next.
+  ColoredVertex* Colored(int32_t numVertices) {
+    if (colored_.size() < static_cast<size_t>(numVertices)) {
+      colored_.resize(static_cast<size_t>(numVertices));
+    }
+    return colored_.data();
+  }
+
   // The cache made for a mesh the tables have none for, and the corner counts its normals are averaged with.
   MeshDrawCache& Uncached() { return uncached_; }
   std::vector<int32_t>& CornerCounts() { return cornerCounts_; }
@@ -135,6 +165,7 @@ class DrawScratch {
   size_t capacity_ = 0;
   MeshDrawCache uncached_;
   std::vector<int32_t> cornerCounts_;
+  std::vector<ColoredVertex> colored_;
 };
 
 }  // namespace quelvar

@@ -29,6 +29,19 @@ static_assert(offsetof(DrawVertex, normal) == 12 && offsetof(DrawVertex, uv) == 
                   offsetof(DrawVertex, influenceCount) == 144,
               "the fields stand where the vertex stream expects them");
 
+// One vertex of the stream Studio draws a mesh with vertex colours from: the position, normal and texture
+// coordinate of its DrawVertex with the colour (0xAARRGGBB) between them, where the vertex format puts it.
+struct ColoredVertex {
+  Vector3 position;
+  Vector3 normal;
+  uint32_t color;
+  Vector2 uv;
+};
+
+static_assert(sizeof(ColoredVertex) == 36 && offsetof(ColoredVertex, color) == 24 &&
+                  offsetof(ColoredVertex, uv) == 28,
+              "the colour stands between the normal and the texture coordinate");
+
 // A vertex being skinned record by record (AccumulateSkinWeights), as the framing of a posed scene does:
 // 32 bytes, two to a cache line, so the skinning touches a fifth of the memory it would touch in the
 // stream's records. (The scene drawing skins vertex by vertex from its cached influences instead.)

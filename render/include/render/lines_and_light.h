@@ -30,4 +30,14 @@ void DrawAxisMarker(Device* device, const Vector3& center, float halfLength, uin
 // 0xFF646464.
 void SetupLight(Device* device);
 
+// Studio's lights, given in world space: a key light at the camera shining along `viewDirection` (grey 0.65,
+// with a specular grey 0.35), a fill light of grey 0.25 from `up` (from above the view, a little from its
+// front), and a global ambient of grey 0.1 (0xFF1A1A1A); lighting on. Together they light a white
+// material at diffuse 1 to at most about 0.9 of white wherever its face turns, so shades stay apart.
+void SetupStudioLight(Device* device, const Vector3& viewDirection, const Vector3& up);
+
+// Switches off what Studio switched on and Classic never sets (the fill light, the specular term, two-sided
+// lighting), for the first frame drawn in Classic after one in Studio.
+void LeaveStudioLight(Device* device);
+
 }  // namespace quelvar
