@@ -132,8 +132,12 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
   const QRect track = TrackRect();
   const QRect text(track.left(), kMargin, track.width(), kTextHeight);
   painter.setPen(palette().windowText().color());
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, setText_);
+  // The moment on the right, whole; the set's name and length on the left, shortened when the two would meet.
+  const QFontMetrics metrics = painter.fontMetrics();
+  const int timeWidth = metrics.horizontalAdvance(timeText_);
   painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, timeText_);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(setText_, Qt::ElideRight, std::max(0, text.width() - timeWidth - 16)));
   painter.fillRect(track, QColor(60, 60, 60));
   // A mark at each key: long ones where there is room, short where keys crowd.
   const int room = keys_.size() > 1 ? track.width() / static_cast<int>(keys_.size()) : track.width();
