@@ -27,7 +27,8 @@ using namespace quelvar;
 const char* const kUsage =
     "usage: quelvar-render [--frames N] [--toggles LETTERS] [--size WxH] [--fit] [--animation-set NAME|N]\n"
     "                      [--timed [--speed X]] [--time T] [--ticks-per-second N] [--extended]\n"
-    "                      [--max-inflated SIZE] [--lighting classic|studio] [--up y|z] --out FILE.png MODEL.x\n"
+    "                      [--max-inflated SIZE] [--lighting classic|studio] [--up y|z]\n"
+    "                      --out FILE.png MODEL.x\n"
     "       quelvar-render --thumbnail SIZE MODEL.x OUT\n"
     "\n"
     "Draws MODEL.x as the viewer does, N frames (default 1) at 1/60 s each, and writes the last one to "
