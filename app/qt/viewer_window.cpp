@@ -544,6 +544,13 @@ void ViewerWindow::RefreshEachFrame() {
     ShowInformation();
   }
   timeline_->Refresh();
+  // While View > Timeline is on, its strip keeps its place under a model without animation too (empty), so
+  // the view keeps its size from one model to the next instead of making its framebuffer anew each time.
+  QSizePolicy policy = timeline_->sizePolicy();
+  if (policy.retainSizeWhenHidden() != showTimeline_->isChecked()) {
+    policy.setRetainSizeWhenHidden(showTimeline_->isChecked());
+    timeline_->setSizePolicy(policy);
+  }
   const bool timeline = showTimeline_->isChecked() && timeline_->HasAnimation();
   if (timeline_->isVisible() != timeline) {
     timeline_->setVisible(timeline);
