@@ -17,6 +17,10 @@ LoadReport OpenModel(AppState& app, const char* path, ReadOptions options, Defau
   app.scene = std::move(scene);
   // Timed playback starts each model from the beginning; the plain step's time runs on, as it always has.
   app.playbackTicks = 0.0;
+  app.seekPending = false;
+  app.stepKeys = 0;
+  // Paused or not, the next frame shows the model in its first pose.
+  app.posePending = true;
   // The tables are rebuilt for the new scene, and the camera's planes take its size on its first frame.
   RebuildSceneTables(app);
   app.modelSizeOf = nullptr;
@@ -46,6 +50,7 @@ void ChooseAnimationSet(AppState& app, stXAnimSet* set) {
   }
   StartAnimationSet(app.scene.get(), set);
   app.playbackTicks = 0.0;
+  app.posePending = true;
 }
 
 }  // namespace quelvar
