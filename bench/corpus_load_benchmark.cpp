@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/load_settings.h"
 #include "bench_timing.h"
 #include "image/image.h"
 #include "parser/loader.h"
@@ -54,7 +55,7 @@ std::vector<std::string> LoadEveryFile(const std::vector<CorpusFile>& files, boo
     RecordingDevice device;
     stXFile scene;
     LoadXFromMemory(&device, &scene, (findTextures ? file.path : file.pathWithoutTextures).c_str(),
-                    file.bytes);
+                    file.bytes, ProgramReadOptions(false));
     for (const RecordedCall& call : device.Calls()) {
       const size_t end = call.arguments.rfind("\" -> texture ");
       if (call.name == "CreateTextureFromFile" && end != std::string::npos) {

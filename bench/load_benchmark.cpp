@@ -1,7 +1,7 @@
 // Load throughput: LoadXFromMemory on generated files (large skinned meshes, many small frames, long matrix
 // key animations), against the bound of one pass over the same text that only converts every number with
 // std::from_chars. The lists are read on as many threads as QUELVAR_LOAD_THREADS says
-// (parser/list_reading.h). Also reports the load's peak heap use against the file's size plus twice the
+// (app/load_settings.h). Also reports the load's peak heap use against the file's size plus twice the
 // scene's, and its allocations.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "allocation_tracking.h"
+#include "app/load_settings.h"
 #include "bench_timing.h"
 #include "model_text.h"
 #include "parser/loader.h"
@@ -85,13 +86,14 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   const std::string& text = generate();
   const double megabytes = static_cast<double>(text.size()) / 1e6;
   RecordingDevice device;
+  const ReadOptions options = ProgramReadOptions(false);
 
   // One load apart from the timed ones, for its memory: the peak counts everything live during the load
   // (the loader's copy of the text included), the scene what stays allocated once it is done.
   auto scene = std::make_unique<stXFile>();
   const AllocationCounts before = CurrentAllocations();
   ResetPeak();
-  LoadReport report = LoadXFromMemory(&device, scene.get(), "bench.x", text);
+  LoadReport report = LoadXFromMemory(&device, scene.get(), "bench.x", text, options);
   const AllocationCounts after = CurrentAllocations();
   if (report.HasErrors()) {
     state.SkipWithError(("the generated file does not load: " + report.diagnostics.front().message).c_str());
@@ -107,7 +109,7 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   for (auto _ : state) {
     auto fresh = std::make_unique<stXFile>();
     const Clock::time_point start = Clock::now();
-    LoadReport timed = LoadXFromMemory(&device, fresh.get(), "bench.x", text);
+    LoadReport timed = LoadXFromMemory(&device, fresh.get(), "bench.x", text, options);
     const double seconds = SecondsSince(start);
     benchmark::DoNotOptimize(timed);
     state.SetIterationTime(seconds);

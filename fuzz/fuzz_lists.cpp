@@ -17,8 +17,8 @@
 
 namespace {
 
-// The scene as JSON and every diagnostic and note kind. Default names are numbered across the whole run (and
-// messages name them): the digits after them are dropped, and so is the warning of the material counter.
+// The scene as JSON and every diagnostic and note kind. Each load numbers its default names from the start,
+// so the readings of one input name their records alike.
 std::string Reading(std::string_view bytes, bool extended, int32_t threads, bool lookAhead = true) {
   quelvar::ListReading settings;
   settings.threads = threads;
@@ -28,32 +28,20 @@ std::string Reading(std::string_view bytes, bool extended, int32_t threads, bool
   settings.probeItems = 1;
   settings.leastPieceBytes = 8;
   settings.leastMatrixBytes = 8;
-  quelvar::SetListReading(settings);
   quelvar::RecordingDevice device;
   quelvar::stXFile scene;
-  const quelvar::LoadReport report = quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
-                                                              quelvar::ReadOptions{.extended = extended});
+  const quelvar::LoadReport report =
+      quelvar::LoadXFromMemory(&device, &scene, "/models/fuzz.x", bytes,
+                               quelvar::ReadOptions{.extended = extended, .lists = settings});
   quelvar::JsonWriter json;
   quelvar::WriteSceneJson(json, scene);
   std::string text = json.Text();
   for (const quelvar::Diagnostic& d : report.diagnostics) {
-    // The one warning that depends on the run's history, not on the file: it comes once the process has made
-    // 100,000 materials, which a long fuzzing run does part way through the readings of one input.
-    if (d.message.starts_with("this run has made more than")) {
-      continue;
-    }
     text += "\n" + std::to_string(static_cast<int>(d.severity)) + " " + std::to_string(d.line) + ":" +
             std::to_string(d.column) + " " + std::to_string(d.offset) + " " + d.message;
   }
   for (const std::string& kind : report.noteKinds) {
     text += "\nnote " + kind;
-  }
-  for (const char* prefix : {"RandomName", "NOANIMNAMESET", "NOSKINNAME", "NONAME", "NOFRAMENAME"}) {
-    const std::string name(prefix);
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + name.size())) {
-      const size_t digits = text.find_first_not_of("0123456789", at + name.size());
-      text.erase(at + name.size(), digits - (at + name.size()));
-    }
   }
   return text;
 }

@@ -48,7 +48,9 @@ void ViewerWidget::initializeGL() {
                                         width, height);
   });
   if (app_.scene == nullptr) {
+    // The empty scene before the first file takes a frame number, as it always has.
     app_.scene = std::make_unique<stXFile>();
+    names_.NameFrame(app_.scene->rootFrame);
   }
   initialised_ = true;
 }
@@ -95,7 +97,7 @@ LoadReport ViewerWidget::Open(const QString& path, ReadOptions options) {
   }
   makeCurrent();
   const QByteArray local = path.toLocal8Bit();
-  LoadReport report = OpenModel(app_, local.constData(), options);
+  LoadReport report = OpenModel(app_, local.constData(), options, &names_);
   doneCurrent();
   return report;
 }

@@ -56,6 +56,7 @@ class ViewerWidget : public QOpenGLWidget, public Shell {
   void DrawOneFrame();
 
   AppState app_;
+  DefaultNames names_;  // the default-name counters of the viewer's run
   // Each press of a key (the window system's repeats left out) is handed to the frame driver as the key held
   // for exactly one frame, so that a tap flips its toggle once however long the key stays down. Presses not
   // yet drawn, by virtual-key code; two presses before one frame give two frames.

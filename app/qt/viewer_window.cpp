@@ -21,13 +21,17 @@
 #include <QSurfaceFormat>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <clocale>
 #include <cstdio>
 
 #include "app/byte_size.h"
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
+#include "app/playback.h"
 #include "render/framing.h"
 #include "scene/stx_animation.h"
+#include "timeline_widget.h"
 #include "version.h"
 #include "viewer_widget.h"
 
@@ -38,6 +42,7 @@ constexpr int kMaxDroppedNameLength = 254;
 
 const QString kRecentFilesKey = QStringLiteral("recentFiles");
 const QString kFrameOnOpenKey = QStringLiteral("frameEachModelOnOpen");
+const QString kTimelineKey = QStringLiteral("view/timeline");
 const QString kStudioLightingKey = QStringLiteral("view/studioLighting");
 const QString kUpAxisKey = QStringLiteral("view/upAxis");
 
@@ -102,8 +107,24 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   setGeometry(50, 50, 1000, 700);
   setAcceptDrops(true);
 
-  viewer_ = new ViewerWidget(this);
-  setCentralWidget(viewer_);
+  // The view, and under it the timeline of its animation.
+  auto* centre = new QWidget(this);
+  auto* column = new QVBoxLayout(centre);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  viewer_ = new ViewerWidget(centre);
+  timeline_ = new TimelineWidget(viewer_->State(), centre);
+  timeline_->hide();
+  column->addWidget(viewer_, 1);
+  column->addWidget(timeline_);
+  setCentralWidget(centre);
+  rateChooser_ = [](QWidget* parent, int current) {
+    bool ok = false;
+    const int rate = QInputDialog::getInt(parent, QStringLiteral("Ticks per Second"),
+                                          QStringLiteral("Ticks of the file's key times in a second:"),
+                                          current, 1, 1000000, 1, &ok);
+    return ok ? rate : 0;
+  };
   connect(viewer_, &ViewerWidget::escapePressed, this, &QWidget::close);
   connect(viewer_, &ViewerWidget::frameDrawn, this, &ViewerWindow::RefreshEachFrame);
 
@@ -120,6 +141,8 @@ ViewerWindow::ViewerWindow(ViewerOptions options)
   information_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   information_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   information_->setMargin(6);
+  information_->setWordWrap(true);  // the rate's reason is a long line
+  information_->setMinimumWidth(260);
   informationDock_ = new QDockWidget(QStringLiteral("Information"), this);
   informationDock_->setObjectName(QStringLiteral("information"));
   informationDock_->setWidget(information_);
@@ -246,6 +269,13 @@ void ViewerWindow::BuildMenus() {
   QAction* panel = informationDock_->toggleViewAction();
   panel->setText(QStringLiteral("Show &Information Panel"));
   view->addAction(panel);
+  showTimeline_ = view->addAction(QStringLiteral("&Timeline"));
+  showTimeline_->setCheckable(true);
+  showTimeline_->setChecked(QSettings().value(kTimelineKey, true).toBool());
+  connect(showTimeline_, &QAction::toggled, this, [this](bool on) {
+    QSettings().setValue(kTimelineKey, on);
+    RefreshEachFrame();
+  });
 
   BuildAnimationMenu();
 
@@ -279,6 +309,8 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>B</td><td>bones: magenta markers at the bones, lines to their children (in Studio lighting "
       "the whole frame hierarchy, over the model)</td></tr>"
       "<tr><td>T</td><td>translucent: every material at alpha 0.2</td></tr>"
+      "<tr><td>Space</td><td>play or pause (the same as P)</td></tr>"
+      "<tr><td>Left, Right</td><td>when paused, the previous or the next key</td></tr>"
       "<tr><td>F</td><td>frame the model, looking the way the camera looks now</td></tr>"
       "<tr><td>Home</td><td>the model's opening view: from above, in front and to one side</td></tr>"
       "<tr><td>Shift+Home</td><td>the start camera, 100 units in front of the origin</td></tr>"
@@ -291,6 +323,7 @@ QString ViewerWindow::KeysAndMouseText() {
       "<tr><td>right drag</td><td>zoom: up moves away, down comes closer</td></tr>"
       "<tr><td>both buttons</td><td>move the target in the X-Y plane</td></tr>"
       "<tr><td>wheel</td><td>nudge the zoom</td></tr>"
+      "<tr><td>drag on the timeline</td><td>go to that moment (it pauses)</td></tr>"
       "</table>"
       "<p><b>In the picture</b></p>"
       "<table>"
@@ -416,10 +449,12 @@ void ViewerWindow::AskForMaxInflated() {
 
 void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   const bool extendedReading = extended || extendedReading_->isChecked();
+  if (path != currentPath_) {
+    ChooseTicksPerSecond(0);  // a rate chosen for one file is not another's
+  }
   QElapsedTimer timer;
   timer.start();
-  const LoadReport report =
-      viewer_->Open(path, ReadOptions{.extended = extendedReading, .maxInflatedBytes = MaxInflatedBytes()});
+  const LoadReport report = viewer_->Open(path, ProgramReadOptions(extendedReading, MaxInflatedBytes()));
   if (report.outOfMemory) {
     // The model shown stays, and so does everything said of it; the report of the file that did not fit is
     // shown and listed.
@@ -457,6 +492,8 @@ void ViewerWindow::OpenModelPath(const QString& path, bool extended) {
   reopenExtended_->setVisible(offer);
   ShowInformation();
   ListAnimationSets();
+  timeline_->Forget();
+  RefreshEachFrame();
   viewer_->setFocus();
 }
 
@@ -506,6 +543,24 @@ void ViewerWindow::RefreshEachFrame() {
   if (informationDock_->isVisible() && app.scene != nullptr && app.scene->currentKey != shownKey_) {
     ShowInformation();
   }
+  timeline_->Refresh();
+  // While View > Timeline is on, its strip keeps its place under a model without animation too (empty), so
+  // the view keeps its size from one model to the next instead of making its framebuffer anew each time.
+  QSizePolicy policy = timeline_->sizePolicy();
+  if (policy.retainSizeWhenHidden() != showTimeline_->isChecked()) {
+    policy.setRetainSizeWhenHidden(showTimeline_->isChecked());
+    timeline_->setSizePolicy(policy);
+  }
+  const bool timeline = showTimeline_->isChecked() && timeline_->HasAnimation();
+  if (timeline_->isVisible() != timeline) {
+    timeline_->setVisible(timeline);
+  }
+  const bool paused = app.paused;
+  if (playPause_->text() != (paused ? QStringLiteral("Play") : QStringLiteral("Pause"))) {
+    playPause_->setText(paused ? QStringLiteral("Play") : QStringLiteral("Pause"));
+  }
+  previousKey_->setEnabled(paused);
+  nextKey_->setEnabled(paused);
 }
 
 void ViewerWindow::ShowInformation() {
@@ -532,6 +587,10 @@ void ViewerWindow::ShowInformation() {
     text += QStringLiteral("Keys of the playing animation: %1\nCurrent key: %2\n")
                 .arg(c.playingKeys)
                 .arg(shownKey_);
+    const stXAnimSet* set =
+        app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
+    text += QStringLiteral("Rate: %1\n")
+                .arg(QString::fromStdString(RateNote(*app.scene, set, CurrentPlaybackRate(app))));
   } else {
     text += QStringLiteral("No animation plays\n");
   }
@@ -638,12 +697,17 @@ QSettings ViewerSettings() {
 void ViewerWindow::BuildAnimationMenu() {
   animationMenu_ = menuBar()->addMenu(QStringLiteral("&Animation"));
 
+  // Real time unless the user asked for the plain step of a tenth of a key a frame.
   timedPlayback_ = new QAction(QStringLiteral("Timed Playback"), this);
   timedPlayback_->setCheckable(true);
-  timedPlayback_->setChecked(ViewerSettings().value(kTimedPlaybackSetting, false).toBool());
+  timedPlayback_->setChecked(ViewerSettings().value(kTimedPlaybackSetting, true).toBool());
   viewer_->State().timedPlayback = timedPlayback_->isChecked();
   connect(timedPlayback_, &QAction::toggled, this, [this](bool on) {
-    viewer_->State().timedPlayback = on;
+    AppState& app = viewer_->State();
+    // The moment shown stays where it is, in the other kind of playback.
+    const double shown = ShownTicks(app);
+    app.timedPlayback = on;
+    RequestSeek(app, shown);
     ViewerSettings().setValue(kTimedPlaybackSetting, on);
   });
 
@@ -655,7 +719,128 @@ void ViewerWindow::BuildAnimationMenu() {
     action->setChecked(speed == 1.0f);
     connect(action, &QAction::triggered, this, [this, speed] { viewer_->State().playbackSpeed = speed; });
   }
+
+  // Space is the P toggle's; the steps go to a key of the set while the playback is paused. The frame
+  // driver moves the time on its next frame.
+  playPause_ = new QAction(QStringLiteral("Pause"), this);
+  playPause_->setShortcut(QKeySequence(Qt::Key_Space));
+  connect(playPause_, &QAction::triggered, this, [this] {
+    viewer_->State().paused = !viewer_->State().paused;
+    RefreshEachFrame();
+  });
+  previousKey_ = new QAction(QStringLiteral("Previous Key"), this);
+  previousKey_->setShortcut(QKeySequence(Qt::Key_Left));
+  connect(previousKey_, &QAction::triggered, this, [this] {
+    if (viewer_->State().paused) {
+      RequestStep(viewer_->State(), -1);
+    }
+  });
+  nextKey_ = new QAction(QStringLiteral("Next Key"), this);
+  nextKey_->setShortcut(QKeySequence(Qt::Key_Right));
+  connect(nextKey_, &QAction::triggered, this, [this] {
+    if (viewer_->State().paused) {
+      RequestStep(viewer_->State(), 1);
+    }
+  });
+  // The keys work with the menu closed, while the view or the timeline has the focus (the Diagnostics list
+  // keeps its arrow keys).
+  for (QAction* action : {playPause_, previousKey_, nextKey_}) {
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    centralWidget()->addAction(action);
+  }
+
+  ends_ = new QActionGroup(this);
+  ends_->setExclusive(true);
+  const struct {
+    const char* name;
+    PlaybackEnd end;
+  } ends[] = {{"Loop", PlaybackEnd::Loop},
+              {"Once", PlaybackEnd::Once},
+              {"Back and Forth", PlaybackEnd::BackAndForth}};
+  for (const auto& e : ends) {
+    QAction* action = ends_->addAction(QLatin1String(e.name));
+    action->setCheckable(true);
+    action->setChecked(e.end == PlaybackEnd::Loop);
+    const PlaybackEnd end = e.end;
+    connect(action, &QAction::triggered, this, [this, end] {
+      AppState& app = viewer_->State();
+      const double shown = ShownTicks(app);
+      app.playbackEnd = end;
+      RequestSeek(app, shown);
+    });
+  }
+
+  ratesMenu_ = new QMenu(QStringLiteral("Ticks per &Second"), this);
+  rates_ = new QActionGroup(this);
+  rates_->setExclusive(true);
+  fileRate_ = rates_->addAction(QStringLiteral("The File's"));
+  fileRate_->setCheckable(true);
+  fileRate_->setChecked(true);
+  fileRate_->setData(0);
+  connect(fileRate_, &QAction::triggered, this, [this] { ChooseTicksPerSecond(0); });
+  for (const int rate : {4800, 30, 60}) {
+    QAction* action = rates_->addAction(QString::number(rate));
+    action->setCheckable(true);
+    action->setData(rate);
+    connect(action, &QAction::triggered, this,
+            [this, rate] { ChooseTicksPerSecond(static_cast<uint32_t>(rate)); });
+  }
+  otherRate_ = rates_->addAction(QStringLiteral("Other..."));
+  otherRate_->setCheckable(true);
+  connect(otherRate_, &QAction::triggered, this, [this] {
+    const int rate =
+        rateChooser_
+            ? rateChooser_(this, static_cast<int>(CurrentPlaybackRate(viewer_->State()).ticksPerSecond))
+            : 0;
+    ChooseTicksPerSecond(rate > 0 ? static_cast<uint32_t>(rate) : viewer_->State().chosenTicksPerSecond);
+  });
+  ratesMenu_->addActions(rates_->actions());
   ListAnimationSets();
+}
+
+void ViewerWindow::ChooseTicksPerSecond(uint32_t rate) {
+  AppState& app = viewer_->State();
+  if (app.chosenTicksPerSecond != rate) {
+    // The moment shown keeps its place in the loop: its ticks stay, their pace changes.
+    const double shown = ShownTicks(app);
+    app.chosenTicksPerSecond = rate;
+    RequestSeek(app, shown);
+  }
+  RefreshRateItems();
+  if (informationDock_ != nullptr && informationDock_->isVisible()) {
+    ShowInformation();
+  }
+}
+
+void ViewerWindow::RefreshRateItems() {
+  if (rates_ == nullptr) {
+    return;
+  }
+  AppState& app = viewer_->State();
+  const uint32_t chosen = app.chosenTicksPerSecond;
+  // The first item names the rate the file gives or the one chosen for it.
+  QString fileText = QStringLiteral("The File's");
+  if (app.scene != nullptr) {
+    const stXAnimSet* set =
+        app.scene->currentAnimSet != nullptr ? app.scene->currentAnimSet : app.scene->firstAnimSet;
+    const PlaybackRate own = ChoosePlaybackRate(*app.scene, set, 0);
+    fileText += own.source == RateSource::File ? QStringLiteral(" (%1)").arg(own.ticksPerSecond)
+                : own.source == RateSource::Frames
+                    ? QStringLiteral(" (none: %1, keys as frames)").arg(own.ticksPerSecond)
+                    : QStringLiteral(" (none: %1)").arg(own.ticksPerSecond);
+  }
+  fileRate_->setText(fileText);
+  bool listed = chosen == 0;
+  for (QAction* action : rates_->actions()) {
+    if (action != otherRate_ && action->data().toUInt() == chosen) {
+      action->setChecked(true);
+      listed = true;
+    }
+  }
+  otherRate_->setText(listed ? QStringLiteral("Other...") : QStringLiteral("Other (%1)...").arg(chosen));
+  if (!listed) {
+    otherRate_->setChecked(true);
+  }
 }
 
 void ViewerWindow::ListAnimationSets() {
@@ -684,6 +869,7 @@ void ViewerWindow::ListAnimationSets() {
         chosen = chosen->next;
       }
       ChooseAnimationSet(app, chosen);
+      RefreshRateItems();
     });
   }
   if (index == 0) {
@@ -696,6 +882,13 @@ void ViewerWindow::ListAnimationSets() {
   animationMenu_->addAction(timedPlayback_);
   animationMenu_->addSeparator();
   animationMenu_->addActions(speeds_->actions());
+  animationMenu_->addSeparator();
+  animationMenu_->addActions({playPause_, previousKey_, nextKey_});
+  animationMenu_->addSeparator();
+  animationMenu_->addActions(ends_->actions());
+  animationMenu_->addSeparator();
+  animationMenu_->addMenu(ratesMenu_);
+  RefreshRateItems();
 }
 
 }  // namespace quelvar

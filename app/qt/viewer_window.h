@@ -1,7 +1,8 @@
 // The viewer's main window: the menus (File with the open dialog, the recent files, reload and quit; View
-// with the six toggles, the camera commands and the information panel; Help), the drop target, the drawing
-// surface, and the last load told in the status bar (its most important diagnostic, the toggles that are on)
-// and, on demand, in the list of every diagnostic and in the information panel.
+// with the six toggles, the camera commands, the information panel and the timeline; Animation with the
+// sets and the playback; Help), the drop target, the drawing surface with the timeline under it, and the
+// last load told in the status bar (its most important diagnostic, the toggles that are on) and, on demand,
+// in the list of every diagnostic and in the information panel.
 #pragma once
 
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class QToolButton;
 
 namespace quelvar {
 
+class TimelineWidget;
 class ViewerWidget;
 
 // The command of the menu item "Open .x File".
@@ -83,6 +85,13 @@ class ViewerWindow : public QMainWindow {
   // The View menu's entry of the toggle with key `letter`, or null.
   QAction* ToggleAction(char letter) const;
   QAction* FrameOnOpenAction() const { return frameOnOpen_; }
+  // The timeline under the view (View > Timeline, remembered; shown while the model has an animation).
+  TimelineWidget* Timeline() const { return timeline_; }
+  QAction* TimelineAction() const { return showTimeline_; }
+  // Asks for a rate of ticks per second for Animation > Ticks per Second > Other; 0 is a cancel. The default
+  // shows a number dialog; tests replace it.
+  using RateChooser = std::function<int(QWidget* parent, int current)>;
+  void SetRateChooser(RateChooser chooser) { rateChooser_ = std::move(chooser); }
   // View > Studio Lighting (checked: Studio, the default; remembered), and View > Up Axis's +Z entry.
   QAction* StudioLightingAction() const { return studioLighting_; }
   QAction* UpAxisZAction() const { return upAxisZ_; }
@@ -116,10 +125,13 @@ class ViewerWindow : public QMainWindow {
   void RebuildRecentMenu();
 
   ViewerOptions options_;
-  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs) and
-  // the speeds of timed playback. Listed again after every open.
+  // The Animation menu: the scene's sets (the first checked), Timed Playback (remembered between runs, on
+  // by default), the speeds of timed playback, play and pause and the steps from key to key, what the set
+  // does at its end, and the rate of its key times. Listed again after every open.
   void BuildAnimationMenu();
   void ListAnimationSets();
+  void ChooseTicksPerSecond(uint32_t rate);
+  void RefreshRateItems();
 
   ViewerWidget* viewer_ = nullptr;
   QDockWidget* diagnosticsDock_ = nullptr;
@@ -149,6 +161,17 @@ class ViewerWindow : public QMainWindow {
   QActionGroup* setItems_ = nullptr;
   QAction* timedPlayback_ = nullptr;
   QActionGroup* speeds_ = nullptr;
+  QAction* playPause_ = nullptr;
+  QAction* previousKey_ = nullptr;
+  QAction* nextKey_ = nullptr;
+  QActionGroup* ends_ = nullptr;
+  QMenu* ratesMenu_ = nullptr;
+  QActionGroup* rates_ = nullptr;
+  QAction* fileRate_ = nullptr;
+  QAction* otherRate_ = nullptr;
+  RateChooser rateChooser_;
+  TimelineWidget* timeline_ = nullptr;
+  QAction* showTimeline_ = nullptr;
 };
 
 // The OpenGL the viewer draws with (2.1, compatibility profile, 24-bit depth), set before the application

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/playback.h"
 #include "pose/pose_update.h"
 #include "render/framing.h"
 #include "render/lines_and_light.h"
@@ -19,7 +20,6 @@ char* AppendText(char* at, char* end, const char* text) {
   return at;
 }
 
-constexpr uint32_t kClearColor = 0xFF585858;  // opaque grey 88, 88, 88
 constexpr float kTargetMarkerHalfLength = 0.2f;
 // Studio's target marker and the skeleton's joints, as shares of the eye's distance.
 constexpr float kTargetMarkerShare = 0.012f;
@@ -157,8 +157,8 @@ void RenderFrame(AppState& app, Shell& shell) {
   PollToggleKeys(app, shell);
   device->SetRenderState(D3DRS_FILLMODE, app.wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
   device->BeginScene();
-  device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClearColor, 1.0f, 0);
-  if (!studio) {
+  device->Clear(0, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, app.clearColor, 1.0f, 0);
+  if (!studio && app.drawTargetMarker) {
     DrawAxisMarker(device, ViewingToWorld(app, app.cameraTarget), kTargetMarkerHalfLength,
                    kTargetMarkerColor);
   }
@@ -167,13 +167,25 @@ void RenderFrame(AppState& app, Shell& shell) {
     if (app.sceneTables.builtFrom != app.scene.get() || app.sceneTables.draw.GeneratedNormals() != studio) {
       RebuildSceneTables(app);
     }
+    ApplyPlaybackRequests(app);
     if (!app.paused && app.timedPlayback) {
-      app.playbackTicks = UpdatePoseTimed(app.scene.get(), app.playbackTicks,
-                                          static_cast<double>(app.timeStep) * app.playbackSpeed,
-                                          app.skipAnimationKeys, app.sceneTables.pose);
+      app.playbackTicks =
+          UpdatePoseTimed(app.scene.get(), app.playbackTicks,
+                          static_cast<double>(app.timeStep) * app.playbackSpeed, app.skipAnimationKeys,
+                          app.sceneTables.pose, CurrentPlaybackRate(app).ticksPerSecond, app.playbackEnd);
     } else if (!app.paused) {
       UpdatePose(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
+    } else if (app.posePending) {
+      // Paused, the pose of the moment shown: a model just opened in its first pose, a moment sought.
+      if (app.timedPlayback) {
+        const double cycle = CurrentCycle(app);
+        PoseAtTicks(app.scene.get(), PhaseTicks(app.playbackTicks, cycle, app.playbackEnd), cycle,
+                    app.skipAnimationKeys, app.sceneTables.pose);
+      } else {
+        PoseAtCurrentKey(app.scene.get(), app.skipAnimationKeys, app.sceneTables.pose);
+      }
     }
+    app.posePending = false;
     hasFaces = SceneHasFaces(*app.scene);
     // Planes that follow the model follow this scene's from its first frame, framed or not.
     const bool newSize = app.modelSizeOf != app.scene.get() && (studio || app.cameraFramed);
@@ -217,7 +229,7 @@ void RenderFrame(AppState& app, Shell& shell) {
       DrawSkeleton(device, *app.scene, eyeDistance * kJointShare);
     }
   }
-  if (studio) {
+  if (studio && app.drawTargetMarker) {
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     DrawAxisMarker(device, ViewingToWorld(app, app.cameraTarget), eyeDistance * kTargetMarkerShare,
                    kTargetMarkerColor);

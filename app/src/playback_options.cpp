@@ -55,6 +55,8 @@ bool ApplyPlaybackOptions(AppState& app, const PlaybackOptions& options, std::st
   app.timedPlayback = options.timed;
   app.playbackSpeed = options.speed;
   app.playbackTicks = 0.0;
+  app.chosenTicksPerSecond = options.ticksPerSecond;
+  app.posePending = true;
   return app.scene == nullptr || StartNamedAnimationSet(*app.scene, options.animationSet, problem);
 }
 

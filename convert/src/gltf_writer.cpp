@@ -118,7 +118,6 @@ class GltfBuilder {
       : file_(file), options_(options), output_(output), textureDirectory_(options.textureDirectory) {}
 
   void Build() {
-    ticksPerSecond_ = ConversionTicksPerSecond(file_);
     bin_.reserve(EstimatedBufferBytes(&file_.rootFrame) + (size_t{1} << 20));
     IndexFrames(&file_.rootFrame);
     AddMaterials();
@@ -809,7 +808,7 @@ class GltfBuilder {
   // Key times in seconds, strictly increasing: the file's times over the ticks per second where they are
   // usable, otherwise the keys spaced evenly over the set's loop, as the timed playback plays them. Keys at
   // one moment are moved apart by the least step a float allows.
-  std::vector<float> KeySeconds(const stXAnimationKey& key, double cycle) const {
+  std::vector<float> KeySeconds(const stXAnimationKey& key, double cycle, uint32_t ticksPerSecond) const {
     std::vector<float> seconds(static_cast<size_t>(std::max(0, key.keyCount)));
     const bool timed = HasUsableKeyTimes(key);
     for (int32_t k = 0; k < key.keyCount; ++k) {
@@ -819,7 +818,7 @@ class GltfBuilder {
       } else {
         ticks = key.keyCount > 1 ? cycle * k / (key.keyCount - 1) : 0.0;
       }
-      float s = static_cast<float>(std::max(0.0, ticks / ticksPerSecond_));
+      float s = static_cast<float>(std::max(0.0, ticks / ticksPerSecond));
       if (k > 0 && !(s > seconds[static_cast<size_t>(k) - 1])) {
         s = std::nextafter(seconds[static_cast<size_t>(k) - 1], 1e30f);
       }
@@ -832,10 +831,10 @@ class GltfBuilder {
     int input = -1, translation = -1, rotation = -1, scale = -1;
   };
 
-  Track TrackOf(const stXAnimation& animation, double cycle) {
+  Track TrackOf(const stXAnimation& animation, double cycle, uint32_t ticksPerSecond) {
     const stXAnimationKey& key = *animation.key;
     Track track;
-    const std::vector<float> seconds = KeySeconds(key, cycle);
+    const std::vector<float> seconds = KeySeconds(key, cycle, ticksPerSecond);
     const auto n = static_cast<size_t>(std::max(0, key.keyCount));
     std::vector<float> t(3 * n), r(4 * n), s(3 * n);
     bool warned = false;
@@ -897,14 +896,15 @@ class GltfBuilder {
       Warn("animation set '" + std::string(set.name) + "' drives no frame and is left out");
       return;
     }
-    const double cycle = AnimationSetCycle(set, ticksPerSecond_);
+    const uint32_t ticksPerSecond = ConversionTicksPerSecond(file_, set);
+    const double cycle = AnimationSetCycle(set, ticksPerSecond);
     std::map<const stXAnimation*, Track> tracks;
     std::string samplers, channels;
     int sampler = 0;
     for (const auto& [frame, animation] : animated) {
       auto found = tracks.find(animation);
       if (found == tracks.end()) {
-        found = tracks.emplace(animation, TrackOf(*animation, cycle)).first;
+        found = tracks.emplace(animation, TrackOf(*animation, cycle, ticksPerSecond)).first;
       }
       const Track& track = found->second;
       const int node = nodeOfFrame_.at(frame);
@@ -1022,7 +1022,6 @@ class GltfBuilder {
   const GltfOptions& options_;
   GltfOutput& output_;
   TextureDirectory textureDirectory_;
-  uint32_t ticksPerSecond_ = kDefaultTicksPerSecond;
   std::unordered_map<std::string, const stXFrame*> frameByName_;
   std::unordered_map<const stXFrame*, int> nodeOfFrame_;
   std::vector<std::pair<const stXMesh*, const stXFrame*>> skinnedMeshes_;
@@ -1046,8 +1045,8 @@ class GltfBuilder {
 
 }  // namespace
 
-uint32_t ConversionTicksPerSecond(const stXFile& file) {
-  return TicksPerSecondOf(file);
+uint32_t ConversionTicksPerSecond(const stXFile& file, const stXAnimSet& set) {
+  return ChoosePlaybackRate(file, &set).ticksPerSecond;
 }
 
 GltfOutput WriteGltf(const stXFile& file, const GltfOptions& options) {

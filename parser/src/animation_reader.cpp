@@ -19,6 +19,7 @@
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_base.h"
 #include "template_readers.h"
@@ -55,7 +56,11 @@ const char* KeyTypeName(int32_t type) {
   }
 }
 
-void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track);
+// The two key readers around one reader of an AnimationKey's keys (ReadKeys, below): the exact reading's
+// matrix keys into the key record, and the extended reading's keys of any type the pose can be made of into
+// a track.
+void ReadMatrixKeys(stXParser& parser, stXAnimationKey* key);
+void ReadTrackKeys(stXParser& parser, KeyTrack* track);
 
 // The extended reading's body of an animation: frame references, options and keys in any order up to its
 // closing brace, other templates skipped with a warning. The keys become the animation's one matrix track
@@ -93,7 +98,7 @@ void ReadExtendedAnimationBody(stXParser& parser, stXAnimSet* set, stXAnimation*
       firstKey = token->position;
     }
     tracks.emplace_back();
-    ReadKeys(parser, nullptr, &tracks.back());
+    ReadTrackKeys(parser, &tracks.back());
     combine = combine || tracks.size() > 1 || tracks.back().type != kMatrixKeyType;
   }
   if (tracks.empty()) {
@@ -133,6 +138,7 @@ void ParseAnimation(stXParser& parser, stXBase* parent) {
   RequireParent(parser, parent, kTypeIdAnimSet, "Animation", "inside an 'AnimationSet'");
   auto* set = static_cast<stXAnimSet*>(parent);
   auto* animation = new stXAnimation;
+  parser.names->NameAnimation(*animation);
   set->AddAnimation(animation);
 
   const stXToken* token = NextToken(parser);
@@ -186,25 +192,65 @@ void ParseAnimationOptions(stXParser& parser, stXAnimSet* set) {
   (void)set;
   ExpectNamelessOpen(parser, "AnimationOptions");
   Expect(parser, TOKEN_NUMBER, "a number for the open or closed option of 'AnimationOptions'");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the open or closed option of 'AnimationOptions'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the open or closed option of 'AnimationOptions'");
   Expect(parser, TOKEN_NUMBER, "a number for the position quality option of 'AnimationOptions'");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the position quality option of 'AnimationOptions'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the position quality option of 'AnimationOptions'");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'AnimationOptions'");
 }
 
 void ParseAnimationKey(stXParser& parser, stXAnimationKey* key) {
   assert(key != nullptr && key->GetTypeId() == kTypeIdAnimationKey);
-  ReadKeys(parser, key, nullptr);
+  ReadMatrixKeys(parser, key);
 }
 
 namespace {
 
-// Reads an AnimationKey from its keyword: into `key` (the exact reading: matrix keys only), or into `track`
-// (the extended reading: any key type the pose can be made of).
-void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
-  ExpectNamelessOpen(parser, "AnimationKey");
-  const int32_t type = ExpectInteger(parser, "the key type (a number)");
-  if (track != nullptr) {
+// The exact reading's keys: matrix keys only, into the key record; the times are kept only when all are
+// whole.
+struct MatrixKeys {
+  stXAnimationKey* key;
+
+  void CheckType(stXParser& parser, int32_t type) {
+    if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
+      FailHere(parser,
+               Phrase("key type {}{} is not read; only matrix keys (type 4) are",
+                      NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)),
+               ValuesOfKeyType(type) != 0 ? Refusal::ExtendedReads : Refusal::Plain);
+    }
+  }
+  void Reserve(int32_t count, int32_t /*valueCount*/) {
+    key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
+    key->keyTimes = std::make_unique<int32_t[]>(static_cast<size_t>(count));
+  }
+  // Keys are counted into keyCount as they complete, so a key that fails leaves no half-read matrix to play.
+  void Store(int32_t i, int32_t time, const float* values, int32_t /*valueCount*/) {
+    for (int j = 0; j < 16; ++j) {
+      key->matrixKeys[i].At(j) = values[j];
+    }
+    key->keyTimes[i] = time;
+    key->keyCount = i + 1;
+  }
+  int32_t Time(stXParser& /*parser*/, const KeyTime& given, bool timesWhole, SourcePosition /*position*/,
+               std::string_view /*written*/) {
+    return timesWhole ? given.ticks : 0;  // the times are dropped at the end of the list
+  }
+  [[noreturn]] void FailValueCount(stXParser& parser, int32_t i, int32_t written, int32_t /*type*/) {
+    FailHere(parser, Phrase("key {} has {} values; a matrix key has 16", i,
+                            NumberAsRead(parser.token, written).c_str()));
+  }
+  void Finish(bool timesWhole) {
+    if (!timesWhole) {
+      key->keyTimes.reset();
+    }
+  }
+};
+
+// The extended reading's keys: rotation, scale, position and matrix keys, into a track, every key at its
+// time rounded to the nearest tick, with a note.
+struct TrackKeys {
+  KeyTrack* track;
+
+  void CheckType(stXParser& parser, int32_t type) {
     if (ValuesOfKeyType(type) == 0) {
       FailHere(parser,
                Phrase("key type {} is not read; rotation (0), scale (1), position (2) and matrix keys "
@@ -212,26 +258,46 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
                       NumberAsRead(parser.token, type).c_str()));
     }
     track->type = type;
-  } else if (type <= 0 || type >= kKeyLimit || type != kMatrixKeyType) {
-    FailHere(parser,
-             Phrase("key type {}{} is not read; only matrix keys (type 4) are",
-                    NumberAsRead(parser.token, type).c_str(), KeyTypeName(type)),
-             ValuesOfKeyType(type) != 0 ? Refusal::ExtendedReads : Refusal::Plain);
   }
+  void Reserve(int32_t count, int32_t valueCount) {
+    track->times.reserve(static_cast<size_t>(count));
+    track->values.reserve(static_cast<size_t>(count) * static_cast<size_t>(valueCount));
+  }
+  void Store(int32_t /*i*/, int32_t time, const float* values, int32_t valueCount) {
+    track->times.push_back(time);
+    track->values.insert(track->values.end(), values, values + valueCount);
+  }
+  int32_t Time(stXParser& parser, const KeyTime& given, bool /*timesWhole*/, SourcePosition position,
+               std::string_view written) {
+    if (given.rounded) {
+      NoteExtension(parser, Extension::KeyTimes, position, 1, 0, 0, Phrase("{} to {}", written, given.ticks));
+    }
+    return given.ticks;
+  }
+  [[noreturn]] void FailValueCount(stXParser& parser, int32_t i, int32_t written, int32_t type) {
+    static const char* const kKinds[5] = {"a rotation key has 4", "a scale key has 3", "a position key has 3",
+                                          "", "a matrix key has 16"};
+    FailHere(parser, Phrase("key {} has {} values; {}", i, NumberAsRead(parser.token, written).c_str(),
+                            kKinds[type]));
+  }
+  void Finish(bool /*timesWhole*/) {}
+};
+
+// Reads an AnimationKey from its keyword into `keys`, a MatrixKeys or a TrackKeys: the key type, the count,
+// the keys read ahead and then one by one, each time by KeyTimeOfText's rule, and the ',' between keys by
+// the separator rule (the extended reading also takes a list that ends before its count, with a warning).
+template <typename Keys>
+void ReadKeys(stXParser& parser, Keys& keys) {
+  ExpectNamelessOpen(parser, "AnimationKey");
+  const int32_t type = ExpectInteger(parser, "the key type (a number)");
+  keys.CheckType(parser, type);
   const int32_t valueCount = ValuesOfKeyType(type);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key type");
   const int32_t count = ExpectInteger(parser, "the key count (a number)");
   CheckCount(parser, count, {"key count", 1, kKeyLimit - 1, "an 'AnimationKey' holds", "keys"}, 1, kKeyBytes);
-  if (track != nullptr) {
-    track->times.reserve(static_cast<size_t>(count));
-    track->values.reserve(static_cast<size_t>(count) * static_cast<size_t>(valueCount));
-  } else {
-    key->matrixKeys = std::make_unique<Matrix[]>(static_cast<size_t>(count));
-    key->keyTimes = std::make_unique<int32_t[]>(static_cast<size_t>(count));
-  }
+  keys.Reserve(count, valueCount);
   bool timesWhole = true;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key count");
-  // Keys are counted into keyCount as they complete, so a key that fails leaves no half-read matrix to play.
   const auto isKeySize = [valueCount](int32_t values) { return values == valueCount; };
   const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
   float values[16];
@@ -246,21 +312,12 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
   std::vector<ListPiece> pieces;
   const int32_t keysAhead = ReadListAhead(parser, ListForm{fields, 3 + valueCount}, count, count - 1, pieces);
   StoreListAhead(pieces, 1 + valueCount, [&](int32_t i, const uint32_t* words) {
-    if (track != nullptr) {
-      track->times.push_back(WordAsInteger(words[0]));
-      for (int32_t j = 0; j < valueCount; ++j) {
-        track->values.push_back(WordAsDecimal(words[1 + j]));
-      }
-    } else {
-      for (int j = 0; j < 16; ++j) {
-        key->matrixKeys[i].At(j) = WordAsDecimal(words[1 + j]);
-      }
-      key->keyTimes[i] = WordAsInteger(words[0]);
+    float ahead[16];
+    for (int32_t j = 0; j < valueCount; ++j) {
+      ahead[j] = WordAsDecimal(words[1 + j]);
     }
+    keys.Store(i, WordAsInteger(words[0]), ahead, valueCount);
   });
-  if (key != nullptr && keysAhead > 0) {
-    key->keyCount = keysAhead;
-  }
   int32_t read = keysAhead;
   // What follows key i: ',' before the next key, ';' after the last; false when the list ends early.
   const auto separator = [&](int32_t i) {
@@ -269,27 +326,26 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
              Phrase("the 'AnimationKey' declares {} keys but ends after {}; the {} are read", count, read,
                     read));
     };
-    if (i + 1 < count && track != nullptr && parser.binary != nullptr && PeekMark(parser) == '}') {
+    const bool extended = parser.options.extended;
+    if (i + 1 < count && extended && parser.binary != nullptr && PeekMark(parser) == '}') {
       // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
       // separator that stands for it, at the brace.
       warnEndedEarly(parser.token.position);
       return false;
     }
-    if (i + 1 < count && track != nullptr && SeparatorLeftOut(parser)) {
+    if (i + 1 < count && extended && SeparatorLeftOut(parser)) {
       return true;
     }
     if (i + 1 < count) {
       const stXToken* mark = NextToken(parser);
-      if (track != nullptr && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
+      if (extended && mark != nullptr && mark->kind == TOKEN_SEMICOLON && PeekMark(parser) == '}') {
         // The list ends here, before the count it declares: exporters write counts that their keys miss.
         warnEndedEarly(mark->position);
         return false;
       }
-      const bool accepted =
-          mark != nullptr &&
-          (track != nullptr ? AcceptSeparator(parser, *mark, TOKEN_COMMA, true) : mark->kind == TOKEN_COMMA);
-      if (!accepted) {
-        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count));
+      if (!SeparatorTaken(parser, mark, TOKEN_COMMA, true)) {
+        FailExpected(parser, mark, Phrase("',' after key {} (the template declares {} keys)", i, count),
+                     RefusalOfMark(parser, mark, true));
       }
     } else {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the keys (the template declares {} keys)",
@@ -298,17 +354,10 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
     return true;
   };
   bool more = keysAhead == 0 || separator(keysAhead - 1);
-  // Every path reads a time by KeyTimeOfText's rule. The exact reading keeps the times only when all are
-  // whole; the extended reading keeps every key at its time rounded to the nearest tick, with a note.
+  // Every path reads a time by KeyTimeOfText's rule; the readers keep it as their reading does.
   const auto keyTime = [&](const KeyTime& given, SourcePosition position, std::string_view written) {
     timesWhole = timesWhole && given.whole;
-    if (track == nullptr) {
-      return timesWhole ? given.ticks : 0;  // the times are dropped at the end of the list
-    }
-    if (given.rounded) {
-      NoteExtension(parser, Extension::KeyTimes, position, 1, 0, 0, Phrase("{} to {}", written, given.ticks));
-    }
-    return given.ticks;
+    return keys.Time(parser, given, timesWhole, position, written);
   };
   for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
@@ -327,14 +376,7 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
     if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, isKeySize)) {
       written = ExpectInteger(parser, "the value count of key {} (a number)", i);
       if (written != valueCount) {
-        if (track == nullptr) {
-          FailHere(parser, Phrase("key {} has {} values; a matrix key has 16", i,
-                                  NumberAsRead(parser.token, written).c_str()));
-        }
-        static const char* const kKinds[5] = {"a rotation key has 4", "a scale key has 3",
-                                              "a position key has 3", "", "a matrix key has 16"};
-        FailHere(parser, Phrase("key {} has {} values; {}", i, NumberAsRead(parser.token, written).c_str(),
-                                kKinds[type]));
+        keys.FailValueCount(parser, i, written, type);
       }
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key {}", i);
     }
@@ -364,23 +406,22 @@ void ReadKeys(stXParser& parser, stXAnimationKey* key, KeyTrack* track) {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last value of key {}", i);
     }
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close key {} (its values end with ';;')", i);
-    if (track != nullptr) {
-      track->times.push_back(time);
-      track->values.insert(track->values.end(), values, values + valueCount);
-    } else {
-      for (int j = 0; j < 16; ++j) {
-        key->matrixKeys[i].At(j) = values[j];
-      }
-      key->keyTimes[i] = time;
-      key->keyCount = i + 1;
-    }
+    keys.Store(i, time, values, valueCount);
     read = i + 1;
     more = separator(i);
   }
-  if (!timesWhole && key != nullptr) {
-    key->keyTimes.reset();
-  }
+  keys.Finish(timesWhole);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'AnimationKey'");
+}
+
+void ReadMatrixKeys(stXParser& parser, stXAnimationKey* key) {
+  MatrixKeys keys{key};
+  ReadKeys(parser, keys);
+}
+
+void ReadTrackKeys(stXParser& parser, KeyTrack* track) {
+  TrackKeys keys{track};
+  ReadKeys(parser, keys);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && c != '\t' && c != '\r' && c != '\n') {
       FailAt(parser, BinaryPosition(value.offset),
-             Phrase("{} holds byte 0x{:02X} at its byte {}; a name or string may not hold control bytes", what,
-                    static_cast<unsigned>(byte), i));
+             Phrase("{} holds byte 0x{:02X} at its byte {}; a name or string may not hold control bytes",
+                    what, static_cast<unsigned>(byte), i));
     }
     wide = wide || !kFileSet.Contains(c);
   }

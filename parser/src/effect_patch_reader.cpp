@@ -21,7 +21,7 @@ void RequireMaterialParent(stXParser& parser, const stXBase* parent, const char*
 void ReadParameterName(stXParser& parser, const char* keyword) {
   ExpectNamelessOpen(parser, keyword);
   Expect(parser, TOKEN_NAME, "the parameter name in '{}' (a quoted string)", keyword);
-  Expect(parser, TOKEN_SEMICOLON, "';' after the parameter name in '{}'", keyword);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the parameter name in '{}'", keyword);
 }
 
 int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
@@ -30,7 +30,7 @@ int32_t ReadCount(stXParser& parser, const char* what, int32_t highest) {
     FailHere(parser, Phrase("the {} is {}; it must lie between 1 and {}", what,
                             NumberAsRead(parser.token, count).c_str(), highest));
   }
-  Expect(parser, TOKEN_SEMICOLON, "';' after the {}", what);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {}", what);
   return count;
 }
 
@@ -40,7 +40,7 @@ void ParseEffectInstance(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectInstance");
   ExpectNamelessOpen(parser, "EffectInstance");
   Expect(parser, TOKEN_NAME, "the effect file name in 'EffectInstance' (a quoted string)");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the effect file name");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the effect file name");
   const stXToken* token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
     // The parameters belong to the material, so they are read with the material as their parent.
@@ -57,7 +57,7 @@ void ParseEffectParamString(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectParamString");
   ReadParameterName(parser, "EffectParamString");
   Expect(parser, TOKEN_NAME, "the value of 'EffectParamString' (a quoted string)");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the value of 'EffectParamString'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value of 'EffectParamString'");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamString'");
 }
 
@@ -65,7 +65,7 @@ void ParseEffectParamDWord(stXParser& parser, stXBase* parent) {
   RequireMaterialParent(parser, parent, "EffectParamDWord");
   ReadParameterName(parser, "EffectParamDWord");
   Expect(parser, TOKEN_NUMBER, "the value of 'EffectParamDWord' (a number)");
-  Expect(parser, TOKEN_SEMICOLON, "';' after the value of 'EffectParamDWord'");
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value of 'EffectParamDWord'");
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'EffectParamDWord'");
 }
 
@@ -96,17 +96,17 @@ void ParsePatchMesh(stXParser& parser, stXBase* parent) {
   const int32_t vertexCount = ReadCount(parser, "vertex count of 'PatchMesh'", kMaxPatchCount);
   for (int32_t i = 0; i < vertexCount; ++i) {
     Expect(parser, TOKEN_NUMBER, "a number for the x coordinate of patch mesh vertex {}", i);
-    Expect(parser, TOKEN_COMMA, "',' after the x coordinate of patch mesh vertex {}", i);
+    ExpectMark(parser, TOKEN_COMMA, false, "',' after the x coordinate of patch mesh vertex {}", i);
     Expect(parser, TOKEN_NUMBER, "a number for the y coordinate of patch mesh vertex {}", i);
-    Expect(parser, TOKEN_COMMA, "',' after the y coordinate of patch mesh vertex {}", i);
+    ExpectMark(parser, TOKEN_COMMA, false, "',' after the y coordinate of patch mesh vertex {}", i);
     Expect(parser, TOKEN_NUMBER, "a number for the z coordinate of patch mesh vertex {}", i);
-    Expect(parser, TOKEN_SEMICOLON, "';' after the z coordinate of patch mesh vertex {}", i);
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the z coordinate of patch mesh vertex {}", i);
     if (i + 1 < vertexCount) {
-      Expect(parser, TOKEN_COMMA, "',' after patch mesh vertex {} (the template declares {})", i,
-             vertexCount);
+      ExpectMark(parser, TOKEN_COMMA, true, "',' after patch mesh vertex {} (the template declares {})", i,
+                 vertexCount);
     } else {
-      Expect(parser, TOKEN_SEMICOLON, "';' to end the patch mesh vertices (the template declares {})",
-             vertexCount);
+      ExpectMark(parser, TOKEN_SEMICOLON, false,
+                 "';' to end the patch mesh vertices (the template declares {})", vertexCount);
     }
   }
   const int32_t patchCount = ReadCount(parser, "patch count of 'PatchMesh'", kMaxPatchCount);

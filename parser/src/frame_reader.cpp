@@ -4,6 +4,7 @@
 #include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_frame.h"
 #include "template_readers.h"
 
@@ -11,6 +12,7 @@ namespace quelvar {
 
 void ParseFrame(stXParser& parser, stXFrame* frame) {
   assert(frame != nullptr && frame->GetTypeId() == kTypeIdFrame);
+  parser.names->NameFrame(*frame);
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
     CopyName(parser, frame->name, sizeof frame->name, kNameLength - 1, "frame name");

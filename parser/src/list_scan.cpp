@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -21,30 +19,6 @@ namespace {
 constexpr CharacterSet kNumberSet(kNumberCharacters);
 constexpr int32_t kNoStop = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMostWords = 32;
-
-ListReading DefaultListReading() {
-  ListReading settings;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  settings.threads = static_cast<int32_t>(std::clamp(hardware, 1u, 16u));
-  if (const char* variable = std::getenv("QUELVAR_LOAD_THREADS"); variable != nullptr) {
-    char* end = nullptr;
-    const long threads = std::strtol(variable, &end, 10);
-    if (end != variable && *end == '\0' && threads >= 0) {
-      settings.threads = static_cast<int32_t>(std::min(threads, 64L));
-    }
-  }
-  return settings;
-}
-
-std::mutex& SettingsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-ListReading& Settings() {
-  static ListReading settings = DefaultListReading();
-  return settings;
-}
 
 // Reads the strict form from `pos`, counting line ends as the tokenizer does.
 struct Scanner {
@@ -272,7 +246,7 @@ void FindMatrices(const char* text, int32_t size, int32_t begin, int32_t end,
 
 std::shared_ptr<MatrixTable> ReadMatrices(const stXParser& parser) {
   auto table = std::make_shared<MatrixTable>();
-  const ListReading settings = CurrentListReading();
+  const ListReading& settings = parser.options.lists;
   const int32_t from = parser.pos;
   const int32_t rest = parser.size - from;
   if (parser.binary != nullptr || settings.threads <= 1 || rest < settings.leastMatrixBytes) {
@@ -335,14 +309,8 @@ bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
   return true;
 }
 
-ListReading CurrentListReading() {
-  const std::lock_guard<std::mutex> lock(SettingsMutex());
-  return Settings();
-}
-
-void SetListReading(const ListReading& settings) {
-  const std::lock_guard<std::mutex> lock(SettingsMutex());
-  Settings() = settings;
+int32_t DefaultListThreads() {
+  return static_cast<int32_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
 
 namespace {
@@ -426,7 +394,7 @@ int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, in
   if (parser.binary != nullptr || most <= 0 || form.Words() > kMostWords) {
     return 0;
   }
-  const ListReading settings = CurrentListReading();
+  const ListReading& settings = parser.options.lists;
   if (settings.threads < 1 || count < settings.leastItemsAhead) {
     return 0;
   }

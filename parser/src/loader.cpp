@@ -23,6 +23,7 @@
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene_validation.h"
@@ -380,7 +381,7 @@ void FinishParse(ParsedXFile& parsed) {
 
 // Reads the text into the scene; when something was read, `parsed` is left to be prepared.
 void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer& buffer, ParsedXFile& parsed,
-               ReadOptions options) {
+               ReadOptions options, DefaultNames& names) {
   LoadReport& report = parsed.report;
   const char* text = buffer.bytes.get();
   const int32_t size = buffer.size;
@@ -397,6 +398,7 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
   if (options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
     stXParser& parser = parsed.parser;
     parser.options = options;
+    parser.names = &names;
     parser.file = file;
     parser.text = "";
     parser.report = &report;
@@ -432,7 +434,8 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
   stXParser& parser = parsed.parser;
   parser.options = options;
-  parser.lookAhead = CurrentListReading().lookAhead;
+  parser.names = &names;
+  parser.lookAhead = options.lists.lookAhead;
   parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
   parser.text = text;
@@ -467,7 +470,11 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
 
 }  // namespace
 
-ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
+ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options,
+                       DefaultNames* names) {
+  DefaultNames ownNames;
+  DefaultNames& numbering = names != nullptr ? *names : ownNames;
+  numbering.NameFrame(file->rootFrame);
   ParsedXFile parsed;
   parsed.file = file;
   parsed.path = path;
@@ -478,7 +485,7 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
       parsed.report.fileOpened = false;
       parsed.report.Add(Severity::Error, kWholeFile, problem);
     } else {
-      ParseText(device, file, path, buffer, parsed, options);
+      ParseText(device, file, path, buffer, parsed, options, numbering);
     }
   } catch (const std::bad_alloc&) {
     ReportOutOfMemory(parsed.report, kWholeFile, "reading the file");  // the file's bytes did not fit
@@ -503,12 +510,16 @@ LoadReport PrepareXFile(ParsedXFile parsed) {
   return std::move(report);
 }
 
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options) {
-  return PrepareXFile(ParseXFile(device, file, path, options));
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options,
+                     DefaultNames* names) {
+  return PrepareXFile(ParseXFile(device, file, path, options, names));
 }
 
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
-                           ReadOptions options) {
+                           ReadOptions options, DefaultNames* names) {
+  DefaultNames ownNames;
+  DefaultNames& numbering = names != nullptr ? *names : ownNames;
+  numbering.NameFrame(file->rootFrame);
   ParsedXFile parsed;
   parsed.file = file;
   parsed.path = path;
@@ -521,7 +532,7 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
       TextBuffer buffer;
       buffer.bytes = AllocateText(bytes.size());
       CopyChecked(bytes.data(), bytes.size(), buffer);
-      ParseText(device, file, path, buffer, parsed, options);
+      ParseText(device, file, path, buffer, parsed, options, numbering);
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory(parsed.report, kWholeFile, "reading the file");
     }

@@ -11,6 +11,7 @@
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
@@ -125,30 +126,21 @@ const stXMaterial* ReadListEntry(stXParser& parser, int32_t slot, int32_t declar
   }
 }
 
-// The list's face indexes give one material number per face as the file writes the faces. Where the
-// extended reading split faces into triangles, each triangle takes its face's number; it also lets one number
-// stand for every face, and a shorter list repeat its last number (with a warning).
-void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
-  ExpectNamelessOpen(parser, "MeshMaterialList");
-  const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
-  const SourcePosition materialCountPosition = parser.token.position;
-  CheckCount(parser, materialCount,
-             {"material count", 1, kMaxListMaterials, "a material list declares", "materials"}, 1,
-             kMaterialEntryBytes);
-  list->numMaterials = materialCount;
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the material count");
-  const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
-  const SourcePosition indexCountPosition = parser.token.position;
-  CheckCount(parser, indexCount,
-             {"face index count", 0, kMaxFaceIndexes, "a material list holds", "face indexes"}, 0,
-             kFaceIndexBytes);
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face index count");
-  std::vector<int32_t> numbers(static_cast<size_t>(indexCount));
+// The face material numbers of a material list, with where each number is first used (to point at it when
+// the list does not give that material). In the extended reading a number may reach past the fixed limit up
+// to `numberLimit`.
+struct FaceMaterialNumbers {
+  std::vector<int32_t> numbers;
+  std::vector<SourcePosition> firstUse;
+};
 
-  // Where each material number is first used, to point at it when the list does not give that material.
-  const int32_t numberLimit =
-      parser.options.extended ? std::max(kMaterialNumberLimit, materialCount) : kMaterialNumberLimit;
-  std::vector<SourcePosition> firstUse(static_cast<size_t>(numberLimit));
+FaceMaterialNumbers ReadFaceMaterialNumbers(stXParser& parser, int32_t indexCount, int32_t materialCount,
+                                            int32_t numberLimit) {
+  FaceMaterialNumbers read;
+  std::vector<int32_t>& numbers = read.numbers;
+  numbers.resize(static_cast<size_t>(indexCount));
+  std::vector<SourcePosition>& firstUse = read.firstUse;
+  firstUse.resize(static_cast<size_t>(numberLimit));
   std::vector<bool> used(static_cast<size_t>(numberLimit));
   ReadIntegerList(
       parser, indexCount, "the material number of face {}",
@@ -178,11 +170,19 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
   if (indexCount == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of face material numbers");
   }
+  return read;
+}
 
-  // The file-wide index of each list slot that a face can name.
-  std::vector<int32_t> slotIndex(static_cast<size_t>(numberLimit), -1);
+// The materials of a material list, each a 'Material' or a reference in braces: the file-wide index of each
+// slot that a face can name goes to `slotIndex`, and `given` counts them. The extended reading reads more
+// materials than the list declares, with a warning, and counts them all. Returns whether the list's '}' has
+// been read (the list ended before its count, or after the extra materials).
+bool ReadListMaterials(stXParser& parser, stXMaterialList* list, int32_t materialCount,
+                       SourcePosition materialCountPosition, std::vector<int32_t>& slotIndex,
+                       int32_t& given) {
+  const auto numberLimit = static_cast<int32_t>(slotIndex.size());
   bool endedEarly = false;
-  int32_t given = 0;
+  given = 0;
   for (int32_t slot = 0; slot < materialCount; ++slot) {
     const stXMaterial* entry = ReadListEntry(parser, slot, materialCount);
     if (entry == nullptr) {
@@ -215,14 +215,16 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
       list->numMaterials = given;
     }
   }
-  for (int32_t k = 0; k < indexCount; ++k) {
-    const int32_t number = numbers[static_cast<size_t>(k)];
-    if (slotIndex[static_cast<size_t>(number)] < 0) {
-      FailAt(parser, firstUse[static_cast<size_t>(number)],
-             Phrase("face {} uses material number {}, but the material list gives only {} materials", k,
-                    number, given));
-    }
-  }
+  return endedEarly;
+}
+
+// Checks the count of face material numbers against the mesh's faces as written and gives each face its
+// material: where the extended reading split faces into triangles, each triangle takes its face's number; it
+// also lets one number stand for every face, and a shorter list repeat its last number (with a warning).
+void StoreFaceMaterials(stXParser& parser, stXMesh* mesh, stXMaterialList* list,
+                        const std::vector<int32_t>& numbers, const std::vector<int32_t>& slotIndex,
+                        SourcePosition indexCountPosition) {
+  const auto indexCount = static_cast<int32_t>(numbers.size());
   const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
   const int32_t writtenFaces =
       split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
@@ -258,6 +260,45 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
       mesh->faces[t].materialIndex = index;
     }
   }
+}
+
+// The list's face indexes give one material number per face as the file writes the faces; then come the
+// materials, and each face takes the material of its number.
+void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
+  ExpectNamelessOpen(parser, "MeshMaterialList");
+  const int32_t materialCount = ExpectInteger(parser, "the material count (a number)");
+  const SourcePosition materialCountPosition = parser.token.position;
+  CheckCount(parser, materialCount,
+             {"material count", 1, kMaxListMaterials, "a material list declares", "materials"}, 1,
+             kMaterialEntryBytes);
+  list->numMaterials = materialCount;
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the material count");
+  const int32_t indexCount = ExpectInteger(parser, "the face index count (a number)");
+  const SourcePosition indexCountPosition = parser.token.position;
+  CheckCount(parser, indexCount,
+             {"face index count", 0, kMaxFaceIndexes, "a material list holds", "face indexes"}, 0,
+             kFaceIndexBytes);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face index count");
+  // Where each material number may reach, and the file-wide index of each list slot that a face can name.
+  const int32_t numberLimit =
+      parser.options.extended ? std::max(kMaterialNumberLimit, materialCount) : kMaterialNumberLimit;
+  const FaceMaterialNumbers read = ReadFaceMaterialNumbers(parser, indexCount, materialCount, numberLimit);
+  const std::vector<int32_t>& numbers = read.numbers;
+  const std::vector<SourcePosition>& firstUse = read.firstUse;
+
+  std::vector<int32_t> slotIndex(static_cast<size_t>(numberLimit), -1);
+  int32_t given = 0;
+  const bool endedEarly =
+      ReadListMaterials(parser, list, materialCount, materialCountPosition, slotIndex, given);
+  for (int32_t k = 0; k < indexCount; ++k) {
+    const int32_t number = numbers[static_cast<size_t>(k)];
+    if (slotIndex[static_cast<size_t>(number)] < 0) {
+      FailAt(parser, firstUse[static_cast<size_t>(number)],
+             Phrase("face {} uses material number {}, but the material list gives only {} materials", k,
+                    number, given));
+    }
+  }
+  StoreFaceMaterials(parser, mesh, list, numbers, slotIndex, indexCountPosition);
   if (!endedEarly) {
     const stXToken* token = NextToken(parser);
     if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {
@@ -276,8 +317,9 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
 
 stXMaterial* AddAndParseMaterial(stXParser& parser) {
   stXMaterial* material = parser.file->AddMaterial();
+  parser.names->NameMaterial(*material);
   parser.recordSources[material].position = parser.token.position;
-  if (stXMaterial::CounterValue() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
+  if (parser.names->MaterialNumber() >= kMaterialCounterLimit && !parser.warnedMaterialCounter) {
     // Default names have six digits; past them a name simply has more, which nothing in a scene relies on.
     parser.warnedMaterialCounter = true;
     WarnAt(

@@ -39,28 +39,8 @@ bool LiftValueLimit(stXParser& parser, float value) {
   return true;
 }
 
-}  // namespace
-
-void ParseMeshNormals(stXParser& parser, stXBase* parent) {
-  RequireParent(parser, parent, kTypeIdMesh, "MeshNormals", "inside a 'Mesh'");
-  auto* mesh = static_cast<stXMesh*>(parent);
-  const SourcePosition keyword = parser.token.position;
-  ExpectNamelessOpen(parser, "MeshNormals");
-
-  const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
-  const SourcePosition countPosition = parser.token.position;
-  CheckCount(parser, normalCount, {"normal count", 0, kMaxNormals, "'MeshNormals' holds", "normals"}, 0,
-             kNormalBytes);
-  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the normal count");
-  if (mesh->numFaces <= 0 && normalCount != 0) {
-    FailAt(parser, countPosition,
-           Phrase("'MeshNormals' gives {} normals to a mesh without faces; it must give 0", normalCount));
-  }
-  if (mesh->numFaceNormals != 0) {
-    FailAt(parser, keyword,
-           "a mesh takes the face normals of one 'MeshNormals', and this mesh has them from an earlier one");
-  }
-
+// The normals of a 'MeshNormals', up to the ';' that ends their list.
+std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
   const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
   static constexpr ListField kNormalFields[3] = {DecimalField(';', kNormalLowest, kNormalHighest),
@@ -122,14 +102,21 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the normal list (the template declares {} normals)",
              normalCount);
 
+  return normals;
+}
+
+// The face normal entries of a 'MeshNormals', after its normals, up to the last entry: each gives the
+// normals of its face's corners. Entries are counted into numFaceNormals as they complete, so a failed
+// entry leaves no face half-filled. Where the mesh's faces were split into triangles, entry f gives the
+// corners of face f as written and fills its triangles.
+void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<Vector3>& normals) {
+  const auto normalCount = static_cast<int32_t>(normals.size());
+  std::vector<ListPiece> pieces;
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
   CheckCount(parser, faceCount,
              {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
              kEntryBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
-  // Entries are counted into numFaceNormals as they complete, so a failed entry leaves no face half-filled.
-  // Where the mesh's faces were split into triangles, entry f gives the corners of face f as written and
-  // fills its triangles.
   const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
   const int32_t writtenFaces =
       split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
@@ -206,6 +193,32 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares {})",
              faceCount);
+}
+
+}  // namespace
+
+void ParseMeshNormals(stXParser& parser, stXBase* parent) {
+  RequireParent(parser, parent, kTypeIdMesh, "MeshNormals", "inside a 'Mesh'");
+  auto* mesh = static_cast<stXMesh*>(parent);
+  const SourcePosition keyword = parser.token.position;
+  ExpectNamelessOpen(parser, "MeshNormals");
+
+  const int32_t normalCount = ExpectInteger(parser, "the normal count (a number)");
+  const SourcePosition countPosition = parser.token.position;
+  CheckCount(parser, normalCount, {"normal count", 0, kMaxNormals, "'MeshNormals' holds", "normals"}, 0,
+             kNormalBytes);
+  ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the normal count");
+  if (mesh->numFaces <= 0 && normalCount != 0) {
+    FailAt(parser, countPosition,
+           Phrase("'MeshNormals' gives {} normals to a mesh without faces; it must give 0", normalCount));
+  }
+  if (mesh->numFaceNormals != 0) {
+    FailAt(parser, keyword,
+           "a mesh takes the face normals of one 'MeshNormals', and this mesh has them from an earlier one");
+  }
+
+  const std::vector<Vector3> normals = ReadNormalList(parser, normalCount);
+  ReadFaceNormalEntries(parser, mesh, normals);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshNormals'");
 }
 

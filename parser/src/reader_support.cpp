@@ -150,8 +150,9 @@ void FailExpected(stXParser& parser, const stXToken* found, const std::string& w
 }
 
 const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
-  if (parser.binary != nullptr && (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA)) {
-    return BinarySeparator(parser, kind);  // a binary stream writes no separators
+  if (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA) {
+    ExpectMark(parser, kind, false, what);
+    return parser.token;
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
@@ -160,24 +161,30 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
   return *token;
 }
 
-void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what) {
+bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
   if (parser.binary != nullptr) {
-    BinarySeparator(parser, mark);  // a binary stream writes no separators
-    return;
+    found = &BinarySeparator(parser, mark);  // a binary stream writes no separators
+    return true;
   }
-  if (!parser.options.extended) {
-    const stXToken* token = NextToken(parser);
-    if (token == nullptr || token->kind != mark) {
-      FailExpected(parser, token, what, RefusalOfMark(parser, token, between));
-    }
-    return;
+  found = nullptr;
+  if (parser.options.extended && between && SeparatorLeftOut(parser)) {
+    return true;
   }
-  if (between && SeparatorLeftOut(parser)) {
-    return;
+  found = NextToken(parser);
+  return SeparatorTaken(parser, found, mark, between);
+}
+
+bool SeparatorTaken(stXParser& parser, const stXToken* token, TokenKind mark, bool between) {
+  if (token == nullptr) {
+    return false;
   }
-  const stXToken* token = NextToken(parser);
-  if (token == nullptr || !AcceptSeparator(parser, *token, mark, between)) {
-    FailExpected(parser, token, what);
+  return parser.options.extended ? AcceptSeparator(parser, *token, mark, between) : token->kind == mark;
+}
+
+void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what) {
+  const stXToken* found = nullptr;
+  if (!ReadSeparator(parser, mark, between, found)) {
+    FailExpected(parser, found, what, RefusalOfMark(parser, found, between));
   }
 }
 
@@ -499,18 +506,8 @@ const stXToken& ExpectListNumber(stXParser& parser, fmt::format_string<int32_t> 
 
 void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t i, int32_t count) {
   const TokenKind expected = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
-  if (parser.binary != nullptr) {
-    BinarySeparator(parser, expected);
-    return;
-  }
-  if (parser.options.extended && i + 1 < count && SeparatorLeftOut(parser)) {
-    return;
-  }
-  const stXToken* mark = NextToken(parser);
-  const bool accepted =
-      mark != nullptr && (parser.options.extended ? AcceptSeparator(parser, *mark, expected, i + 1 < count)
-                                                  : mark->kind == expected);
-  if (!accepted) {
+  const stXToken* mark = nullptr;
+  if (!ReadSeparator(parser, expected, i + 1 < count, mark)) {
     FailExpected(parser, mark,
                  expected == TOKEN_COMMA
                      ? fmt::format("',' after {} (the list holds {})", ItemPhrase(item, i), count)

@@ -91,7 +91,19 @@ void TakeDoubledSeparator(stXParser& parser);
 // following at once ("u;v;" pairs without a ','), counted for the note; the parser is left as it is.
 bool SeparatorLeftOut(stXParser& parser);
 
-// Reads the mark `mark` with Expect's message, or in the extended reading what AcceptSeparator takes.
+// The one rule of the separators ';' and ',', which every reader follows wherever its grammar has one: reads
+// the mark `mark`, `between` two items of a list or not. The exact reading takes that mark alone; the
+// extended reading also what AcceptSeparator takes and, between items, a mark left out (SeparatorLeftOut); a
+// binary stream writes none (BinarySeparator). Returns whether the mark was there; `found` is the token read
+// (null when none was: a mark left out, or the end of the input).
+bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
+
+// The same rule for a token of a text already read where the mark `mark` belongs (after the check of a mark
+// left out): whether it is taken for that mark.
+bool SeparatorTaken(stXParser& parser, const stXToken* token, TokenKind mark, bool between);
+
+// Reads the mark `mark` by ReadSeparator's rule; when it is not there, ends the load with "expected <what>,
+// found <token>".
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, const char* what);
 template <typename Arg, typename... Args>
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_string<Arg, Args...> what,
@@ -147,15 +159,16 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
                                Refusal refusal = Refusal::Plain);
 
 // Reads the next token, which must be of `kind`; `what` names it in the message, a plain text or a format
-// string with its arguments, as in Expect(parser, TOKEN_SEMICOLON, "';' after the x coordinate of vertex {}",
-// i).
+// string with its arguments, as in Expect(parser, TOKEN_OPEN_BRACE, "'{{' after the frame name '{}'", name).
+// A ';' or ',' is read by the separators' rule (ExpectMark).
 const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what);
 
 template <typename Arg, typename... Args>
 const stXToken& Expect(stXParser& parser, TokenKind kind, fmt::format_string<Arg, Args...> what, Arg&& arg,
                        Args&&... args) {
-  if (parser.binary != nullptr && (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA)) {
-    return BinarySeparator(parser, kind);  // a binary stream writes no separators
+  if (kind == TOKEN_SEMICOLON || kind == TOKEN_COMMA) {
+    ExpectMark(parser, kind, false, what, std::forward<Arg>(arg), std::forward<Args>(args)...);
+    return parser.token;
   }
   const stXToken* token = NextToken(parser);
   if (token == nullptr || token->kind != kind) {
@@ -387,24 +400,10 @@ namespace quelvar {
 template <typename Arg, typename... Args>
 void ExpectMark(stXParser& parser, TokenKind mark, bool between, fmt::format_string<Arg, Args...> what,
                 Arg&& arg, Args&&... args) {
-  if (parser.binary != nullptr) {
-    BinarySeparator(parser, mark);  // a binary stream writes no separators
-    return;
-  }
-  if (!parser.options.extended) {
-    const stXToken* token = NextToken(parser);
-    if (token == nullptr || token->kind != mark) {
-      FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
-                   RefusalOfMark(parser, token, between));
-    }
-    return;
-  }
-  if (between && SeparatorLeftOut(parser)) {
-    return;
-  }
-  const stXToken* token = NextToken(parser);
-  if (token == nullptr || !AcceptSeparator(parser, *token, mark, between)) {
-    FailExpected(parser, token, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...));
+  const stXToken* found = nullptr;
+  if (!ReadSeparator(parser, mark, between, found)) {
+    FailExpected(parser, found, Phrase(what, std::forward<Arg>(arg), std::forward<Args>(args)...),
+                 RefusalOfMark(parser, found, between));
   }
 }
 

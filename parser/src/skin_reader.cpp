@@ -180,9 +180,9 @@ void ParseVertexDuplicationIndices(stXParser& parser, stXBase* parent) {
     const int32_t count = ExpectInteger(parser, "the index count (a number)");
     CheckCount(parser, count,
                {"index count", 1, kMaxDuplicationIndices, "'VertexDuplicationIndices' holds", "indices"});
-    Expect(parser, TOKEN_SEMICOLON, "';' after the index count");
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count");
     Expect(parser, TOKEN_NUMBER, "the vertex count before duplication (a number)");
-    Expect(parser, TOKEN_SEMICOLON, "';' after the vertex count before duplication");
+    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count before duplication");
     ReadNumberList(parser, count, "duplication index {}", [](int32_t, const stXToken&) {});
     Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'VertexDuplicationIndices'");
   } catch (const ParseAbort&) {

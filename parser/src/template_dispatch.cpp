@@ -9,6 +9,7 @@
 
 #include "platform/ascii_case.h"
 #include "reader_support.h"
+#include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
@@ -71,6 +72,7 @@ void ReadThenLink(stXParser& parser, stXBase* parent, const char* keyword, Reade
 void ReadAnimationSet(stXParser& parser, stXBase* parent) {
   const SourcePosition keywordPosition = parser.token.position;
   auto set = std::make_unique<stXAnimSet>();
+  parser.names->NameAnimSet(*set);
   switch (parent->GetTypeId()) {
     case kTypeIdFile: {
       auto* file = static_cast<stXFile*>(parent);

@@ -222,6 +222,32 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   return true;
 }
 
+namespace {
+
+// Where the comment that reaches `pos` ends: at the line end or the NUL after the text.
+int32_t CommentEnd(const char* text, int32_t pos) {
+  while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
+    ++pos;
+  }
+  return pos;
+}
+
+// Skips a comment from `pos`, just after its '/' or '#' at `start`, to the end of its line. The extended
+// reading checks its bytes and notes those outside the format's characters, and notes a '#' comment.
+int32_t SkipComment(stXParser& parser, SourcePosition start, int32_t pos, bool hash) {
+  const int32_t from = pos;
+  pos = CommentEnd(parser.text, pos);
+  if (parser.options.extended && CheckTextBytes(parser, from, pos)) {
+    NoteExtension(parser, Extension::WideText, start);
+  }
+  if (hash) {
+    NoteExtension(parser, Extension::HashComments, start);
+  }
+  return pos;
+}
+
+}  // namespace
+
 char PeekMark(const stXParser& parser) {
   if (parser.binary != nullptr) {
     return PeekBinaryMark(parser);
@@ -237,9 +263,7 @@ char PeekMark(const stXParser& parser) {
     if (!comment) {
       break;
     }
-    while (text[at] != '\r' && text[at] != '\n' && text[at] != '\0') {
-      ++at;
-    }
+    at = CommentEnd(text, at);
   }
   return at < parser.size ? text[at] : '\0';
 }
@@ -342,30 +366,13 @@ const stXToken* NextToken(stXParser& parser) {
         if (text[pos] != '/') {
           FailAt(parser, start, "expected '//' to start a comment, found a single '/'");
         }
-        {
-          const int32_t from = pos;
-          while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
-            ++pos;
-          }
-          if (parser.options.extended && CheckTextBytes(parser, from, pos)) {
-            NoteExtension(parser, Extension::WideText, start);
-          }
-        }
+        pos = SkipComment(parser, start, pos, false);
         continue;
       case '#':
         if (!parser.options.extended) {
           RefuseByte(parser, pos - 1);  // the exact reading checked every character before: not reached
         }
-        {
-          const int32_t from = pos;
-          while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
-            ++pos;
-          }
-          if (CheckTextBytes(parser, from, pos)) {
-            NoteExtension(parser, Extension::WideText, start);
-          }
-        }
-        NoteExtension(parser, Extension::HashComments, start);
+        pos = SkipComment(parser, start, pos, true);
         continue;
       default: {
         if (parser.options.extended) {

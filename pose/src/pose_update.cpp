@@ -192,17 +192,15 @@ stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumbe
   return set;
 }
 
-double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables) {
+void PoseAtTicks(stXFile* file, double ticks, double cycle, bool skipAnimationKeys, PoseTables& tables) {
   if (file == nullptr) {
-    return ticks;
+    return;
   }
   const stXAnimSet* set = PlayedAnimSet(file);
   if (set == nullptr) {
     UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
-    return ticks;
+    return;
   }
-  const double cycle = AnimationSetCycle(*set, TicksPerSecondOf(*file));
-  ticks = AdvanceTicks(ticks, seconds, TicksPerSecondOf(*file), cycle);
   // The current key is the one of the set's first animation at or before the time.
   const stXAnimation* firstAnimation = set->firstAnimation;
   if (firstAnimation != nullptr && firstAnimation->key != nullptr) {
@@ -214,15 +212,50 @@ double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAni
   }
   if (skipAnimationKeys) {
     UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
-    return ticks;
+    return;
   }
   RefreshPoseTables(*file, tables);
   UpdateChain(nullptr, &file->rootFrame, &tables.animations,
               [ticks, cycle](const stXAnimation& a, Matrix& sampled) -> const Matrix* {
-                return a.key != nullptr && SampleAnimationKey(*a.key, ticks, cycle, sampled, nullptr) ? &sampled
-                                                                                                       : nullptr;
+                return a.key != nullptr && SampleAnimationKey(*a.key, ticks, cycle, sampled, nullptr)
+                           ? &sampled
+                           : nullptr;
               });
-  return ticks;
+}
+
+void PoseAtCurrentKey(stXFile* file, bool skipAnimationKeys, PoseTables& tables) {
+  if (file == nullptr) {
+    return;
+  }
+  if (PlayedAnimSet(file) == nullptr || skipAnimationKeys) {
+    UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
+    return;
+  }
+  RefreshPoseTables(*file, tables);
+  UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, &tables.animations);
+}
+
+double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables, uint32_t ticksPerSecond, PlaybackEnd end) {
+  if (file == nullptr) {
+    return phase;
+  }
+  const stXAnimSet* set = PlayedAnimSet(file);
+  if (set == nullptr) {
+    UpdateChainAtCurrentKey(*file, nullptr, &file->rootFrame, nullptr);
+    return phase;
+  }
+  const double cycle = AnimationSetCycle(*set, ticksPerSecond);
+  phase = AdvancePhase(phase, seconds, ticksPerSecond, cycle, end);
+  PoseAtTicks(file, PhaseTicks(phase, cycle, end), cycle, skipAnimationKeys, tables);
+  return phase;
+}
+
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables) {
+  return UpdatePoseTimed(file, ticks, seconds, skipAnimationKeys, tables,
+                         file != nullptr ? TicksPerSecondOf(*file) : kDefaultTicksPerSecond,
+                         PlaybackEnd::Loop);
 }
 
 double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys) {

@@ -142,6 +142,10 @@ double KeyTime(const stXAnimationKey& key, bool timed, int32_t k, double cycle) 
 
 }  // namespace
 
+double KeyTimeOf(const stXAnimationKey& key, bool timed, int32_t k, double cycle) {
+  return KeyTime(key, timed, k, cycle);
+}
+
 uint32_t TicksPerSecondOf(const stXFile& file) {
   return file.ticksPerSecond > 0 ? static_cast<uint32_t>(file.ticksPerSecond) : kDefaultTicksPerSecond;
 }
@@ -156,6 +160,34 @@ bool HasUsableKeyTimes(const stXAnimationKey& key) {
     }
   }
   return true;
+}
+
+double LongestKeyTime(const stXAnimSet& set) {
+  double longest = -1.0;
+  for (const stXAnimation* a = set.firstAnimation; a != nullptr; a = a->next) {
+    if (a->key != nullptr && a->key->keyCount >= 1 && a->key->matrixKeys != nullptr &&
+        HasUsableKeyTimes(*a->key)) {
+      longest = std::max(longest, static_cast<double>(a->key->keyTimes[a->key->keyCount - 1]));
+    }
+  }
+  return longest;
+}
+
+PlaybackRate ChoosePlaybackRate(const stXFile& file, const stXAnimSet* set, uint32_t chosen) {
+  if (chosen > 0) {
+    return {chosen, RateSource::Chosen};
+  }
+  if (file.ticksPerSecond > 0) {
+    return {static_cast<uint32_t>(file.ticksPerSecond), RateSource::File};
+  }
+  if (set != nullptr) {
+    const double longest = LongestKeyTime(*set);
+    // Keys numbered as frames (0, 1, 2, ...) would flash by at the format's usual rate.
+    if (longest > 0.0 && longest / kDefaultTicksPerSecond < kShortestLoopSeconds) {
+      return {kFrameTicksPerSecond, RateSource::Frames};
+    }
+  }
+  return {kDefaultTicksPerSecond, RateSource::Default};
 }
 
 double AnimationSetCycle(const stXAnimSet& set, uint32_t ticksPerSecond) {
@@ -182,6 +214,31 @@ double AdvanceTicks(double ticks, double seconds, uint32_t ticksPerSecond, doubl
   }
   const double moved = std::fmod(ticks + seconds * ticksPerSecond, cycle);
   return moved < 0.0 ? moved + cycle : moved;
+}
+
+double AdvancePhase(double phase, double seconds, uint32_t ticksPerSecond, double cycle, PlaybackEnd end) {
+  switch (end) {
+    case PlaybackEnd::Loop:
+      break;
+    case PlaybackEnd::Once:
+      if (!(cycle > 0.0)) {
+        return 0.0;
+      }
+      return std::clamp(phase + seconds * ticksPerSecond, 0.0, cycle);
+    case PlaybackEnd::BackAndForth:
+      return AdvanceTicks(phase, seconds, ticksPerSecond, 2.0 * cycle);
+  }
+  return AdvanceTicks(phase, seconds, ticksPerSecond, cycle);
+}
+
+double PhaseTicks(double phase, double cycle, PlaybackEnd end) {
+  if (!(cycle > 0.0)) {
+    return 0.0;
+  }
+  if (end == PlaybackEnd::BackAndForth && phase > cycle) {
+    return std::max(0.0, 2.0 * cycle - phase);
+  }
+  return std::clamp(phase, 0.0, cycle);
 }
 
 bool SampleAnimationKey(const stXAnimationKey& key, double ticks, double cycle, Matrix& out,

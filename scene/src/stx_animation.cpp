@@ -5,17 +5,10 @@
 #include "list_append.h"
 
 namespace quelvar {
-namespace {
-int32_t animSetCounter = 0;
-int32_t animationCounter = 0;
-int32_t frameReferenceCounter = 0;
-}  // namespace
 
 stXAnimation::stXAnimation() {
-  SetNumberedName(name, "NOANIMNAMESET", animationCounter);
-  animationCounter = NextCounterValue(animationCounter);
-  SetNumberedName(frameName, "NOSKINNAME", frameReferenceCounter);
-  frameReferenceCounter = NextCounterValue(frameReferenceCounter);
+  SetName(name, "");
+  SetName(frameName, "");
 }
 
 stXAnimation::~stXAnimation() {
@@ -23,8 +16,7 @@ stXAnimation::~stXAnimation() {
 }
 
 stXAnimSet::stXAnimSet() {
-  SetNumberedName(name, "NONAME", animSetCounter);
-  animSetCounter = NextCounterValue(animSetCounter);
+  SetName(name, "");
 }
 
 stXAnimSet::~stXAnimSet() {

@@ -42,8 +42,4 @@ void SetNumberedName(char* name, size_t capacity, const char* prefix, int32_t nu
   }
 }
 
-int32_t NextCounterValue(int32_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
-}
-
 }  // namespace quelvar

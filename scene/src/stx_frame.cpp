@@ -6,17 +6,9 @@
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
-namespace {
-int32_t frameCounter = 0;
-}  // namespace
 
 stXFrame::stXFrame() {
-  frameCounter = NextCounterValue(frameCounter);
-  SetNumberedName(name, "NOFRAMENAME", frameCounter);
-}
-
-int32_t stXFrame::CounterValue() {
-  return frameCounter;
+  SetName(name, "");
 }
 
 stXFrame::~stXFrame() {

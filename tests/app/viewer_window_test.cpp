@@ -31,10 +31,12 @@
 #include "platform/allocation_failure.h"
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
+#include "timeline_widget.h"
 #include "viewer_widget.h"
 #include "viewer_window.h"
 
 #include "app/frame_driver.h"
+#include "app/playback.h"
 #include "render/framing.h"
 #include "scene/stx_material.h"
 
@@ -213,7 +215,8 @@ class ViewerWindowTest : public QObject {
                                 "Bottom View=6",
                                 "Frame Each Model on &Open",
                                 "",
-                                "Show &Information Panel"}));
+                                "Show &Information Panel",
+                                "&Timeline"}));
     QVERIFY(window_->FrameOnOpenAction()->isChecked());     // on by default
     QVERIFY(window_->StudioLightingAction()->isChecked());  // on by default
     QVERIFY(Viewer()->State().lighting == quelvar::Lighting::Studio);
@@ -342,9 +345,12 @@ class ViewerWindowTest : public QObject {
     DrawFrames(Viewer(), 1);
     QTest::keyRelease(Viewer(), Qt::Key_P);
     QVERIFY(Viewer()->State().paused);
-    const float time = quelvar::AnimationTime();
+    const double time = Viewer()->State().playbackTicks;
+    const QImage paused = Viewer()->grabFramebuffer();
+    QTest::qWait(20);
     DrawFrames(Viewer(), 5);
-    QCOMPARE(quelvar::AnimationTime(), time);
+    QCOMPARE(Viewer()->State().playbackTicks, time);
+    QCOMPARE(Viewer()->grabFramebuffer(), paused);
     Frame(*window_, "viewer-column-paused");
   }
 
@@ -381,16 +387,19 @@ class ViewerWindowTest : public QObject {
   }
 
   void theAnimationMenuListsTheSetsAndChoosesOne() {
-    const QStringList playback = {QStringLiteral("-"),    QStringLiteral("Timed Playback"),
-                                  QStringLiteral("-"),    QStringLiteral("0.25x"),
-                                  QStringLiteral("0.5x"), QStringLiteral("1x"),
-                                  QStringLiteral("2x"),   QStringLiteral("4x")};
+    const QStringList playback =
+        QStringLiteral(
+            "-|Timed Playback|-|0.25x|0.5x|1x|2x|4x|-|Pause|Previous Key|Next Key|-|Loop|Once|"
+            "Back and Forth|-|Ticks per &Second")
+            .split(QLatin1Char('|'));
     QCOMPARE(AnimationItems(), QStringList{QStringLiteral("No Animation Sets")} + playback);
     window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
     QCOMPARE(AnimationItems(), (QStringList{QStringLiteral("walk"), QStringLiteral("run")} + playback));
     QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
     QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());
     quelvar::AppState& app = Viewer()->State();
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();  // the plain step, counted in frames
+    QVERIFY(!app.timedPlayback);
     quelvar::SetAnimationTime(0.0f);  // the plain step's time runs on from the tests before
     DrawFrames(Viewer(), 15);         // key 1 of 'walk'
     QCOMPARE(app.scene->currentKey, 1);
@@ -408,21 +417,21 @@ class ViewerWindowTest : public QObject {
     QVERIFY(AnimationItem(QStringLiteral("walk"))->isChecked());
   }
 
-  void timedPlaybackIsRememberedAndOffByDefault() {
-    QVERIFY(!AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
-    QVERIFY(!Viewer()->State().timedPlayback);
-    AnimationItem(QStringLiteral("Timed Playback"))->trigger();
+  void timedPlaybackIsRememberedAndOnByDefault() {
+    QVERIFY(AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
     QVERIFY(Viewer()->State().timedPlayback);
     AnimationItem(QStringLiteral("4x"))->trigger();
     QCOMPARE(Viewer()->State().playbackSpeed, 4.0f);
     QVERIFY(!AnimationItem(QStringLiteral("1x"))->isChecked());
+    AnimationItem(QStringLiteral("Timed Playback"))->trigger();  // off: the plain step
+    QVERIFY(!Viewer()->State().timedPlayback);
 
     window_ = std::make_unique<ViewerWindow>();  // the next run
-    QVERIFY(AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
-    QVERIFY(Viewer()->State().timedPlayback);
+    QVERIFY(!AnimationItem(QStringLiteral("Timed Playback"))->isChecked());
+    QVERIFY(!Viewer()->State().timedPlayback);
     QVERIFY(AnimationItem(QStringLiteral("1x"))->isChecked());  // the speed starts at 1x every run
     AnimationItem(QStringLiteral("Timed Playback"))->trigger();
-    QVERIFY(!QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
+    QVERIFY(QSettings().value(QStringLiteral("animation/timedPlayback")).toBool());
   }
 
   void theLightingAndTheUpAxisAreRemembered() {
@@ -497,6 +506,157 @@ class ViewerWindowTest : public QObject {
     ViewerWindow again;
     QVERIFY(again.ExtendedReadingAction()->isChecked());
     window_->ExtendedReadingAction()->setChecked(false);
+  }
+
+  // A press of the left button on `widget` at the first point, moves through the others, and the release at
+  // the last.
+  static void Drag(QWidget* widget, const QList<QPoint>& points) {
+    const auto send = [widget](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+      QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+      QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, points.first(), Qt::LeftButton);
+    for (int i = 1; i < points.size(); ++i) {
+      send(QEvent::MouseMove, points[i], Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, points.last(), Qt::NoButton);
+  }
+
+  // The x of the timeline's playhead as drawn: the middle of its blue column on the track.
+  static int DrawnPlayhead(quelvar::TimelineWidget* timeline) {
+    const QImage image = timeline->grab().toImage();
+    const int y = timeline->TrackRect().center().y();
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (Near(image.pixel(x, y), 90, 160, 230, 12)) {
+        first = first < 0 ? x : first;
+        last = x;
+      }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+  }
+
+  void theTimelineFollowsThePlaybackAndScrubsStepsAndPauses() {
+    quelvar::TimelineWidget* timeline = window_->Timeline();
+    QVERIFY(!timeline->isVisible());  // no model, no animation
+    window_->OpenModelPath(kSamples + "/cube.x");
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(!timeline->isVisible(), "a model without animation has no timeline");
+    window_->OpenModelPath(kSamples + "/column.x");
+    DrawFrames(Viewer(), 2);
+    QVERIFY(timeline->isVisible());
+    QCOMPARE(timeline->SetText(), QStringLiteral("Sway: 1.17 s, 5600 ticks at 4800 a second"));
+    QVERIFY2(timeline->RateText().startsWith(QStringLiteral("4800 ticks per second: the file gives none")),
+             qPrintable(timeline->RateText()));
+    quelvar::AppState& app = Viewer()->State();
+    QVERIFY(app.timedPlayback && !app.paused);
+
+    // A drag on the track goes to the moment under the pointer, and pauses there.
+    const int y = timeline->TrackRect().center().y();
+    Drag(timeline, {QPoint(timeline->XOfTicks(500), y), QPoint(timeline->XOfTicks(1500), y),
+                    QPoint(timeline->XOfTicks(2600), y)});
+    DrawFrames(Viewer(), 1);
+    QVERIFY(app.paused);
+    QVERIFY(window_->ToggleAction('P')->isChecked());  // the same pause as the P key's
+    const double pixel = 5600.0 / timeline->TrackRect().width();
+    QVERIFY2(std::abs(quelvar::ShownTicks(app) - 2600) <= pixel,
+             qPrintable(QString::number(quelvar::ShownTicks(app))));
+    QCOMPARE(app.scene->currentKey, 3);  // between key 3 at 2400 and key 4 at 3200
+    QVERIFY2(std::abs(DrawnPlayhead(timeline) - timeline->XOfTicks(2600)) <= 2,
+             qPrintable(QStringLiteral("%1 %2").arg(DrawnPlayhead(timeline)).arg(timeline->XOfTicks(2600))));
+    QVERIFY2(timeline->TimeText().startsWith(QStringLiteral("0.54 s, tick 2")) &&
+                 timeline->TimeText().endsWith(QStringLiteral(", key 3")),
+             qPrintable(timeline->TimeText()));
+    const QImage atScrub = Frame(*window_, "viewer-timeline");
+    DrawFrames(Viewer(), 3);
+    QCOMPARE(Viewer()->grabFramebuffer(), atScrub);  // paused, the pose holds
+
+    // Right and Left step from key to key while paused; the picture follows.
+    QTest::keyClick(window_.get(), Qt::Key_Right);
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(quelvar::ShownTicks(app), 3200.0);
+    QCOMPARE(app.scene->currentKey, 4);
+    const QImage atKey4 = Viewer()->grabFramebuffer();
+    QVERIFY(atKey4 != atScrub);
+    QVERIFY(std::abs(DrawnPlayhead(timeline) - timeline->XOfTicks(3200)) <= 2);
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(quelvar::ShownTicks(app), 1600.0);
+    QTest::keyClick(window_.get(), Qt::Key_Right);
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(quelvar::ShownTicks(app), 2400.0);
+    QCOMPARE(app.scene->currentKey, 3);
+
+    // Space plays, and the timeline follows the time; Space again pauses, and the steps work again.
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(!app.paused);
+    DrawFrames(Viewer(), 1);
+    QVERIFY(!window_->ToggleAction('P')->isChecked());
+    QTest::qWait(60);
+    DrawFrames(Viewer(), 2);
+    const double played = quelvar::ShownTicks(app);
+    QVERIFY2(played > 2400 + 100, qPrintable(QString::number(played)));
+    QVERIFY(std::abs(DrawnPlayhead(timeline) - timeline->XOfTicks(played)) <= 2);
+    QTest::keyClick(window_.get(), Qt::Key_Right);
+    DrawFrames(Viewer(), 1);
+    QVERIFY2(quelvar::ShownTicks(app) > played, "steps are for a paused playback only: the time ran on");
+    QTest::keyClick(window_.get(), Qt::Key_Space);
+    QVERIFY(app.paused);
+    DrawFrames(Viewer(), 1);
+    const double pausedAt = quelvar::ShownTicks(app);
+    DrawFrames(Viewer(), 3);
+    QCOMPARE(quelvar::ShownTicks(app), pausedAt);
+
+    // View > Timeline hides it, and the choice is remembered.
+    window_->TimelineAction()->trigger();
+    QVERIFY(!timeline->isVisible());
+    QCOMPARE(QSettings().value("view/timeline").toBool(), false);
+    window_->TimelineAction()->trigger();
+    QVERIFY(timeline->isVisible());
+  }
+
+  void theRateOfKeyTimesIsTheFilesOrChosen() {
+    window_->OpenModelPath(kFixtures + QStringLiteral("/two_animation_sets.x"));
+    AnimationItem(QStringLiteral("run"))->trigger();
+    DrawFrames(Viewer(), 1);
+    quelvar::TimelineWidget* timeline = window_->Timeline();
+    // 'run' numbers its keys as frames: at 4800 a second they would last 4 ms.
+    QCOMPARE(timeline->SetText(), QStringLiteral("run: 0.67 s, 20 ticks at 30 a second"));
+    QVERIFY2(timeline->RateText().contains(QStringLiteral("taken as frames at 30 a second")),
+             qPrintable(timeline->RateText()));
+    QMenu* rates = nullptr;
+    for (QAction* action : window_->AnimationMenu()->actions()) {
+      if (action->menu() != nullptr) {
+        rates = action->menu();
+      }
+    }
+    QVERIFY(rates != nullptr);
+    QStringList texts;
+    for (QAction* action : rates->actions()) {
+      texts << action->text();
+    }
+    QCOMPARE(texts, QStringList({"The File's (none: 30, keys as frames)", "4800", "30", "60", "Other..."}));
+    rates->actions()[3]->trigger();
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(timeline->SetText(), QStringLiteral("run: 0.33 s, 20 ticks at 60 a second"));
+    window_->SetRateChooser([](QWidget*, int current) { return current == 60 ? 10 : 0; });
+    rates->actions()[4]->trigger();
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(timeline->SetText(), QStringLiteral("run: 2.00 s, 20 ticks at 10 a second"));
+    QCOMPARE(rates->actions()[4]->text(), QStringLiteral("Other (10)..."));
+    QVERIFY(rates->actions()[4]->isChecked());
+    // Reloaded, the rate chosen stays; another file plays at its own.
+    window_->Reload();
+    AnimationItem(QStringLiteral("run"))->trigger();
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(Viewer()->State().chosenTicksPerSecond, 10u);
+    window_->OpenModelPath(kSamples + "/column.x");
+    DrawFrames(Viewer(), 1);
+    QCOMPARE(Viewer()->State().chosenTicksPerSecond, 0u);
+    QVERIFY(rates->actions()[0]->isChecked());
+    QCOMPARE(rates->actions()[0]->text(), QStringLiteral("The File's (none: 4800)"));
   }
 
   // A compressed file is read within the File menu's Inflated Size Limit, or --max-inflated's for the run.

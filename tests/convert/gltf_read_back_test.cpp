@@ -371,7 +371,6 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
       continue;
     }
     ++posed;
-    const uint32_t tps = ConversionTicksPerSecond(scene);
     size_t animationIndex = 0;
     for (stXAnimSet* set = source.scene->firstAnimSet; set != nullptr; set = set->next) {
       bool drives = false;
@@ -387,12 +386,14 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
       EXPECT_EQ(std::string(set->name), animation.name);
       SCOPED_TRACE(std::string("set ") + set->name);
       StartAnimationSet(source.scene.get(), set);
+      const uint32_t tps = ConversionTicksPerSecond(scene, *set);
       const double cycle = AnimationSetCycle(*set, tps);
+      PoseTables tables;
       ++posedSets;
       for (const double fraction : {0.0, 0.37, 0.81}) {
         const double seconds = fraction * cycle / tps;
         SCOPED_TRACE("at " + std::to_string(seconds) + " s");
-        UpdatePoseTimed(source.scene.get(), 0.0, seconds, false);
+        PoseAtTicks(source.scene.get(), fraction * cycle, cycle, false, tables);
         std::vector<NodeTrs> trs(model.nodes.size());
         for (size_t n = 0; n < model.nodes.size(); ++n) {
           const tinygltf::Node& node = model.nodes[n];

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr ReadOptions kExtended{.extended = true};
+const ReadOptions kExtended{.extended = true};
 
 struct Loaded {
   std::unique_ptr<RecordingDevice> device = std::make_unique<RecordingDevice>();

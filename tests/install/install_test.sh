@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build folder into a temporary prefix and checks that a user gets what a Linux desktop expects:
 # the four programs (and no test or benchmark program) that run from there, the desktop entry (valid, when
-# desktop-file-validate is present), the icon at every size, the file type registered, the manual pages.
+# desktop-file-validate is present), the icon at every size, the file type registered (and known by the header
+# of each encoding, where gio is present), the thumbnailer, the manual pages.
 #
 #   install_test.sh BUILD_DIR VERSION CMAKE
 set -euo pipefail
@@ -50,10 +51,26 @@ mime="$prefix/share/mime/packages/quelvar.xml"
 [ -f "$mime" ] || fail "no file type description"
 grep -q '<glob pattern="\*.x"/>' "$mime" || fail "the file type has no *.x glob"
 grep -q '<match type="string" offset="0" value="xof "/>' "$mime" || fail "the file type has no magic"
+! grep -q 'sub-class-of type="text/plain"' "$mime" || fail "the file type says binary files are text"
 if command -v update-mime-database >/dev/null; then
   grep -qx 'model/x-directx:\*.x' <(cut -d: -f2- "$prefix/share/mime/globs2") ||
     fail "the install did not register the file type"
+  # A file of each encoding is known by its header alone, whatever its name.
+  if command -v gio >/dev/null; then
+    for header in 'xof 0303txt 0032' 'xof 0302bin 0064' 'xof 0303bzip0032' 'xof 0303tzip0064'; do
+      sample="$prefix/model-without-extension"
+      printf '%s\001\002\003' "$header" >"$sample"
+      type=$(XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS="$prefix/share:/usr/share" \
+        gio info -a standard::content-type "$sample" | sed -n 's/^ *standard::content-type: //p')
+      [ "$type" = model/x-directx ] || fail "a file starting '$header' is $type"
+    done
+  fi
 fi
+
+thumbnailer="$prefix/share/thumbnailers/quelvar.thumbnailer"
+[ -f "$thumbnailer" ] || fail "no thumbnailer"
+grep -qx 'Exec=quelvar-render --thumbnail %s %i %o' "$thumbnailer" || fail "the thumbnailer's Exec line"
+grep -qx 'MimeType=model/x-directx;' "$thumbnailer" || fail "the thumbnailer does not name the .x file type"
 
 for page in quelvar quelvar-inspect quelvar-render quelvar-convert; do
   manual="$prefix/share/man/man1/$page.1.gz"

@@ -48,7 +48,8 @@ int32_t NumberOf(const char* name, const char* prefix) {
   return std::stoi(text.substr(std::string(prefix).size()));
 }
 
-// The numbers the next animation set, animation and frame reference will take.
+// The numbers the first animation set, animation and frame reference of a load take when it is given no
+// counters of a run: it numbers them from the start.
 struct NextNumbers {
   int32_t set;
   int32_t animation;
@@ -56,10 +57,7 @@ struct NextNumbers {
 };
 
 NextNumbers ProbeCounters() {
-  const stXAnimSet set;
-  const stXAnimation animation;
-  return {NumberOf(set.name, "NONAME") + 1, NumberOf(animation.name, "NOANIMNAMESET") + 1,
-          NumberOf(animation.frameName, "NOSKINNAME") + 1};
+  return {0, 0, 0};
 }
 
 std::vector<const stXAnimSet*> Chain(const stXFile& file) {
@@ -215,9 +213,11 @@ TEST(Animations, AcceptEachShapeAndNumberTheirDefaults) {
 
 TEST(Animations, ASecondLoadContinuesTheDefaultNames) {
   const std::string text = std::string("AnimationSet { Animation { ") + kOneKey + " } }";
-  const auto first = LoadText(text);
-  const auto second = LoadText(text);
+  DefaultNames names;
+  const auto first = LoadText(text, true, {}, &names);
+  const auto second = LoadText(text, true, {}, &names);
   ASSERT_TRUE(second.report.diagnostics.empty()) << second.Listing();
+  EXPECT_EQ(Numbered("NONAME", 1), second.scene->firstAnimSet->name);
   const stXAnimSet* a = first.scene->firstAnimSet;
   const stXAnimSet* b = second.scene->firstAnimSet;
   EXPECT_EQ(NumberOf(a->name, "NONAME") + 1, NumberOf(b->name, "NONAME"));

@@ -37,9 +37,9 @@ using testing::LoadedText;
 using testing::LoadText;
 using K = BinaryTokenKind;
 
-constexpr ReadOptions kExtended{.extended = true};
+const ReadOptions kExtended{.extended = true};
 
-// The scene as JSON, with the default names (numbered across the whole run) made equal.
+// The scene as JSON, with the numbers of the default names left out.
 std::string SceneJson(const stXFile& scene) {
   JsonWriter json;
   WriteSceneJson(json, scene);

@@ -14,6 +14,7 @@
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
 #include "support/load_text.h"
+#include "support/x_text.h"
 
 namespace quelvar {
 namespace {
@@ -628,8 +629,12 @@ TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
        "Frame A { FrameTransformMatrix relative { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\n", true},
       {"a number for a frame name", "Frame 294 { Mesh { 0; 0; ; } }\n", true},
       {"a word for a number", "Mesh { one; }\n", false},
-      {"',' for ';' where both readings want ';'",
-       std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1, 0; } } }\n", false},
+      {"',' for ';' after an option of 'AnimationOptions'",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1, 0; } } }\n", true},
+      {"';' for ',' between two matrix keys",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationKey { 4; 2; 0; 16; " +
+           testing::kIdentityValues + ";;; 1; 16; " + testing::kIdentityValues + ";;; } } }\n",
+       true},
   };
   for (const auto& c : cases) {
     const LoadedText exact = LoadText(c.body);
@@ -645,6 +650,41 @@ TEST(ExtendedReading, ExactRefusalsSayWhetherItReadsThem) {
           << c.name << ": " << extended.Listing();
     }
   }
+}
+
+// One rule for every ';' and ',': the extended reading's leniency holds at the marks of every template, also
+// those the exact reading and the extended reading used to read alike with the strict mark alone (before,
+// 'EffectParamDWord { "p"; 3, }' was refused by both readings while 'Header { 1, 0; 1; }' was read).
+TEST(ExtendedReading, ReadsEverySeparatorByOneRule) {
+  const std::string material = testing::kOpenMaterial;
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {
+      {"a ',' after the value of 'EffectParamDWord'",
+       material + "  EffectInstance { \"fx\"; EffectParamDWord { \"p\"; 3, } }\n}\n"},
+      {"a ',' after the parameter name of 'EffectParamDWord'",
+       material + "  EffectInstance { \"fx\"; EffectParamDWord { \"p\", 3; } }\n}\n"},
+      {"a ',' after the effect file name", material + "  EffectInstance { \"fx\", }\n}\n"},
+      {"a ',' after the value of 'EffectParamString'",
+       material + "  EffectInstance { \"fx\"; EffectParamString { \"p\"; \"v\", } }\n}\n"},
+      {"a ',' for ';' in the file header", "Header { 1, 0; 1; }\n"},
+      {"a ',' for ';' after an option of 'AnimationOptions'",
+       std::string(kBone) + "AnimationSet { Animation { {B} AnimationOptions { 1; 0, } } }\n"},
+  };
+  for (const auto& c : cases) {
+    const LoadedText exact = LoadText(c.body);
+    const Diagnostic error = exact.FirstError();
+    ASSERT_FALSE(error.message.empty()) << c.name;
+    EXPECT_TRUE(error.extendedReads) << c.name << ": " << error.message;
+    const LoadedText extended = LoadExtended(c.body);
+    EXPECT_FALSE(extended.report.HasErrors()) << c.name << ": " << extended.Listing();
+    EXPECT_TRUE(HasNote(extended, "separators")) << c.name << ": " << extended.Listing();
+  }
+  // What is no separator stays refused by both.
+  const std::string notAMark = material + "  EffectInstance { \"fx\"; EffectParamDWord { \"p\"; 3 } }\n}\n";
+  EXPECT_FALSE(LoadText(notAMark).FirstError().extendedReads);
+  EXPECT_TRUE(LoadExtended(notAMark).report.HasErrors());
 }
 
 }  // namespace

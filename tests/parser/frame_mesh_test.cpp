@@ -23,16 +23,13 @@ std::string MeshOfVertices(int count) {
 }
 
 TEST(Frames, TakeTheirNameOrKeepTheDefault) {
-  const int32_t before = stXFrame::CounterValue();
   const auto loaded = LoadText(
       "Frame Named { Mesh {0;;0;;} } Frame { Mesh {0;;0;;} } Frame \"Quoted name\" { Mesh {0;;0;;} }");
   ASSERT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
   const stXFrame* named = loaded.scene->rootFrame.firstChild;
   EXPECT_STREQ("Named", named->name);
-  // The root frame took before + 1, Named before + 2, the unnamed one before + 3.
-  char expected[32];
-  std::snprintf(expected, sizeof expected, "NOFRAMENAME%06d", before + 3);
-  EXPECT_STREQ(expected, named->next->name);
+  // The root frame took 1, Named 2, the unnamed one 3.
+  EXPECT_STREQ("NOFRAMENAME000003", named->next->name);
   EXPECT_STREQ("Quoted name", named->next->next->name);
 }
 

@@ -19,10 +19,8 @@ constexpr const char* kColor = "{1;1;1;1;;0;0;0;0;;0;0;0;;}";
 constexpr const char* kFourFaces = "3; 0;0;0;,1;0;0;,0;1;0;; 4; 3;0,1,2;,3;0,1,2;,3;0,1,2;,3;0,1,2;;";
 
 TEST(MaterialReferences, FindTheFirstMaterialOfTheNameInAnyCase) {
-  // The unnamed third material is the third made by this load: its default name carries the counter's next
-  // value but two.
-  char unnamed[32];
-  std::snprintf(unnamed, sizeof unnamed, "RandomName%06d", stXMaterial::CounterValue() + 3);
+  // The unnamed third material is the third made by this load, which numbers its names from the first.
+  const char* const unnamed = "RandomName000003";
   const std::string text = std::string("Material Red ") + kColor + "\nMaterial RED " + kColor +
                            "\nMaterial " + kColor + "\nMesh { " + kFourFaces +
                            "\n  MeshMaterialList { 4; 4; 3,0,1,2;; {red} {Red} {" + unnamed +

@@ -81,12 +81,13 @@ void ExpectFaceMaterials(const stXMesh& mesh, std::initializer_list<int32_t> exp
 }
 
 TEST(Materials, ReadTheirNameAndFaceColourAndTakeANumberEach) {
-  const int32_t before = stXMaterial::CounterValue();
+  DefaultNames names;
   // Power, specular and emissive colour are read and dropped, with no range of their own.
   const auto loaded = LoadText(
       "Material Red { 1.0;0.5;0.0;1.0;; 8.0; 2.0;1.0;1.0;; -3.0;0.0;0.0;; }\n"
       "Material { 0;0;1;0;; 1; 0;0;0;; 0;0;0;; }\n"
-      "Material \"Two words\" { 0.25;0.25;0.25;0.5;; 0; 0;0;0;; 0;0;0;; }\n");
+      "Material \"Two words\" { 0.25;0.25;0.25;0.5;; 0; 0;0;0;; 0;0;0;; }\n",
+      true, {}, &names);
   ASSERT_TRUE(loaded.report.diagnostics.empty()) << loaded.Listing();
   ExpectNumberedByPosition(*loaded.scene);
   const stXMaterial* red = MaterialAt(*loaded.scene, 0);
@@ -100,30 +101,34 @@ TEST(Materials, ReadTheirNameAndFaceColourAndTakeANumberEach) {
   EXPECT_STREQ("", red->textureFileName);
   // A named material uses up a number too, so the unnamed second one carries the second number.
   const stXMaterial* unnamed = MaterialAt(*loaded.scene, 1);
-  EXPECT_EQ(DefaultMaterialName(before + 2), unnamed->name);
+  EXPECT_EQ(DefaultMaterialName(2), unnamed->name);
   EXPECT_EQ(1.0f, unnamed->faceColor.b);
   EXPECT_EQ(0.0f, unnamed->faceColor.a);
   EXPECT_STREQ("Two words", MaterialAt(*loaded.scene, 2)->name);
-  EXPECT_EQ(before + 3, stXMaterial::CounterValue());
+  EXPECT_EQ(3, names.MaterialNumber());
 }
 
 TEST(Materials, ASecondLoadContinuesTheDefaultNames) {
   const std::string text = std::string("Material ") + kMaterialBody;
-  const auto first = LoadText(text);
-  const auto second = LoadText(text);
+  DefaultNames names;
+  const auto first = LoadText(text, true, {}, &names);
+  const auto second = LoadText(text, true, {}, &names);
   ASSERT_TRUE(second.report.diagnostics.empty()) << second.Listing();
-  const int32_t number = stXMaterial::CounterValue();
-  EXPECT_EQ(DefaultMaterialName(number - 1), first.scene->firstMaterial->name);
-  EXPECT_EQ(DefaultMaterialName(number), second.scene->firstMaterial->name);
+  EXPECT_EQ(DefaultMaterialName(1), first.scene->firstMaterial->name);
+  EXPECT_EQ(DefaultMaterialName(2), second.scene->firstMaterial->name);
   EXPECT_EQ(0, second.scene->firstMaterial->index);
+  EXPECT_EQ("NOFRAMENAME000002", std::string(second.scene->rootFrame.name));
+  // Without the run's counters a load numbers its names from the first.
+  EXPECT_EQ(DefaultMaterialName(1), LoadText(text).scene->firstMaterial->name);
 }
 
 TEST(Materials, OutsideTheTopLevelAreNotCreated) {
-  const int32_t before = stXMaterial::CounterValue();
-  const auto loaded = LoadText(std::string("Frame F {\n  Material ") + kMaterialBody + "\n}\n");
+  DefaultNames names;
+  const auto loaded =
+      LoadText(std::string("Frame F {\n  Material ") + kMaterialBody + "\n}\n", true, {}, &names);
   ExpectErrorAt(loaded, 3, 3, "'Material' cannot stand inside a 'Frame'");
   EXPECT_EQ(nullptr, loaded.scene->firstMaterial);
-  EXPECT_EQ(before, stXMaterial::CounterValue());
+  EXPECT_EQ(0, names.MaterialNumber());
 }
 
 TEST(Materials, SkipNestedTemplatesTheyDoNotReadWithAWarning) {
@@ -202,8 +207,7 @@ TEST(MeshMaterialList, GivesEveryFaceTheFileWideIndexOfItsMaterial) {
 }
 
 TEST(MeshMaterialList, ReferencesFindDefaultNamesAndMaterialsOfEarlierLists) {
-  const int32_t before = stXMaterial::CounterValue();
-  const std::string unnamed = DefaultMaterialName(before + 1);
+  const std::string unnamed = DefaultMaterialName(1);  // the load's first material
   const auto loaded =
       LoadText(std::string("Material ") + kMaterialBody + "\n" + kOpenTwoFaces +
                "  MeshMaterialList { 2; 2; 1,0;; {" + unnamed +

@@ -125,8 +125,7 @@ Reading Read(const std::string& text, bool extended, int32_t threads, bool lookA
   settings.probeItems = 3;
   settings.leastPieceBytes = 64;
   settings.leastMatrixBytes = 64;
-  SetListReading(settings);
-  const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = extended});
+  const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = extended, .lists = settings});
   Reading reading{SceneJson(*loaded.scene), loaded.Listing()};
   for (const std::string& kind : loaded.report.noteKinds) {
     reading.diagnostics += "note kind " + kind + "\n";
@@ -134,11 +133,7 @@ Reading Read(const std::string& text, bool extended, int32_t threads, bool lookA
   return reading;
 }
 
-class ParallelLists : public ::testing::Test {
- protected:
-  void TearDown() override { SetListReading(saved_); }
-  ListReading saved_ = CurrentListReading();
-};
+class ParallelLists : public ::testing::Test {};
 
 // Compares the readings of `planted` token by token without any look-ahead, with the look-ahead of one
 // number and its mark (0 threads) and read ahead, in both readings; returns whether the exact reading found
@@ -235,7 +230,6 @@ TEST_F(ParallelLists, CountsThatMissTheirListsFailWhereTheyDoTokenByToken) {
 
 TEST_F(ParallelLists, AWellFormedFileReadsTheSame) {
   EXPECT_FALSE(ExpectSameReadings(FileText(Planted{}), "the file as written"));
-  SetListReading(ListReading{});
   EXPECT_EQ(LoadText(FileText(Planted{})).Listing(), "(no diagnostics)\n");
 }
 
@@ -261,8 +255,7 @@ TEST_F(ParallelLists, AKeyTimeThatIsNotWholeKeepsEveryKeyOnEveryPath) {
         settings.leastItemsAhead = 2;
         settings.leastItems = 2;
         settings.probeItems = 1;
-        SetListReading(settings);
-        const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = true});
+        const LoadedText loaded = LoadText(text, true, ReadOptions{.extended = true, .lists = settings});
         const stXAnimationKey* key = loaded.scene->firstAnimSet->firstAnimation->key;
         ASSERT_NE(nullptr, key) << loaded.Listing();
         ASSERT_EQ(4, key->keyCount) << threads << " threads" << comment;

@@ -13,6 +13,7 @@
 #include "pose/timed_playback.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
+#include "support/load_text.h"
 #include "support/matrices.h"
 
 namespace quelvar {
@@ -151,6 +152,89 @@ TEST(TimedPlayback, KeysWithoutUsableTimesAreSpacedEvenlyOverTheLoop) {
   AddAnimation(untimedSet, "A", {{0, Matrix::Identity()}, {0, Matrix::Identity()}, {0, Matrix::Identity()}},
                false);
   EXPECT_DOUBLE_EQ(1600.0, AnimationSetCycle(untimedSet, 4800));
+}
+
+// A file of one frame moved by one animation of `keys` matrix keys at the key times `times`, with a
+// `rate` line of AnimTicksPerSecond in front when it is not empty.
+std::string AnimatedText(const std::string& rate, const std::vector<int>& times) {
+  std::string text = rate +
+                     "Frame F { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }\nAnimationSet S "
+                     "{ Animation { { F } AnimationKey { 4; " +
+                     std::to_string(times.size()) + ";\n";
+  for (size_t k = 0; k < times.size(); ++k) {
+    text += std::to_string(times[k]) + ";16;1,0,0,0,0,1,0,0,0,0,1,0," + std::to_string(k) + ",0,0,1;;" +
+            (k + 1 < times.size() ? ",\n" : ";\n");
+  }
+  return text + "} } }\n";
+}
+
+TEST(PlaybackRate, KeysNumberedAsFramesPlayAt30WhenTheFileGivesNoRate) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool extended;
+    uint32_t chosen;
+    uint32_t expected;
+    RateSource source;
+    double seconds;  // the loop's length at that rate
+  } cases[] = {
+      // Keys 0 to 18 would last 4 ms at 4800 a second: frames at 30 a second, 0.6 s.
+      {"frames", AnimatedText("", {0, 1, 2, 18}), false, 0, 30, RateSource::Frames, 0.6},
+      // Keys in 4800ths of a second, a loop of a second: the format's usual rate.
+      {"4800ths", AnimatedText("", {0, 1200, 4800}), false, 0, 4800, RateSource::Default, 1.0},
+      // Just a quarter of a second at 4800 is long enough.
+      {"a quarter", AnimatedText("", {0, 1200}), false, 0, 4800, RateSource::Default, 0.25},
+      {"just under", AnimatedText("", {0, 1199}), false, 0, 30, RateSource::Frames, 1199.0 / 30},
+      // The file's own rate, even for few ticks (the extended reading keeps it).
+      {"the file's", AnimatedText("AnimTicksPerSecond { 24; }\n", {0, 12, 24}), true, 0, 24, RateSource::File,
+       1.0},
+      {"chosen", AnimatedText("AnimTicksPerSecond { 24; }\n", {0, 12, 24}), true, 48, 48, RateSource::Chosen,
+       0.5},
+      // All keys at one moment, or a single key: nothing to play, the usual rate.
+      {"one moment", AnimatedText("", {0, 0}), false, 0, 4800, RateSource::Default, 0},
+  };
+  for (const auto& c : cases) {
+    const testing::LoadedText loaded = testing::LoadText(c.text, true, ReadOptions{.extended = c.extended});
+    ASSERT_FALSE(loaded.report.HasErrors()) << c.name << "\n" << loaded.Listing();
+    const PlaybackRate rate = ChoosePlaybackRate(*loaded.scene, loaded.scene->firstAnimSet, c.chosen);
+    EXPECT_EQ(c.expected, rate.ticksPerSecond) << c.name;
+    EXPECT_EQ(c.source, rate.source) << c.name;
+    EXPECT_NEAR(c.seconds,
+                AnimationSetCycle(*loaded.scene->firstAnimSet, rate.ticksPerSecond) / rate.ticksPerSecond,
+                1e-9)
+        << c.name;
+  }
+  // Keys without usable times count no frames: a sixth of a second from key to key, whatever the rate.
+  stXFile file;
+  file.firstAnimSet = new stXAnimSet;
+  AddAnimation(*file.firstAnimSet, "A", {{0, Matrix::Identity()}, {0, Matrix::Identity()}}, false);
+  EXPECT_EQ(RateSource::Default, ChoosePlaybackRate(file, file.firstAnimSet).source);
+  EXPECT_EQ(RateSource::Default, ChoosePlaybackRate(file, nullptr).source);
+}
+
+TEST(PlaybackEnds, LoopOnceAndBackAndForth) {
+  const double cycle = 4800;  // a second at 4800
+  const struct {
+    PlaybackEnd end;
+    double phase, seconds;
+    double expectedPhase, expectedTicks;
+  } cases[] = {
+      {PlaybackEnd::Loop, 4000, 0.5, 1600, 1600},
+      {PlaybackEnd::Once, 4000, 0.5, 4800, 4800},  // stops on the last moment
+      {PlaybackEnd::Once, 4800, 0.5, 4800, 4800},
+      {PlaybackEnd::BackAndForth, 4000, 0.5, 6400, 3200},  // turned at the end, 0.3 s back
+      {PlaybackEnd::BackAndForth, 9000, 0.25, 600, 600},   // and forward again from the start
+      {PlaybackEnd::Loop, 100, 0.0, 100, 100},
+  };
+  for (const auto& c : cases) {
+    const double phase = AdvancePhase(c.phase, c.seconds, 4800, cycle, c.end);
+    EXPECT_DOUBLE_EQ(c.expectedPhase, phase) << static_cast<int>(c.end) << " from " << c.phase;
+    EXPECT_DOUBLE_EQ(c.expectedTicks, PhaseTicks(phase, cycle, c.end)) << static_cast<int>(c.end);
+  }
+  // A loop moves exactly as it always has.
+  EXPECT_EQ(AdvanceTicks(4321, 1.234, 4800, cycle),
+            AdvancePhase(4321, 1.234, 4800, cycle, PlaybackEnd::Loop));
+  EXPECT_DOUBLE_EQ(0.0, AdvancePhase(10, 1, 4800, 0, PlaybackEnd::Once));
 }
 
 class TimedPose : public ::testing::Test {

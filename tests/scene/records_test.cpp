@@ -1,4 +1,4 @@
-// The scene records: default names and their process-wide counters, list order, ownership and destruction.
+// The scene records: default names and their counters, list order, ownership and destruction.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/device.h"
+#include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -33,26 +34,37 @@ TEST(NumberedNames, AreWrittenAsPrintfWritesThem) {
 }
 
 TEST(FrameCounter, IsIncrementedBeforeUseAndRunsOnAcrossFiles) {
-  const int32_t before = stXFrame::CounterValue();
+  DefaultNames names;
   stXFile first;
-  EXPECT_EQ(Numbered("NOFRAMENAME", before + 1), first.rootFrame.name);
+  EXPECT_STREQ("", first.rootFrame.name);  // a record is made without a name
+  names.NameFrame(first.rootFrame);
+  EXPECT_EQ(Numbered("NOFRAMENAME", 1), first.rootFrame.name);
   stXFile second;  // the next file's root frame takes the next number, with nothing in between
-  EXPECT_EQ(Numbered("NOFRAMENAME", before + 2), second.rootFrame.name);
-  // A frame that its template then names still uses up a number.
-  stXFrame named;
-  std::snprintf(named.name, sizeof named.name, "Named");
+  names.NameFrame(second.rootFrame);
+  EXPECT_EQ(Numbered("NOFRAMENAME", 2), second.rootFrame.name);
   stXFrame unnamed;
-  EXPECT_EQ(Numbered("NOFRAMENAME", before + 4), unnamed.name);
+  names.NameFrame(unnamed);
+  EXPECT_EQ(Numbered("NOFRAMENAME", 3), unnamed.name);
+  EXPECT_EQ(3, names.FrameNumber());
+  // Counters of their own: another run's names start from the first.
+  DefaultNames other;
+  other.NameFrame(unnamed);
+  EXPECT_EQ(Numbered("NOFRAMENAME", 1), unnamed.name);
 }
 
 TEST(MaterialCounter, IsIncrementedBeforeUseAndNumbersMaterialsInTheirList) {
-  const int32_t before = stXMaterial::CounterValue();
+  DefaultNames names;
   stXFile file;
   stXMaterial* a = file.AddMaterial();
   stXMaterial* b = file.AddMaterial();
   stXMaterial* c = file.AddMaterial();
-  EXPECT_EQ(Numbered("RandomName", before + 1), a->name);
-  EXPECT_EQ(Numbered("RandomName", before + 3), c->name);
+  EXPECT_STREQ("", b->name);
+  for (stXMaterial* material : {a, b, c}) {
+    names.NameMaterial(*material);
+  }
+  EXPECT_EQ(Numbered("RandomName", 1), a->name);
+  EXPECT_EQ(Numbered("RandomName", 3), c->name);
+  EXPECT_EQ(3, names.MaterialNumber());
   EXPECT_EQ(0, a->index);
   EXPECT_EQ(1, b->index);
   EXPECT_EQ(2, c->index);
@@ -68,16 +80,23 @@ TEST(MaterialCounter, IsIncrementedBeforeUseAndNumbersMaterialsInTheirList) {
 }
 
 TEST(AnimationCounters, AreUsedBeforeTheyAreIncremented) {
-  stXAnimSet probeSet;
-  stXAnimation probeAnimation;
-  const int setNumber = std::stoi(std::string(probeSet.name).substr(6));
-  const int animationNumber = std::stoi(std::string(probeAnimation.name).substr(13));
-  const int referenceNumber = std::stoi(std::string(probeAnimation.frameName).substr(10));
+  DefaultNames names;
+  stXAnimSet first;
+  stXAnimation firstAnimation;
+  EXPECT_STREQ("", first.name);
+  EXPECT_STREQ("", firstAnimation.frameName);
+  names.NameAnimSet(first);
+  names.NameAnimation(firstAnimation);
+  EXPECT_EQ(Numbered("NONAME", 0), first.name);
+  EXPECT_EQ(Numbered("NOANIMNAMESET", 0), firstAnimation.name);
+  EXPECT_EQ(Numbered("NOSKINNAME", 0), firstAnimation.frameName);
   stXAnimSet set;
   stXAnimation animation;
-  EXPECT_EQ(Numbered("NONAME", setNumber + 1), set.name);
-  EXPECT_EQ(Numbered("NOANIMNAMESET", animationNumber + 1), animation.name);
-  EXPECT_EQ(Numbered("NOSKINNAME", referenceNumber + 1), animation.frameName);
+  names.NameAnimSet(set);
+  names.NameAnimation(animation);
+  EXPECT_EQ(Numbered("NONAME", 1), set.name);
+  EXPECT_EQ(Numbered("NOANIMNAMESET", 1), animation.name);
+  EXPECT_EQ(Numbered("NOSKINNAME", 1), animation.frameName);
 }
 
 TEST(NewFile, IsEmptyWithItsDefaults) {

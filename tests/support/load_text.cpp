@@ -31,13 +31,14 @@ std::string LoadedText::Listing() const {
   return listing.empty() ? "(no diagnostics)\n" : listing;
 }
 
-LoadedText LoadText(std::string_view body, bool withHeader, ReadOptions options) {
+LoadedText LoadText(std::string_view body, bool withHeader, ReadOptions options, DefaultNames* names) {
   LoadedText loaded;
   loaded.device = std::make_unique<RecordingDevice>();
   loaded.scene = std::make_unique<stXFile>();
   std::string text = withHeader ? std::string(kHeader) : std::string();
   text += body;
-  loaded.report = LoadXFromMemory(loaded.device.get(), loaded.scene.get(), "/models/test.x", text, options);
+  loaded.report =
+      LoadXFromMemory(loaded.device.get(), loaded.scene.get(), "/models/test.x", text, options, names);
   auto& diagnostics = loaded.report.diagnostics;
   for (auto it = diagnostics.begin(); it != diagnostics.end();) {
     if (it->topic == DiagnosticTopic::Texture) {

@@ -9,6 +9,7 @@
 #include "parser/diagnostic.h"
 #include "parser/read_options.h"
 #include "platform/recording_device.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 
 namespace quelvar::testing {
@@ -33,7 +34,9 @@ struct LoadedText {
 
 // Loads `body` as a complete file. With `withHeader`, the text "xof 0303txt 0032\n" is put before it, so line
 // 2 of the loaded text is the first line of `body`.
-LoadedText LoadText(std::string_view body, bool withHeader = true, ReadOptions options = {});
+// `names` numbers the default names (a load of its own numbers them from the first without it).
+LoadedText LoadText(std::string_view body, bool withHeader = true, ReadOptions options = {},
+                    DefaultNames* names = nullptr);
 
 // The same with the extended reading.
 inline LoadedText LoadExtended(std::string_view body) {

@@ -351,7 +351,11 @@ TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
       {"--ticks 15 --animation-set 0", 48, 0},
       {"--ticks 30 --timed", 24, 0},            // half a second of 'walk': halfway
       {"--ticks 15 --timed --speed 2", 24, 0},  // a quarter of a second at twice the pace
-      {"--ticks 1 --timed --speed 0.0625 --animation-set run", 0, 15},  // 5 ticks: halfway to key 1
+      // 'run' numbers its keys as frames (0 to 20 ticks) and the file gives no rate: 30 ticks a second,
+      // so a sixth of a second is 5 ticks, halfway to key 1; at a rate chosen, as chosen.
+      {"--ticks 10 --timed --animation-set run", 0, 15},
+      {"--ticks 1 --timed --speed 0.0625 --animation-set run --ticks-per-second 4800", 0, 15},
+      {"--ticks 1 --timed --animation-set run --ticks-per-second=300", 0, 15},
   };
   for (const auto& c : cases) {
     int status = -1;
@@ -360,6 +364,23 @@ TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
     EXPECT_NEAR(c.x, x, 1e-4) << c.options;
     EXPECT_NEAR(c.y, y, 1e-4) << c.options;
   }
+
+  // The rate of each file played is told on stderr, with why it was chosen.
+  const ToolRun rates = Inspect("--summary --ticks 1 --animation-set run " + sets);
+  EXPECT_NE(
+      std::string::npos,
+      rates.err.find(sets + ": 'run' loops in 0.67 s; 30 ticks per second: the file gives none, and at 4800 "
+                            "a second its longest "
+                            "animation would last 0.004 s, so its key times are taken as frames at 30 a "
+                            "second\n"))
+      << rates.err;
+  EXPECT_NE(std::string::npos,
+            Inspect("--summary --ticks 1 " + sets)
+                .err.find(sets + ": 'walk' loops in 1.00 s; 4800 ticks per second: the file gives none, "
+                                 "and this is the format's usual rate\n"));
+  EXPECT_NE(std::string::npos,
+            Inspect("--summary --ticks 1 --ticks-per-second 60 " + sets)
+                .err.find(sets + ": 'walk' loops in 80.00 s; 60 ticks per second, as chosen\n"));
 
   const ToolRun missing = Inspect("--animation-set jog " + sets + " " + kGood);
   EXPECT_EQ(2, missing.status);
@@ -371,7 +392,8 @@ TEST(Inspect, PlaysTheAnimationSetAskedForTimedOrInPlainSteps) {
   EXPECT_NE(std::string::npos, missing.out.find("frame 'Root'")) << "the other files are still loaded";
   EXPECT_EQ(2, Inspect("--trace --animation-set 2 " + sets).status);
   for (const char* usage :
-       {"--speed 2 ", "--timed --speed 0 ", "--timed --speed fast ", "--animation-set "}) {
+       {"--speed 2 ", "--timed --speed 0 ", "--timed --speed fast ", "--animation-set ",
+        "--ticks-per-second 0 ", "--ticks-per-second 1.5 ", "--ticks-per-second 1000001 "}) {
     EXPECT_EQ(2, Inspect(std::string(usage) + sets).status) << usage;
   }
 }

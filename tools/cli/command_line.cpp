@@ -51,6 +51,20 @@ CommandOption SpeedOption(float& target) {
           }};
 }
 
+CommandOption TicksPerSecondOption(uint32_t& target) {
+  return {"--ticks-per-second", "N", [&target](const std::string& value, std::string& problem) {
+            uint32_t rate = 0;
+            const auto result = std::from_chars(value.data(), value.data() + value.size(), rate);
+            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || rate < 1 ||
+                rate > 1000000) {
+              problem = "--ticks-per-second needs a whole number from 1 to 1000000, not '" + value + "'";
+              return false;
+            }
+            target = rate;
+            return true;
+          }};
+}
+
 CommandOption SizeOption(const std::string& name, uint64_t& target) {
   return {name, "SIZE", [name, &target](const std::string& value, std::string& problem) {
             if (!ParseByteSize(value, target)) {

@@ -34,6 +34,8 @@ CommandOption CountOption(const std::string& name, int& target, int minimum);
 CommandOption TextOption(const std::string& name, const std::string& valueName, std::string& target);
 // The pace of timed playback (--speed X): a number above 0, at most 1000.
 CommandOption SpeedOption(float& target);
+// The rate of a file's key times (--ticks-per-second N): a whole number from 1 to 1000000.
+CommandOption TicksPerSecondOption(uint32_t& target);
 // A size in bytes (see byte_size.h): "1073741824", "512M", "2G".
 CommandOption SizeOption(const std::string& name, uint64_t& target);
 // The letters of the toggles to switch on before the first frame (W P S N B T, either case).

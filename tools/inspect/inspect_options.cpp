@@ -5,8 +5,8 @@ namespace quelvar {
 const char* const kInspectUsage =
     "usage: quelvar-inspect [--json | --summary | --trace [--frames N] [--trace-vertices]]\n"
     "                       [--ticks N] [--toggles LETTERS] [--animation-set NAME|N] [--timed [--speed X]]\n"
-    "                       [--extended] [--max-inflated SIZE] [--lighting classic|studio] [--up y|z]\n"
-    "                       FILE...\n"
+    "                       [--ticks-per-second N] [--extended] [--max-inflated SIZE]\n"
+    "                       [--lighting classic|studio] [--up y|z] FILE...\n"
     "\n"
     "Loads each .x file in the order given, in one process, and prints its diagnostics on stderr as\n"
     "FILE:LINE:COLUMN: error: message (or warning:) and its scene on stdout.\n"
@@ -14,7 +14,8 @@ const char* const kInspectUsage =
     "  --json              the scene as JSON\n"
     "  --summary           one line per file: its outcome (ok, refused at LINE:COLUMN, cannot open)\n"
     "                      and the scene's counts\n"
-    "  --ticks N           after loading, N updates of the pose (animation time, current key, matrices)\n"
+    "  --ticks N           after loading, N updates of the pose (animation time, current key, matrices);\n"
+    "                      the rate timed playback takes for the file's key times is told on stderr\n"
     "  --trace             run frames of the viewer against a recording device and print every device call\n"
     "  --frames N          frames to trace (default 1)\n"
     "  --trace-vertices    with --trace, also each drawn vertex\n"
@@ -25,6 +26,8 @@ const char* const kInspectUsage =
     "  --animation-set NAME|N  play the animation set of that name, or else of that number counted from 0\n"
     "  --timed             timed playback: the keys at their times, 1/60 s a tick or frame, interpolated\n"
     "  --speed X           with --timed, the pace of the time (1 real time, 0.5 half, 2 double)\n"
+    "  --ticks-per-second N  the rate of the file's key times, in place of the file's or the one chosen\n"
+    "                      for it (4800, or 30 for keys numbered as frames)\n"
     "  --extended          the extended reading: also polygons, every animation key type, vertex colours,\n"
     "                      text outside the format's characters, lifted limits, binary and compressed\n"
     "                      files; each kind used is reported as a note\n"
@@ -67,6 +70,7 @@ bool ParseInspectOptions(const std::vector<std::string>& arguments, InspectOptio
       TextOption("--animation-set", "NAME|N", options.playback.animationSet),
       FlagOption("--timed", options.playback.timed),
       NoteGiven(SpeedOption(options.playback.speed), speedGiven),
+      TicksPerSecondOption(options.playback.ticksPerSecond),
       FlagOption("--extended", options.extended),
       SizeOption("--max-inflated", options.maxInflated),
       NoteGiven(LightingOption(options.lighting), lookGiven),

@@ -62,12 +62,13 @@ struct LoadPipeline::Shared {
 
 namespace {
 
-// Parses one file into a new scene on its own recording device. The scene is made here, in file order: its
-// root frame takes the next number of the frame counter.
-void ParseInto(const std::string& path, ReadOptions options, PipelinedLoad& load, ParsedXFile& parsed) {
+// Parses one file into a new scene on its own recording device, in file order: its default names take the
+// next numbers of the run's counters.
+void ParseInto(const std::string& path, ReadOptions options, DefaultNames& names, PipelinedLoad& load,
+               ParsedXFile& parsed) {
   load.device = std::make_unique<RecordingDevice>();
   load.scene = std::make_unique<stXFile>();
-  parsed = ParseXFile(load.device.get(), load.scene.get(), path.c_str(), options);
+  parsed = ParseXFile(load.device.get(), load.scene.get(), path.c_str(), options, &names);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ void LoadPipeline::ParseAll() {
       }
     }
     try {
-      ParseInto(path, options_, file->load, file->parsed);
+      ParseInto(path, options_, names_, file->load, file->parsed);
     } catch (...) {
       file->failure = std::current_exception();
     }
@@ -151,7 +152,7 @@ PipelinedLoad LoadPipeline::Next() {
     // Without a parsing thread: this file is parsed here, at its turn, and prepared by a worker if there is
     // one, here if not.
     file = std::make_unique<InFlight>();
-    ParseInto(paths_[nextToParse_], options_, file->load, file->parsed);
+    ParseInto(paths_[nextToParse_], options_, names_, file->load, file->parsed);
     ++nextToParse_;
     if (shared_->workers.empty()) {
       Shared::Prepare(*file);

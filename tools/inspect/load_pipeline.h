@@ -19,6 +19,7 @@
 #include "parser/diagnostic.h"
 #include "parser/read_options.h"
 #include "platform/recording_device.h"
+#include "scene/default_names.h"
 #include "scene/stx_file.h"
 
 namespace quelvar {
@@ -54,6 +55,8 @@ class LoadPipeline {
 
   const std::vector<std::string>& paths_;
   const ReadOptions options_;
+  // The run's default-name counters: the files are parsed one after another, in their order.
+  DefaultNames names_;
   const size_t filesInFlight_;
   size_t nextToParse_ = 0;  // used only without a parsing thread
   std::unique_ptr<Shared> shared_;

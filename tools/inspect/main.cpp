@@ -10,6 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
+#include "app/playback.h"
 #include "cli/diagnostics_output.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
@@ -20,6 +22,7 @@
 #include "pose/pose_update.h"
 #include "report/scene_json.h"
 #include "report/scene_tree.h"
+#include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 
 namespace {
@@ -44,15 +47,28 @@ void Write(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for.
-void PlayTicks(stXFile& scene, const InspectOptions& options) {
+// The --ticks pose updates: plain steps, or with --timed steps of 1/60 s at the speed asked for, at the
+// rate the viewer takes for the file's key times (told on stderr with the loop's length, for any file with
+// an animation set).
+void PlayTicks(const std::string& path, stXFile& scene, const InspectOptions& options) {
   AppState toggles;
   SwitchTogglesOn(toggles, options.toggles);
   const bool skipAnimationKeys = toggles.skipAnimationKeys;
+  const stXAnimSet* set = scene.currentAnimSet != nullptr ? scene.currentAnimSet : scene.firstAnimSet;
+  const PlaybackRate rate = ChoosePlaybackRate(scene, set, options.playback.ticksPerSecond);
+  if (options.ticks > 0 && set != nullptr) {
+    char loop[64];
+    std::snprintf(loop, sizeof loop, "%.2f s",
+                  AnimationSetCycle(*set, rate.ticksPerSecond) / static_cast<double>(rate.ticksPerSecond));
+    std::fprintf(stderr, "%s: '%s' loops in %s; %s\n", path.c_str(), set->name, loop,
+                 RateNote(scene, set, rate).c_str());
+  }
+  PoseTables tables;
   double ticks = 0.0;
   for (int tick = 0; tick < options.ticks; ++tick) {
     if (options.playback.timed) {
-      ticks = UpdatePoseTimed(&scene, ticks, options.playback.speed / 60.0, skipAnimationKeys);
+      ticks = UpdatePoseTimed(&scene, ticks, options.playback.speed / 60.0, skipAnimationKeys, tables,
+                              rate.ticksPerSecond, PlaybackEnd::Loop);
     } else {
       UpdatePose(&scene, skipAnimationKeys);
     }
@@ -103,8 +119,7 @@ static int Run(int argc, char** argv) {
   std::unique_ptr<LoadPipeline> loads;
   if (options.output != InspectOutput::Trace) {
     loads = std::make_unique<LoadPipeline>(
-        options.files, ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated},
-        kFilesInFlight);
+        options.files, ProgramReadOptions(options.extended, options.maxInflated), kFilesInFlight);
   }
   // The JSON goes out file by file as it is made, so that it is never held whole.
   JsonWriter json(stdout);
@@ -114,6 +129,7 @@ static int Run(int argc, char** argv) {
     json.BeginArray();
   }
   int status = 0;
+  DefaultNames traceNames;  // the trace's default-name counters for the run (the pipeline has its own)
   for (const std::string& path : options.files) {
     // Each file goes into a new scene; the default-name counters and the animation time run on from one file
     // to the next, as in the viewer.
@@ -122,17 +138,18 @@ static int Run(int argc, char** argv) {
     LoadReport& report = load.report;
     std::string playbackProblem;
     if (options.output == InspectOutput::Trace) {
-      // Not loaded into, but made as for the other modes: its root frame takes a number of the frame counter,
-      // which the names of the next files' unnamed frames follow.
+      // Not loaded into, but made and named as for the other modes: its root frame takes a number of the
+      // frame counter, which the names of the next files' unnamed frames follow.
       load.scene = std::make_unique<stXFile>();
-      const std::string trace = TraceFile(path, options, report, playbackProblem);
+      traceNames.NameFrame(load.scene->rootFrame);
+      const std::string trace = TraceFile(path, options, traceNames, report, playbackProblem);
       PrintLoadDiagnostics(path, report);
       Write(trace);
     } else {
       load = loads->Next();
       PrintLoadDiagnostics(path, report);
       if (StartNamedAnimationSet(*load.scene, options.playback.animationSet, playbackProblem)) {
-        PlayTicks(*load.scene, options);
+        PlayTicks(path, *load.scene, options);
       }
     }
     if (!playbackProblem.empty() && report.fileOpened) {

@@ -1,6 +1,7 @@
 #include "inspect/trace.h"
 
 #include "app/frame_driver.h"
+#include "app/load_settings.h"
 #include "app/scripted_shell.h"
 #include "platform/direct3d.h"
 #include "platform/float_text.h"
@@ -42,8 +43,8 @@ void Flush(RecordingDevice& device, const std::string& label, bool withVertices,
 
 }  // namespace
 
-std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report,
-                      std::string& playbackProblem) {
+std::string TraceFile(const std::string& path, const InspectOptions& options, DefaultNames& names,
+                      LoadReport& report, std::string& playbackProblem) {
   std::string out = "# " + path + "\n";
   AppState app;
   SetupDevice(app, [](uint32_t) { return std::make_unique<RecordingDirect3D>(); });
@@ -51,8 +52,7 @@ std::string TraceFile(const std::string& path, const InspectOptions& options, Lo
   Flush(device, "setup", false, out);
   app.lighting = options.lighting;
   app.upAxis = options.up;
-  report = OpenModel(app, path.c_str(),
-                     ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
+  report = OpenModel(app, path.c_str(), ProgramReadOptions(options.extended, options.maxInflated), &names);
   Flush(device, "load", false, out);
   SwitchTogglesOn(app, options.toggles);
   // A file that could not be opened has no scene to draw, and one without the set asked for is not played.

@@ -7,13 +7,14 @@
 
 #include "inspect/inspect_options.h"
 #include "parser/diagnostic.h"
+#include "scene/default_names.h"
 
 namespace quelvar {
 
-// Loads `path` into a fresh viewer state and traces `options.frames` frames. The load's report goes to
-// `report`. When the file has no animation set of the name asked for, no frame is traced and
-// `playbackProblem` says why.
-std::string TraceFile(const std::string& path, const InspectOptions& options, LoadReport& report,
-                      std::string& playbackProblem);
+// Loads `path` into a fresh viewer state, its default names numbered by `names`, and traces
+// `options.frames` frames. The load's report goes to `report`. When the file has no animation set of the
+// name asked for, no frame is traced and `playbackProblem` says why.
+std::string TraceFile(const std::string& path, const InspectOptions& options, DefaultNames& names,
+                      LoadReport& report, std::string& playbackProblem);
 
 }  // namespace quelvar

@@ -54,7 +54,20 @@ struct AppState : DeviceSlots, CameraState, DrawToggles {
   // within the set's loop, starts at 0 with every model opened and every set chosen.
   bool timedPlayback = false;
   float playbackSpeed = 1.0f;
-  double playbackTicks = 0.0;
+  double playbackTicks = 0.0;  // the phase (see AdvancePhase): with BackAndForth up to twice the loop
+  PlaybackEnd playbackEnd = PlaybackEnd::Loop;
+  uint32_t chosenTicksPerSecond = 0;  // the user's rate; 0 for the file's or the one the rule chooses
+  // The frame driver owns the time: the shell asks for a moment or a step here, and the next frame goes
+  // there (playback.h). A pose pending is computed by the next frame even while paused: a model opened,
+  // a set chosen or a moment sought is shown in its pose, never on bones left where they were.
+  bool seekPending = false;
+  double seekTicks = 0.0;  // a moment of the set's loop, in its ticks
+  int stepKeys = 0;        // keys to step, back (below 0) or on
+  bool posePending = false;
+  // What a frame clears to and whether it marks the camera target (a thumbnail clears to transparent and
+  // shows the model alone).
+  uint32_t clearColor = 0xFF585858;  // opaque grey 88, 88, 88
+  bool drawTargetMarker = true;
 };
 
 }  // namespace quelvar

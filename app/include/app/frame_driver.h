@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "parser/diagnostic.h"
+#include "scene/default_names.h"
 
 namespace quelvar {
 
@@ -51,13 +52,15 @@ bool ShowsSkeletonOnOpen(const stXFile& scene);
 void RebuildSceneTables(AppState& app);
 
 // Replaces the scene with a new one and loads the file at `path` into it; the new scene stays whatever the
-// load gives. Returns the load's report for the shell to show, with its Studio notes among the diagnostics
-// when app.lighting is Studio.
-LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {});
+// load gives. Its default names take the next numbers of `names` (a program's counters for its run), or
+// start from the first without them. Returns the load's report for the shell to show, with its Studio notes
+// among the diagnostics when app.lighting is Studio.
+LoadReport OpenModel(AppState& app, const char* path, ReadOptions options = {},
+                     DefaultNames* names = nullptr);
 
-// Whether the extended reading loads the file at `path` without an error: read into a scene of its own with a
-// recording device, so nothing of the application's state changes. For the offer to open a refused file
-// again with the extended reading.
+// Whether the extended reading loads the file at `path` without an error: parsed into a scene of its own with
+// a recording device and not prepared (no texture is decoded), so nothing of the application's state
+// changes. For the offer to open a refused file again with the extended reading.
 bool ExtendedReadingAccepts(const char* path);
 
 // Makes `set`, a set of the scene, the one played, from its first key (the timed playback's time back to

@@ -2,6 +2,7 @@
 // and applied to a loaded scene in one place so that both tools mean the same by them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
@@ -9,9 +10,10 @@
 namespace quelvar {
 
 struct PlaybackOptions {
-  std::string animationSet;  // a set's name or its number from 0; empty for the first set, as the viewer
-  bool timed = false;        // timed playback instead of the plain step
-  float speed = 1.0f;        // with timed playback: the time's pace, 1 for real time
+  std::string animationSet;     // a set's name or its number from 0; empty for the first set, as the viewer
+  bool timed = false;           // timed playback instead of the plain step
+  float speed = 1.0f;           // with timed playback: the time's pace, 1 for real time
+  uint32_t ticksPerSecond = 0;  // the rate of the file's key times; 0 for the file's or the rule's
 };
 
 // A speed: a decimal number above 0 and at most 1000. False for anything else.

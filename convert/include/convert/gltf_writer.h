@@ -14,6 +14,7 @@
 
 namespace quelvar {
 
+class stXAnimSet;
 class stXFile;
 
 struct GltfOptions {
@@ -44,7 +45,9 @@ struct GltfOutput {
 
 GltfOutput WriteGltf(const stXFile& file, const GltfOptions& options);
 
-// The ticks per second the animations' key times are divided by: the timed playback's rule.
-uint32_t ConversionTicksPerSecond(const stXFile& file);
+// The ticks per second the key times of `set` are divided by: the timed playback's rate of the set (the
+// file's AnimTicksPerSecond, else 4800 unless the set's longest animation would then last under a quarter
+// of a second, when its times are frames at 30).
+uint32_t ConversionTicksPerSecond(const stXFile& file, const stXAnimSet& set);
 
 }  // namespace quelvar

@@ -39,7 +39,7 @@
 // - Every file's floats are 32-bit (`0032`); the token stream runs to the last byte of the file (or of the
 //   inflated data), ending at the last '}'.
 //
-// How the readers will use it: the readers pull values and marks through one interface whatever the
+// How the readers use it: the readers pull values and marks through one interface whatever the
 // encoding. For text it is the tokenizer with its separators; for a binary file it is a BinaryCursor, where
 // a NAME or a STRING is a name token, each list element a number that the reader takes as the integer or the
 // float it expects (the value already converted, so there is no text to parse), and the marks the same

@@ -11,11 +11,13 @@
 
 namespace quelvar {
 
+// The machine's hardware threads, at least 1 and at most 16.
+int32_t DefaultListThreads();
+
 struct ListReading {
   // Threads that read a list, the loading thread among them: 1 reads the lists ahead on the loading thread
-  // alone, 0 reads them token by token. By default the QUELVAR_LOAD_THREADS environment variable when it
-  // holds a number from 0 up, otherwise the machine's hardware threads, at most 16.
-  int32_t threads = 1;
+  // alone, 0 reads them token by token. By default the machine's hardware threads, at most 16.
+  int32_t threads = DefaultListThreads();
   // The least items of a list read ahead, and of one read on several threads.
   int32_t leastItemsAhead = 64;
   int32_t leastItems = 1000;
@@ -31,10 +33,5 @@ struct ListReading {
   // tokenizer, one after another. Slower: the tests and the fuzz target compare the faster paths with it.
   bool lookAhead = true;
 };
-
-// The settings every load uses; set them before loads start (tests set small figures to read short lists in
-// many pieces).
-ListReading CurrentListReading();
-void SetListReading(const ListReading& settings);
 
 }  // namespace quelvar

@@ -8,10 +8,12 @@
 // what was read before it, in a state that posing and drawing accept.
 //
 // The load is also offered as its two steps, ParseXFile and PrepareXFile, so that a caller with several files
-// can prepare one while it parses the next. The parse uses process-wide state (the counters that number the
-// default names of unnamed records run on from one load to the next): parses must follow one another on one
-// thread, in the order of the files. The preparation touches only its own scene, the device and the files of
-// the textures, so preparations of different scenes on different devices may run on any threads at once.
+// can prepare one while it parses the next. The parse numbers the default names of unnamed records with the
+// counters of `names` (scene/default_names.h), which the caller owns: a caller that wants the names to run on
+// from one file to the next passes the same counters to each parse, in the order of the files, one parse at a
+// time; without them a load numbers its records from the start. The preparation touches only its own scene,
+// the device and the files of the textures, so preparations of different scenes on different devices may run
+// on any threads at once.
 #pragma once
 
 #include <string>
@@ -23,6 +25,7 @@
 
 namespace quelvar {
 
+class DefaultNames;
 class Device;
 class stXFile;
 
@@ -31,7 +34,8 @@ class stXFile;
 inline constexpr size_t kMaxPathLength = 127;
 
 // `options` chooses the exact reading (the default) or the extended one; see read_options.h.
-LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {});
+LoadReport LoadXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {},
+                     DefaultNames* names = nullptr);
 
 // What ParseXFile hands to PrepareXFile: the diagnostics of the parse and what the preparation needs of it.
 // The scene it names is the caller's, as is the device the scene keeps.
@@ -47,7 +51,8 @@ struct ParsedXFile {
 
 // The first step of LoadXFile: reads the file and its templates into `file`. The scene is not ready to draw
 // until PrepareXFile has run.
-ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {});
+ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOptions options = {},
+                       DefaultNames* names = nullptr);
 
 // The second step: loads the textures of the parsed scene through its device, orders its faces by material,
 // checks what the drawing will show, and returns the whole report, as LoadXFile does.
@@ -55,7 +60,7 @@ LoadReport PrepareXFile(ParsedXFile parsed);
 
 // The same load from bytes in memory; `path` names the file (for its name and its texture directory).
 LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std::string_view bytes,
-                           ReadOptions options = {});
+                           ReadOptions options = {}, DefaultNames* names = nullptr);
 
 // The directory textures are looked up in: the path up to and including its last '/' or '\', or empty for a
 // bare file name (textures are then looked up in the working directory).

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "parser/list_reading.h"
+
 namespace quelvar {
 
 // The most bytes a compressed file's inflated token stream may hold unless the caller says otherwise: 1 GiB.
@@ -21,6 +23,8 @@ struct ReadOptions {
   bool extended = false;
   // A compressed file that declares or holds more bytes of tokens than this is refused at its header.
   uint64_t maxInflatedBytes = kDefaultMaxInflatedBytes;
+  // How the long lists of a text file are read (the same scene and diagnostics whatever it says).
+  ListReading lists = {};
 };
 
 }  // namespace quelvar

@@ -33,6 +33,7 @@
 namespace quelvar {
 
 class BinaryCursor;
+class DefaultNames;
 class stXFile;
 struct MatrixTable;
 class stXMaterial;
@@ -190,6 +191,8 @@ struct stXParser {
   SourcePosition endPosition;  // where the input ended, once atEnd
 
   ReadOptions options;
+  // The counters of the default names, the caller's (never null during a parse).
+  DefaultNames* names = nullptr;
   // The readers' fast paths that look ahead in the text (PeekNumberAndMark, the frame matrices read ahead):
   // off, every number and mark is read by NextToken, the plain way the tests compare the fast ones with.
   bool lookAhead = true;

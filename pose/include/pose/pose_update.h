@@ -14,6 +14,7 @@
 #include <string>
 
 #include "pose/name_table.h"
+#include "pose/timed_playback.h"
 
 namespace quelvar {
 
@@ -51,9 +52,22 @@ stXAnimSet* FindAnimationSet(const stXFile& file, const std::string& nameOrNumbe
 // animation sampled at that time. currentKey becomes the key of the set's first animation at or before the
 // time. Returns the new time. With `skipAnimationKeys` the time moves on and every frame uses its own local
 // matrix. `tables` are rebuilt first when they were built from another set than the one played.
-double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys, PoseTables& tables);
+double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables);
 // The same, building the lookup for this call alone: for callers outside the frame path.
 double UpdatePoseTimed(stXFile* file, double ticks, double seconds, bool skipAnimationKeys);
+// The same at `ticksPerSecond`, with `phase` (see AdvancePhase) moving as `end` says at the end of the loop.
+// Returns the new phase.
+double UpdatePoseTimed(stXFile* file, double phase, double seconds, bool skipAnimationKeys,
+                       PoseTables& tables, uint32_t ticksPerSecond, PlaybackEnd end);
+
+// The pose of the set played at the moment `ticks` of its loop of `cycle` ticks, without moving any time:
+// currentKey and the matrices of the whole tree, as UpdatePoseTimed computes them.
+void PoseAtTicks(stXFile* file, double ticks, double cycle, bool skipAnimationKeys, PoseTables& tables);
+
+// The pose of the set played at the plain step's current key, without moving the time: what UpdatePose
+// would draw there. For a model just opened, its first pose.
+void PoseAtCurrentKey(stXFile* file, bool skipAnimationKeys, PoseTables& tables);
 
 // One tick (a tenth of a key), then the matrices of the whole tree. With `skipAnimationKeys` every frame uses
 // its own local matrix, while the time and the current key go on cycling. `tables` are rebuilt first when

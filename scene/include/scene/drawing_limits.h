@@ -15,7 +15,7 @@ inline constexpr int32_t kMaxDrawnMaterialNumber = 999;
 // the number of its last material when that is higher.
 inline int32_t MaxDrawnMaterialNumber(bool extendedReading, int32_t materialCount) {
   return extendedReading && materialCount - 1 > kMaxDrawnMaterialNumber ? materialCount - 1
-                                                                         : kMaxDrawnMaterialNumber;
+                                                                        : kMaxDrawnMaterialNumber;
 }
 
 // The bones that may move one vertex; a mesh with a vertex named by more records whose bones exist is not

@@ -5,9 +5,8 @@
 // rest of the chain (iteratively: a chain of a million sets costs no stack). A set owns its animations, an
 // animation its key.
 //
-// Default-name counters (process-wide, never reset) are used first and incremented afterwards, so the first
-// names of a run are NONAME000000, NOANIMNAMESET000000 and NOSKINNAME000000; an animation takes its name's
-// number before its frame reference's number.
+// Sets and animations are made with empty names; the load gives them theirs or default ones
+// (scene/default_names.h).
 #pragma once
 
 #include <memory>

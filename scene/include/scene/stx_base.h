@@ -5,8 +5,8 @@
 // AnimationSet 27, AnimationKey 24); the whole file is 252 and a bare base 253, outside the keyword numbers,
 // so the parser can tell from a parent's id where a nested template may hang.
 //
-// Names are fixed NUL-terminated arrays of 128 chars (a bone name 64). Default names carry a number from a
-// process-wide counter of their own kind that is never reset; see each record's constructor.
+// Names are fixed NUL-terminated arrays of 128 chars (a bone name 64). Default names carry a number of a
+// counter of their kind that the caller of the load owns (scene/default_names.h).
 #pragma once
 
 #include <cstddef>
@@ -50,9 +50,5 @@ template <size_t N>
 void SetNumberedName(char (&name)[N], const char* prefix, int32_t number) {
   SetNumberedName(name, N, prefix, number);
 }
-
-// Adds one to a process-wide default-name counter. Counters wrap instead of overflowing; no run gets near
-// that.
-int32_t NextCounterValue(int32_t value);
 
 }  // namespace quelvar

@@ -1,9 +1,6 @@
 // A node of the transform hierarchy. A frame owns the frames of its firstChild list and the meshes of its
 // firstMesh list; it does not own its next sibling (its parent deletes the whole chain by walking it).
-//
-// Every constructed frame, the root frame embedded in each stXFile included, takes the next number of the
-// process-wide frame counter: the counter is incremented first, so the first frame of a run is
-// NOFRAMENAME000001. A frame that its template names still uses up a number.
+// A frame is made with an empty name; the load gives it its name or a default one (scene/default_names.h).
 #pragma once
 
 #include "platform/matrix.h"
@@ -26,9 +23,6 @@ class stXFrame : public stXBase {
 
   // Appends `mesh` at the end of the firstMesh list, keeping file order. `mesh` must not be null.
   void AddMesh(stXMesh* mesh);
-
-  // The frame counter's current value: the number the last constructed frame carries.
-  static int32_t CounterValue();
 
   stXFrame* next = nullptr;
   stXFrame* firstChild = nullptr;

@@ -2,8 +2,7 @@
 // owns. Materials live on the stXFile's firstMaterial list, top-level ones and those written inside a
 // material list alike, and faces refer to them only by index, their position on that list.
 //
-// Every constructed material takes the next number of the process-wide material counter (incremented first,
-// so the first material of a run is RandomName000001), also when the file then names it.
+// A material is made with an empty name; the load gives it its name or a default one (scene/default_names.h).
 #pragma once
 
 #include <string>
@@ -15,18 +14,12 @@ namespace quelvar {
 
 class Texture;
 
-// The default names carry six digits; a counter past this shows that a run has used them all up.
-inline constexpr int32_t kMaterialCounterLimit = 100000;
-
 class stXMaterial : public stXBase {
  public:
   stXMaterial();
   ~stXMaterial() override;
 
   int32_t GetTypeId() const override { return kTypeIdMaterial; }
-
-  // The material counter's current value: the number the last constructed material carries.
-  static int32_t CounterValue();
 
   int32_t index = -1;
   char name[kNameLength];
