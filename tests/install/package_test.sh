@@ -50,13 +50,9 @@ for path in ./usr/bin/quelvar ./usr/bin/quelvar-inspect ./usr/bin/quelvar-render
   ./usr/share/icons/hicolor/scalable/apps/quelvar.svg ./usr/share/icons/hicolor/16x16/apps/quelvar.png \
   ./usr/share/icons/hicolor/256x256/apps/quelvar.png ./usr/share/man/man1/quelvar.1.gz \
   ./usr/share/man/man1/quelvar-inspect.1.gz ./usr/share/man/man1/quelvar-render.1.gz \
-<<<<<<< HEAD
   ./usr/share/man/man1/quelvar-convert.1.gz \
-  ./usr/share/doc/quelvar/copyright ./usr/share/doc/quelvar/changelog.gz; do
-=======
   ./usr/share/doc/quelvar/copyright ./usr/share/doc/quelvar/changelog.gz \
   ./usr/share/thumbnailers/quelvar.thumbnailer; do
->>>>>>> main
   grep -qx -- "$path" <<<"$files" || fail "the package lacks $path"
 done
 programs=$(grep '^\./usr/bin/.' <<<"$files" | sort | tr '\n' ' ')
