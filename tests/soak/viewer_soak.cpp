@@ -46,8 +46,8 @@ extern "C" int __lsan_do_recoverable_leak_check();
 namespace {
 
 // What a growth of the heap from the first round to the last may be: the toolkit's caches (glyphs, the
-// recent files' menu) settle within it.
-constexpr long long kMostGrowthBytes = 4ll << 20;
+// recent files' menu, the timeline strip) settle within it.
+constexpr long long kMostGrowthBytes = 6ll << 20;
 
 #if defined(QUELVAR_SOAK_ADDRESS_SANITIZER)
 constexpr bool kExactHeapCount = true;

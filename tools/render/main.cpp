@@ -281,7 +281,7 @@ int DrawThumbnail(const RenderOptions& options) {
     std::fprintf(stderr, "quelvar-render: the OpenGL context gave no device\n");
     return 2;
   }
-  const LoadReport report = OpenModel(app, options.model.c_str(), ReadOptions{.extended = true});
+  const LoadReport report = OpenModel(app, options.model.c_str(), ProgramReadOptions(true));
   int status = 0;
   if (!report.fileOpened || report.HasErrors()) {
     for (const Diagnostic& diagnostic : report.diagnostics) {
