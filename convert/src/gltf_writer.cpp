@@ -340,7 +340,8 @@ class GltfBuilder {
       if (base[3] < 1.0f) {
         material += ",\"alphaMode\":\"BLEND\"";
       }
-      material += '}';
+      // Both sides, as the viewer draws them: a file wound the other way, or a single sheet, stays visible.
+      material += ",\"doubleSided\":true}";
       materials_.Add(std::move(material));
     }
   }
@@ -360,7 +361,7 @@ class GltfBuilder {
     if (defaultMaterial_ < 0) {
       defaultMaterial_ = materials_.Add(
           "{\"name\":\"(no material list)\",\"pbrMetallicRoughness\":{\"baseColorFactor\":[1,0,0,1],"
-          "\"metallicFactor\":0,\"roughnessFactor\":1}}");
+          "\"metallicFactor\":0,\"roughnessFactor\":1},\"doubleSided\":true}");
     }
     return defaultMaterial_;
   }

@@ -339,6 +339,9 @@ TEST(GltfMapping, MaterialsAndTexturesOfEveryKind) {
   const tinygltf::Material& opaque = m.materials[0];
   EXPECT_EQ((std::vector<double>{0.5, 0.25, 1, 1}), opaque.pbrMetallicRoughness.baseColorFactor);
   EXPECT_EQ("OPAQUE", opaque.alphaMode);
+  for (const tinygltf::Material& material : m.materials) {
+    EXPECT_TRUE(material.doubleSided) << material.name;  // both sides, as the viewer draws them
+  }
   EXPECT_DOUBLE_EQ(0.0, opaque.pbrMetallicRoughness.metallicFactor);
   EXPECT_DOUBLE_EQ(1.0, opaque.pbrMetallicRoughness.roughnessFactor);  // power 0: no highlight
   const tinygltf::Material& glass = m.materials[1];
