@@ -254,7 +254,39 @@ class GltfBuilder {
     }
   }
 
-  int AddFrameNode(const stXFrame& frame, bool isRoot) {
+  // The frame tree as nodes, a frame before its meshes' nodes and its children, walked with a stack of its
+  // own so that a deep tree costs no call depth.
+  int AddFrameNode(const stXFrame& root, bool isRoot) {
+    struct Pending {
+      const stXFrame* frame;
+      int parent;  // the parent's node, -1 for the first
+    };
+    std::vector<Pending> pending{{&root, -1}};
+    std::vector<const stXFrame*> reversed;
+    int first = -1;
+    while (!pending.empty()) {
+      const Pending at = pending.back();
+      pending.pop_back();
+      const int index = AddOneFrameNode(*at.frame, at.parent < 0 && isRoot);
+      if (at.parent < 0) {
+        first = index;
+      } else {
+        nodes_[static_cast<size_t>(at.parent)].children.push_back(index);
+      }
+      reversed.clear();
+      for (const stXFrame* child = at.frame->firstChild; child != nullptr; child = child->next) {
+        reversed.push_back(child);
+      }
+      for (auto child = reversed.rbegin(); child != reversed.rend(); ++child) {
+        pending.push_back({*child, index});
+      }
+    }
+    return first;
+  }
+
+  // One frame's node with its meshes (nodes of their own where the frame has several); its children's nodes
+  // are added to its list by the walk.
+  int AddOneFrameNode(const stXFrame& frame, bool isRoot) {
     const int index = static_cast<int>(nodes_.size());
     nodes_.emplace_back();
     nodeOfFrame_[&frame] = index;
@@ -290,9 +322,6 @@ class GltfBuilder {
         children.push_back(static_cast<int>(nodes_.size()));
         nodes_.push_back(Node{std::move(child), {}});
       }
-    }
-    for (const stXFrame* child = frame.firstChild; child != nullptr; child = child->next) {
-      children.push_back(AddFrameNode(*child, false));
     }
     nodes_[static_cast<size_t>(index)] = Node{std::move(node), std::move(children)};
     return index;

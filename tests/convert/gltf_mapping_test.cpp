@@ -514,5 +514,26 @@ TEST(GltfMapping, WhatIsOnTheLeftStaysOnTheLeft) {
   EXPECT_TRUE(redLeftInRender);  // local -Z turns to world -X, the left of the start camera
 }
 
+TEST(GltfMapping, AFrameTreeAsDeepAsTheExtendedReadingTakesBecomesAChainOfNodes) {
+  // Frames 4095 deep: the walk of the tree keeps its own stack, so the depth costs no call depth.
+  TempFolder folder;
+  constexpr int kDepth = 4095;
+  std::string text = "xof 0303txt 0032\n";
+  for (int k = 0; k < kDepth; ++k) {
+    text += "Frame f" + std::to_string(k) + " {\n";
+  }
+  text += "FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n" + std::string(kDepth, '}') + "\n";
+  WriteText(folder.path() / "deep.x", text);
+  Converted c = Convert(folder.path() / "deep.x");
+  const tinygltf::Model& m = c.model;
+  ASSERT_EQ(static_cast<size_t>(kDepth) + 1, m.nodes.size());
+  for (size_t k = 0; k < m.nodes.size(); ++k) {
+    const std::vector<int> next =
+        k + 1 < m.nodes.size() ? std::vector<int>{static_cast<int>(k) + 1} : std::vector<int>{};
+    ASSERT_EQ(next, m.nodes[k].children) << "node " << k;
+  }
+  EXPECT_EQ("f4094", m.nodes.back().name);
+}
+
 }  // namespace
 }  // namespace quelvar
