@@ -647,6 +647,7 @@ class XWriter {
 
   void WriteMaterial(const stXMaterial& m) {
     XSink& s = *sink_;
+    lastWrittenMaterial_ = m.index;
     s.Keyword("Material");
     s.ObjectName(materialNames_[static_cast<size_t>(m.index)]);
     s.Open();
@@ -877,10 +878,12 @@ class XWriter {
       }
     }
     // A list that declares more materials than its faces use gets the rest as references to its last one,
-    // which no face names: the binary reading holds a declared count to the entries that follow it.
-    if (!slots.materials.empty()) {
+    // which no face names: the binary reading holds a declared count to the entries that follow it. A list
+    // whose faces use none (a mesh without faces) refers to the last material written before it.
+    const int32_t filler = !slots.materials.empty() ? slots.materials.back() : lastWrittenMaterial_;
+    if (filler >= 0) {
       for (auto k = static_cast<int32_t>(slots.materials.size()); k < list.numMaterials; ++k) {
-        s.Reference(materialNames_[static_cast<size_t>(slots.materials.back())]);
+        s.Reference(materialNames_[static_cast<size_t>(filler)]);
       }
     }
     s.Close();
@@ -944,6 +947,7 @@ class XWriter {
   std::vector<const stXMaterial*> materials_;  // by index
   std::vector<int> topLevelBefore_;            // the top-level item a material is written before; -1 inline
   std::vector<const stXMesh*> inlineIn_;       // the mesh whose list holds it inline
+  int32_t lastWrittenMaterial_ = -1;           // the index of the material written last, -1 before the first
   bool planned_ = false;
   std::unordered_map<std::string, bool> warnedNames_;
 };

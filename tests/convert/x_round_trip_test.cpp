@@ -236,5 +236,26 @@ TEST(XRoundTrip, EveryCorpusFileGivesItsRecordsInTheThreeForms) {
   }
 }
 
+TEST(XRoundTrip, AMaterialListThatNoFaceUsesKeepsItsCountInTheBinaryForms) {
+  // Meshes without faces whose lists declare 999 materials: the binary reading holds a declared count to
+  // the bytes that follow, so the writer gives such a list its entries too.
+  const fs::path source = fs::path(QUELVAR_REGRESSIONS_DIR) / "material-references-many.x";
+  const Loaded loaded = LoadBytes(source.string(), ReadFile(source), kExtended);
+  ASSERT_FALSE(loaded.report.HasErrors());
+  for (const XFormat format : {XFormat::Binary, XFormat::Compressed}) {
+    const XWriteResult written = WriteXFile(*loaded.scene, format);
+    ASSERT_TRUE(written.errors.empty());
+    const Loaded again = LoadBytes(source.string(), written.bytes, kExtended);
+    ASSERT_FALSE(again.report.HasErrors()) << again.report.diagnostics.front().message;
+    int meshes = 0;
+    for (const stXMesh* mesh = again.scene->rootFrame.firstMesh; mesh != nullptr; mesh = mesh->next) {
+      ASSERT_NE(nullptr, mesh->materialList);
+      EXPECT_EQ(999, mesh->materialList->numMaterials);
+      ++meshes;
+    }
+    EXPECT_EQ(10, meshes);
+  }
+}
+
 }  // namespace
 }  // namespace quelvar
