@@ -61,6 +61,55 @@ class Inflater {
   bool ready_ = false;
 };
 
+// A compressed block's sizes, from its header.
+struct BlockHeader {
+  uint16_t inflatedSize = 0;
+  size_t deflateSize = 0;  // the deflate bytes after the signature
+};
+
+struct BlockProblem {
+  uint64_t offset = 0;
+  std::string message;
+};
+
+// Checks the header of `block` at `pos` of the compressed bytes (counted from the declared size) and that its
+// inflated bytes keep `inflatedSoFar` within `limit`, in the order and words that both the whole inflation
+// and the windowed stream report; gives the block's sizes, or the problem and its offset in the file.
+bool CheckBlockHeader(std::string_view compressed, size_t pos, const std::string& block,
+                      uint64_t inflatedSoFar, uint64_t limit, uint64_t declared, BlockHeader& header,
+                      BlockProblem& problem) {
+  const auto fail = [&problem](size_t at, std::string message) {
+    problem.offset = static_cast<uint64_t>(kBinaryHeaderSize + at);
+    problem.message = std::move(message);
+    return false;
+  };
+  if (compressed.size() - pos < kBlockHeaderSize) {
+    return fail(pos, "the file ends inside the header of " + block);
+  }
+  const uint16_t inflatedSize = ReadU16(compressed.data() + pos);
+  const uint16_t compressedSize = ReadU16(compressed.data() + pos + 2);
+  if (compressed[pos + 4] != 'C' || compressed[pos + 5] != 'K') {
+    return fail(pos + 4, block + " lacks its signature 'CK'");
+  }
+  if (compressedSize < 2) {
+    return fail(pos + 2, block + " has a compressed size of " + std::to_string(compressedSize) +
+                             ", less than its 2-byte signature");
+  }
+  const size_t deflateSize = compressedSize - 2u;
+  if (compressed.size() - pos - kBlockHeaderSize < deflateSize) {
+    return fail(pos, "the file ends inside " + block + ": it needs " + std::to_string(deflateSize) +
+                         " bytes of compressed data, " +
+                         std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
+  }
+  if (inflatedSoFar + inflatedSize > limit) {
+    return fail(pos,
+                block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
+  }
+  header.inflatedSize = inflatedSize;
+  header.deflateSize = deflateSize;
+  return true;
+}
+
 }  // namespace
 
 bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryError& error) {
@@ -106,28 +155,13 @@ bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryErr
     ++blockNumber;
     const std::string block = "compressed block " + std::to_string(blockNumber);
     const uint64_t blockOffset = fileOffset(pos);
-    if (compressed.size() - pos < kBlockHeaderSize) {
-      return fail(blockOffset, "the file ends inside the header of " + block);
+    BlockHeader header;
+    BlockProblem problem;
+    if (!CheckBlockHeader(compressed, pos, block, out.size(), limit, declared, header, problem)) {
+      return fail(problem.offset, std::move(problem.message));
     }
-    const uint16_t inflatedSize = ReadU16(compressed.data() + pos);
-    const uint16_t compressedSize = ReadU16(compressed.data() + pos + 2);
-    if (compressed[pos + 4] != 'C' || compressed[pos + 5] != 'K') {
-      return fail(fileOffset(pos + 4), block + " lacks its signature 'CK'");
-    }
-    if (compressedSize < 2) {
-      return fail(fileOffset(pos + 2), block + " has a compressed size of " + std::to_string(compressedSize) +
-                                           ", less than its 2-byte signature");
-    }
-    const size_t deflateSize = compressedSize - 2u;
-    if (compressed.size() - pos - kBlockHeaderSize < deflateSize) {
-      return fail(blockOffset, "the file ends inside " + block + ": it needs " + std::to_string(deflateSize) +
-                                   " bytes of compressed data, " +
-                                   std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
-    }
-    if (out.size() + inflatedSize > limit) {
-      return fail(blockOffset,
-                  block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
-    }
+    const uint16_t inflatedSize = header.inflatedSize;
+    const size_t deflateSize = header.deflateSize;
 
     if (inflateReset(&z) != Z_OK) {
       return fail(blockOffset, block + " cannot be inflated");
@@ -231,28 +265,13 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
     ++blockNumber;
     const std::string block = "compressed block " + std::to_string(blockNumber);
     const uint64_t blockOffset = fileOffset(pos);
-    if (compressed.size() - pos < kBlockHeaderSize) {
-      return fail(blockOffset, "the file ends inside the header of " + block);
+    BlockHeader header;
+    BlockProblem problem;
+    if (!CheckBlockHeader(compressed, pos, block, total, limit, declared, header, problem)) {
+      return fail(problem.offset, std::move(problem.message));
     }
-    const uint16_t inflatedSize = ReadU16(compressed.data() + pos);
-    const uint16_t compressedSize = ReadU16(compressed.data() + pos + 2);
-    if (compressed[pos + 4] != 'C' || compressed[pos + 5] != 'K') {
-      return fail(fileOffset(pos + 4), block + " lacks its signature 'CK'");
-    }
-    if (compressedSize < 2) {
-      return fail(fileOffset(pos + 2), block + " has a compressed size of " + std::to_string(compressedSize) +
-                                           ", less than its 2-byte signature");
-    }
-    const size_t deflateSize = compressedSize - 2u;
-    if (compressed.size() - pos - kBlockHeaderSize < deflateSize) {
-      return fail(blockOffset, "the file ends inside " + block + ": it needs " + std::to_string(deflateSize) +
-                                   " bytes of compressed data, " +
-                                   std::to_string(compressed.size() - pos - kBlockHeaderSize) + " remain");
-    }
-    if (total + inflatedSize > limit) {
-      return fail(blockOffset,
-                  block + " would inflate past the declared size of " + std::to_string(declared) + " bytes");
-    }
+    const uint16_t inflatedSize = header.inflatedSize;
+    const size_t deflateSize = header.deflateSize;
     // The counts read from the stream are held to what the blocks declare; a block cannot hold more than
     // deflate can make of its bytes.
     if (inflatedSize > kMaxInflationRatio * deflateSize) {
