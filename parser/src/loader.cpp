@@ -207,8 +207,8 @@ bool ReadChecked(int descriptor, size_t size, int32_t threads, TextBuffer& buffe
     size_t done = 0;
     while (done < length) {
       char* const block = buffer.bytes.get() + from + done;
-      const ssize_t got = ::pread(descriptor, block, std::min(kReadBlock, length - done),
-                                  static_cast<off_t>(from + done));
+      const ssize_t got =
+          ::pread(descriptor, block, std::min(kReadBlock, length - done), static_cast<off_t>(from + done));
       if (got < 0 && errno == EINTR) {
         continue;
       }

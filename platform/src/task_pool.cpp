@@ -108,7 +108,8 @@ class Pool {
   }
 
  private:
-  // A thread of the pool: the first task that a group lets a helper take, in the order the groups were opened.
+  // A thread of the pool: the first task that a group lets a helper take, in the order the groups were
+  // opened.
   void Serve() {
     std::unique_lock lock(mutex);
     for (;;) {

@@ -122,9 +122,8 @@ TEST(TaskPool, TasksThatUseThePoolThemselvesFinish) {
   TaskGroup outer(4);
   std::vector<size_t> tasks;
   for (int i = 0; i < 8; ++i) {
-    tasks.push_back(outer.Start([&] {
-      RunTasks(6, 16, [&](int32_t) { RunTasks(5, 3, [&](int32_t) { leaves.fetch_add(1); }); });
-    }));
+    tasks.push_back(outer.Start(
+        [&] { RunTasks(6, 16, [&](int32_t) { RunTasks(5, 3, [&](int32_t) { leaves.fetch_add(1); }); }); }));
   }
   for (const size_t task : tasks) {
     outer.Wait(task);

@@ -8,8 +8,8 @@
 // The thread that hands work to the pool always takes its share: a batch of RunTasks, or a task of a
 // TaskGroup that no thread of the pool has taken when it is waited for, runs on the thread that waits. So the
 // work is done even when no thread can be made or every thread is busy, and a task may itself use the pool.
-// An exception a task throws (running out of memory) is carried back to the thread that waits for it, with the
-// size of the request that failed (platform/allocation_failure.h).
+// An exception a task throws (running out of memory) is carried back to the thread that waits for it, with
+// the size of the request that failed (platform/allocation_failure.h).
 #pragma once
 
 #include <cstddef>
