@@ -5,6 +5,8 @@
 // scene's, and its allocations.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -116,6 +118,10 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   double fastest = 0.0;
   double slowest = 0.0;
   for (auto _ : state) {
+    // Each load starts as a load in a new process does: what the one before freed is given back to the
+    // system, so that every load pays for filling fresh memory. Otherwise the first load alone would (the
+    // others reusing its memory), and the spread would be that of the heap, not of the loads.
+    malloc_trim(0);
     auto fresh = std::make_unique<stXFile>();
     const Clock::time_point start = Clock::now();
     LoadReport timed = LoadXFromMemory(&device, fresh.get(), "bench.x", text, options);
