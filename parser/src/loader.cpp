@@ -1,6 +1,7 @@
 #include "parser/loader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,10 +117,26 @@ std::unique_ptr<char[]> AllocateText(size_t size) {
 }
 
 // A large text is filled in parts, each on a thread of the task pool, since filling fresh memory (a page
-// fault for each page) costs as much as copying the bytes into it: the parts take their page faults side by
-// side. Each part is a whole number of pages, at least this long.
-constexpr size_t kLeastPartBytes = size_t{4} << 20;
+// fault for each page) costs as much as copying the bytes into it: the parts map their pages side by side.
+// Each part is a whole number of pages, at least this long.
+constexpr size_t kLeastPartBytes = size_t{1} << 20;
 constexpr size_t kPageBytes = 4096;
+
+// Maps the pages of [begin, begin + length) for writing before the bytes are put there, in one call, which
+// costs less than a fault for each page as the bytes arrive. Where the system does not do so, the bytes
+// fault their pages in as before.
+void MapPages(char* begin, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  const auto first = (reinterpret_cast<uintptr_t>(begin) + kPageBytes - 1) & ~uintptr_t{kPageBytes - 1};
+  const auto last = (reinterpret_cast<uintptr_t>(begin) + length) & ~uintptr_t{kPageBytes - 1};
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  }
+#else
+  static_cast<void>(begin);
+  static_cast<void>(length);
+#endif
+}
 
 // Cuts `size` bytes into the parts filled side by side on up to `threads` threads: the first byte of part k
 // is k * PartBytes(...).
@@ -182,6 +199,7 @@ void CopyChecked(const char* bytes, size_t size, int32_t threads, TextBuffer& bu
     const size_t from = static_cast<size_t>(k) * partBytes;
     const size_t length = std::min(partBytes, size - std::min(size, from));
     FilledPart& part = parts[static_cast<size_t>(k)];
+    MapPages(buffer.bytes.get() + from, length);
     for (size_t done = 0; done < length; done += kReadBlock) {
       const size_t block = std::min(kReadBlock, length - done);
       std::memcpy(buffer.bytes.get() + from + done, bytes + from + done, block);
@@ -204,6 +222,7 @@ bool ReadChecked(int descriptor, size_t size, int32_t threads, TextBuffer& buffe
     const size_t from = static_cast<size_t>(k) * partBytes;
     const size_t length = std::min(partBytes, size - std::min(size, from));
     FilledPart& part = parts[static_cast<size_t>(k)];
+    MapPages(buffer.bytes.get() + from, length);
     size_t done = 0;
     while (done < length) {
       char* const block = buffer.bytes.get() + from + done;

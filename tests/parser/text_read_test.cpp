@@ -20,8 +20,8 @@ namespace quelvar {
 namespace {
 
 // 13 MB: 130,000 comment lines of 100 bytes after the header (so line n + 1 of the file is comment line n),
-// with a frame named after its line at line 1 and every 32,500 lines after it, so that each part of the read
-// holds one.
+// with a frame named after its line at line 1 and every 32,500 lines after it, spread over the parts of the
+// read.
 std::string LargeText(const std::vector<std::pair<int, int>>& plusSigns = {}) {
   std::string text = testing::kHeader;
   for (int line = 1; line <= 130000; ++line) {
