@@ -892,6 +892,14 @@ class ViewerWindowTest : public QObject {
          "'0'"},
         {{"--frames"}, 2, "", "quelvar: unknown option '--frames' (try 'quelvar --help')\n"},
         {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
+        // The grammar of every program: a flag takes no value, a value may be joined, `--` ends the options,
+        // and the arguments are judged in their order, after --help too.
+        {{"--extended=yes"}, 2, "", "quelvar: --extended takes no value (try 'quelvar --help')\n"},
+        {{"--max-inflated"}, 2, "", "quelvar: --max-inflated needs a value SIZE (try 'quelvar --help')\n"},
+        {{"--max-inflated", "12Q"}, 2, "", "quelvar: --max-inflated needs a size in bytes of 1 or more"},
+        {{"--max-inflated=1G", "--", "--help"}, 1, "", "quelvar: no display"},
+        {{"--help", "a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
+        {{"a.x", "b.x", "--bogus"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
     };
     for (const auto& c : cases) {
       QProcess process;
