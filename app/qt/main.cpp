@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +126,12 @@ int main(int argc, char** argv) {
   toolkitHandler = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
   qInstallMessageHandler(toolkitHandler);
+  // A window system that gives no OpenGL context (the toolkit's offscreen platform, a display without GLX)
+  // cannot show the drawing surface, and the toolkit crashes on the window's first paint without one.
+  if (QOpenGLContext probe; !probe.create()) {
+    SayNoDisplay("no usable display: the window system gives no OpenGL context");
+    return 1;
+  }
   quelvar::RestoreNumericLocale();
   quelvar::ViewerWindow window(line.options);
   window.show();

@@ -915,6 +915,21 @@ class ViewerWindowTest : public QObject {
                qPrintable(c.arguments.join(" ") + ": " + err + " / " + out));
       QCOMPARE(err.count(QLatin1Char('\n')), *c.err != '\0' ? 1 : 0);
     }
+    // A platform of the toolkit that gives no OpenGL context (here the offscreen one without a display to
+    // take it from) ends the run with the same kind of line, where the toolkit would crash on the window's
+    // first paint.
+    QProcessEnvironment offscreen = noDisplay;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess withoutOpenGl;
+    withoutOpenGl.setProcessEnvironment(offscreen);
+    withoutOpenGl.start(QStringLiteral(QUELVAR_VIEWER_PATH), {kSamples + "/column.x"});
+    QVERIFY(withoutOpenGl.waitForFinished(20000));
+    const QString refused = QString::fromLocal8Bit(withoutOpenGl.readAllStandardError());
+    QVERIFY2(withoutOpenGl.exitStatus() == QProcess::NormalExit, qPrintable(refused));
+    QCOMPARE(withoutOpenGl.exitCode(), 1);
+    QVERIFY2(refused.contains(QStringLiteral("quelvar: no usable display: the window system gives no OpenGL "
+                                             "context; quelvar-render draws a model without one\n")),
+             qPrintable(refused));
     // With the display, the file named opens at start: its diagnostics are printed as the open prints them.
     QProcess viewer;
     viewer.setProcessEnvironment(ViewerEnvironment(config));
