@@ -138,24 +138,42 @@ void MapPages(char* begin, size_t length) {
 #endif
 }
 
-// Cuts `size` bytes into the parts filled side by side on up to `threads` threads: the first byte of part k
-// is k * PartBytes(...).
-int32_t PartCount(size_t size, int32_t threads) {
-  const size_t most = size / kLeastPartBytes;
-  return static_cast<int32_t>(std::clamp<size_t>(most, 1, static_cast<size_t>(std::max(threads, 1))));
-}
-size_t PartBytes(size_t size, int32_t parts) {
-  const size_t share = (size + static_cast<size_t>(parts) - 1) / static_cast<size_t>(parts);
-  return (share + kPageBytes - 1) / kPageBytes * kPageBytes;
+// How `size` bytes are cut into parts filled side by side on up to `threads` threads: `count` parts of
+// `bytes` each (the last one shorter), every one of them holding at least one byte of the text.
+struct PartPlan {
+  int32_t count = 1;
+  size_t bytes = 0;
+};
+
+PartPlan PlanParts(size_t size, int32_t threads) {
+  const size_t wanted =
+      std::clamp<size_t>(size / kLeastPartBytes, 1, static_cast<size_t>(std::max(threads, 1)));
+  PartPlan plan;
+  const size_t share = (size + wanted - 1) / wanted;
+  plan.bytes = std::max<size_t>(kPageBytes, (share + kPageBytes - 1) / kPageBytes * kPageBytes);
+  plan.count = static_cast<int32_t>(std::max<size_t>(1, (size + plan.bytes - 1) / plan.bytes));
+  return plan;
 }
 
-// What one part of a fill got: its bytes up to `received` (fewer than asked when the file shrank while it
-// was read), the first of them outside kFileCharacters (`received` when none is), or the error of its read.
+// What one part of a fill got: of the `length` bytes from `from` asked for, those up to `received` (fewer
+// when the file shrank while it was read), the first of them outside kFileCharacters (`received` when none
+// is), or the error of its read.
 struct FilledPart {
+  size_t from = 0;
+  size_t length = 0;
   size_t received = 0;
   size_t firstOutside = 0;
   int error = 0;
 };
+
+std::vector<FilledPart> CutParts(size_t size, const PartPlan& plan) {
+  std::vector<FilledPart> parts(static_cast<size_t>(plan.count));
+  for (size_t k = 0; k < parts.size(); ++k) {
+    parts[k].from = k * plan.bytes;
+    parts[k].length = std::min(plan.bytes, size - std::min(size, parts[k].from));
+  }
+  return parts;
+}
 
 // Finds the first byte outside the set of `block` (at `done` bytes into a part), unless one was found before.
 void CheckBlock(const char* block, size_t size, size_t done, FilledPart& part) {
@@ -166,20 +184,19 @@ void CheckBlock(const char* block, size_t size, size_t done, FilledPart& part) {
 
 // Joins the parts of a fill of `buffer`, in order: the text is the bytes up to the first part that came
 // short, followed by a NUL. False, with the error, when a part's read failed before that.
-bool JoinParts(const std::vector<FilledPart>& parts, size_t partBytes, TextBuffer& buffer, int& error) {
+bool JoinParts(const std::vector<FilledPart>& parts, TextBuffer& buffer, int& error) {
   size_t received = 0;
   size_t firstOutside = SIZE_MAX;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    const FilledPart& part = parts[k];
+  for (const FilledPart& part : parts) {
     if (part.error != 0) {
       error = part.error;
       return false;
     }
     if (firstOutside == SIZE_MAX && part.firstOutside < part.received) {
-      firstOutside = k * partBytes + part.firstOutside;
+      firstOutside = part.from + part.firstOutside;
     }
-    received = k * partBytes + part.received;
-    if (part.received < std::min(partBytes, static_cast<size_t>(buffer.size) - k * partBytes)) {
+    received = part.from + part.received;
+    if (part.received < part.length) {
       break;  // the file shrank while it was read: use what arrived
     }
   }
@@ -192,42 +209,36 @@ bool JoinParts(const std::vector<FilledPart>& parts, size_t partBytes, TextBuffe
 // Copies `size` bytes into `buffer` (which has room for them and a NUL after them), a block at a time, and
 // finds the first byte outside the set while each block is in the cache.
 void CopyChecked(const char* bytes, size_t size, int32_t threads, TextBuffer& buffer) {
-  const int32_t partCount = PartCount(size, threads);
-  const size_t partBytes = PartBytes(size, partCount);
-  std::vector<FilledPart> parts(static_cast<size_t>(partCount));
-  RunTasks(partCount, partCount, [&](int32_t k) {
-    const size_t from = static_cast<size_t>(k) * partBytes;
-    const size_t length = std::min(partBytes, size - std::min(size, from));
+  const PartPlan plan = PlanParts(size, threads);
+  std::vector<FilledPart> parts = CutParts(size, plan);
+  RunTasks(plan.count, plan.count, [&](int32_t k) {
     FilledPart& part = parts[static_cast<size_t>(k)];
-    MapPages(buffer.bytes.get() + from, length);
-    for (size_t done = 0; done < length; done += kReadBlock) {
-      const size_t block = std::min(kReadBlock, length - done);
-      std::memcpy(buffer.bytes.get() + from + done, bytes + from + done, block);
-      CheckBlock(buffer.bytes.get() + from + done, block, done, part);
+    char* const to = buffer.bytes.get() + part.from;
+    MapPages(to, part.length);
+    for (size_t done = 0; done < part.length; done += kReadBlock) {
+      const size_t block = std::min(kReadBlock, part.length - done);
+      std::memcpy(to + done, bytes + part.from + done, block);
+      CheckBlock(to + done, block, done, part);
     }
-    part.received = length;
+    part.received = part.length;
   });
-  buffer.size = static_cast<int32_t>(size);
   int error = 0;
-  JoinParts(parts, partBytes, buffer, error);
+  JoinParts(parts, buffer, error);
 }
 
 // Reads the file's `size` bytes (as fstat gave them) into `buffer`, in parts side by side, checking each
 // block while it is in the cache.
 bool ReadChecked(int descriptor, size_t size, int32_t threads, TextBuffer& buffer, std::string& problem) {
-  const int32_t partCount = PartCount(size, threads);
-  const size_t partBytes = PartBytes(size, partCount);
-  std::vector<FilledPart> parts(static_cast<size_t>(partCount));
-  RunTasks(partCount, partCount, [&](int32_t k) {
-    const size_t from = static_cast<size_t>(k) * partBytes;
-    const size_t length = std::min(partBytes, size - std::min(size, from));
+  const PartPlan plan = PlanParts(size, threads);
+  std::vector<FilledPart> parts = CutParts(size, plan);
+  RunTasks(plan.count, plan.count, [&](int32_t k) {
     FilledPart& part = parts[static_cast<size_t>(k)];
-    MapPages(buffer.bytes.get() + from, length);
+    MapPages(buffer.bytes.get() + part.from, part.length);
     size_t done = 0;
-    while (done < length) {
-      char* const block = buffer.bytes.get() + from + done;
-      const ssize_t got =
-          ::pread(descriptor, block, std::min(kReadBlock, length - done), static_cast<off_t>(from + done));
+    while (done < part.length) {
+      char* const block = buffer.bytes.get() + part.from + done;
+      const ssize_t got = ::pread(descriptor, block, std::min(kReadBlock, part.length - done),
+                                  static_cast<off_t>(part.from + done));
       if (got < 0 && errno == EINTR) {
         continue;
       }
@@ -243,9 +254,8 @@ bool ReadChecked(int descriptor, size_t size, int32_t threads, TextBuffer& buffe
     }
     part.received = done;
   });
-  buffer.size = static_cast<int32_t>(size);
   int error = 0;
-  if (!JoinParts(parts, partBytes, buffer, error)) {
+  if (!JoinParts(parts, buffer, error)) {
     problem = std::string("cannot read the file: ") + std::strerror(error);
     return false;
   }
