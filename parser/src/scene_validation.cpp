@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "scene/drawing_limits.h"
+#include "scene/frame_walk.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
 #include "scene/stx_frame.h"
 #include "scene/stx_material.h"
@@ -18,20 +18,12 @@ class Validation {
  public:
   Validation(const stXParser& parser, const stXFile& file, LoadReport& report)
       : parser_(parser), file_(file), report_(report) {
-    int32_t count = 0;
-    for (const stXMaterial* m = file.firstMaterial; m != nullptr; m = m->next) {
-      ++count;
-    }
-    materialByIndex_.assign(static_cast<size_t>(count), nullptr);
-    for (const stXMaterial* m = file.firstMaterial; m != nullptr; m = m->next) {
-      if (m->index >= 0 && m->index < count && materialByIndex_[static_cast<size_t>(m->index)] == nullptr) {
-        materialByIndex_[static_cast<size_t>(m->index)] = m;
-      }
-    }
+    lookup_.Build(file);
   }
 
   void Run() {
-    CheckChain(&file_.rootFrame);
+    WalkMeshesInDrawingOrder(&file_.rootFrame,
+                             [this](const stXFrame& frame, const stXMesh& mesh) { CheckMesh(frame, mesh); });
     CheckTransparency();
   }
 
@@ -56,97 +48,66 @@ class Validation {
     report_.Add(Severity::Warning, PositionOf(record), std::move(message), DiagnosticTopic::Drawing);
   }
 
-  void CheckChain(const stXFrame* first) {
-    for (const stXFrame* f = first; f != nullptr; f = f->next) {
-      CheckChain(f->firstChild);
-      for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-        CheckMesh(*f, *mesh);
+  // The skin records before `last` (all of them for none) whose bone no frame carries: the drawing skips
+  // each, and the vertices it names stay with the mesh's frame.
+  void WarnOfMissingBones(const stXFrame& frame, const stXMesh& mesh, const stXSkinWeights* last) {
+    for (const stXSkinWeights* record = mesh.skinWeights; record != last; record = record->next) {
+      if (lookup_.FindBone(record->boneName) == nullptr) {
+        Warn(record, "the skin weights of " + MeshName(frame, mesh) + " name the bone '" + record->boneName +
+                         "', which no frame carries; the vertices they move stay with the mesh's frame");
       }
     }
   }
 
-  bool IsFrameName(const char* name) {
-    if (!frameNamesFilled_) {
-      frameNamesFilled_ = true;
-      AddFrameNames(&file_.rootFrame);
-    }
-    return frameNames_.count(name) != 0;
-  }
-
-  void AddFrameNames(const stXFrame* first) {
-    for (const stXFrame* f = first; f != nullptr; f = f->next) {
-      frameNames_.insert(f->name);
-      AddFrameNames(f->firstChild);
-    }
-  }
-
-  // Why the drawing refuses the mesh, or empty when it draws it; the checks in the order the drawing makes
-  // them. A skin record whose bone is missing is skipped by the drawing, and told about on its own.
+  // Why the drawing refuses the mesh (WhetherMeshIsDrawn), or empty when it draws it. The skin records
+  // whose bone is missing are told about on their own, once the mesh's faces fit its vertices.
   std::string RefusalOf(const stXFrame& frame, const stXMesh& mesh) {
-    const int32_t numVertices = mesh.numVertices;
-    const int32_t numFaces = mesh.numFaces;
-    if (numVertices <= 0 || numFaces <= 0) {
-      return "";  // nothing to draw (a load that stopped in the face list keeps the vertices alone)
+    const MeshDrawn drawn = WhetherMeshIsDrawn(mesh, lookup_, influenceCounts_);
+    const auto count = [](int32_t n) { return std::to_string(n); };
+    const std::string vertices = count(mesh.numVertices);
+    const std::string faces = count(mesh.numFaces);
+    switch (HasVerticesAndFaces(mesh) ? drawn.fault : MeshFault::MissingArrays) {
+      case MeshFault::None:
+      case MeshFault::MaterialListMismatch:
+      case MeshFault::MaterialNotDrawn:
+      case MeshFault::MaterialUndefined:
+        WarnOfMissingBones(frame, mesh, nullptr);
+        break;
+      case MeshFault::SkinVertexOutside:
+      case MeshFault::TooManyInfluences:
+        WarnOfMissingBones(frame, mesh, drawn.skinRecord);
+        break;
+      default:
+        break;
     }
-    if (mesh.numTexCoords >= 1 && mesh.numTexCoords != numVertices) {
-      return "its texture coordinates are for " + std::to_string(mesh.numTexCoords) +
-             " vertices, but it has " + std::to_string(numVertices);
-    }
-    if (mesh.numFaceNormals >= 1 && mesh.numFaceNormals != numFaces) {
-      return "its normals are for " + std::to_string(mesh.numFaceNormals) + " faces, but it has " +
-             std::to_string(numFaces);
-    }
-    for (int32_t k = 0; k < numFaces; ++k) {
-      for (const int32_t v : mesh.faces[k].vertexIndex) {
-        if (v < 0 || v >= numVertices) {
-          return "face " + std::to_string(k) + " uses vertex " + std::to_string(v) + ", but it has " +
-                 std::to_string(numVertices) + " vertices";
-        }
-      }
-    }
-    if (mesh.skinWeights != nullptr) {
-      std::vector<int32_t> influences(static_cast<size_t>(numVertices), 0);
-      for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-        if (!IsFrameName(record->boneName)) {
-          Warn(record, "the skin weights of " + MeshName(frame, mesh) + " name the bone '" +
-                           record->boneName +
-                           "', which no frame carries; the vertices they move stay with the mesh's frame");
-          continue;
-        }
-        for (int32_t k = 0; k < record->numWeights; ++k) {
-          const int32_t v = record->vertexIndices[k];
-          if (v < 0 || v >= numVertices) {
-            return "the skin weights of bone '" + std::string(record->boneName) + "' name vertex " +
-                   std::to_string(v) + ", but it has " + std::to_string(numVertices) + " vertices";
-          }
-          if (++influences[static_cast<size_t>(v)] > kMaxInfluences) {
-            return "vertex " + std::to_string(v) + " is moved by more than " +
-                   std::to_string(kMaxInfluences) + " bones; at most " + std::to_string(kMaxInfluences) +
-                   " can be drawn";
-          }
-        }
-      }
-    }
-    if (mesh.materialList == nullptr) {
-      return "";
-    }
-    const stXMaterialList& list = *mesh.materialList;
-    if (list.numFaceIndexes != numFaces) {
-      return "its material list gives " + std::to_string(list.numFaceIndexes) +
-             " face material numbers for " + std::to_string(numFaces) + " faces";
-    }
-    const int32_t maxMaterialNumber = MaxDrawnMaterialNumber(file_.extendedReading, file_.MaterialCount());
-    for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
-      const int32_t m = list.faceIndexes[k];
-      if (m < 0 || m > maxMaterialNumber) {
-        return "face " + std::to_string(k) + " uses material " + std::to_string(m) + "; at most " +
-               std::to_string(maxMaterialNumber) + " can be drawn";
-      }
-      if (static_cast<size_t>(m) >= materialByIndex_.size() ||
-          materialByIndex_[static_cast<size_t>(m)] == nullptr) {
-        return "face " + std::to_string(k) + " uses material " + std::to_string(m) +
+    switch (drawn.fault) {
+      case MeshFault::None:
+        return "";
+      case MeshFault::MissingArrays:
+        return "its vertex or face array is missing";
+      case MeshFault::TexCoordsMismatch:
+        return "its texture coordinates are for " + count(mesh.numTexCoords) + " vertices, but it has " +
+               vertices;
+      case MeshFault::NormalsMismatch:
+        return "its normals are for " + count(mesh.numFaceNormals) + " faces, but it has " + faces;
+      case MeshFault::FaceVertexOutside:
+        return "face " + count(drawn.face) + " uses vertex " + count(drawn.vertex) + ", but it has " + vertices +
+               " vertices";
+      case MeshFault::SkinVertexOutside:
+        return "the skin weights of bone '" + std::string(drawn.skinRecord->boneName) + "' name vertex " +
+               count(drawn.vertex) + ", but it has " + vertices + " vertices";
+      case MeshFault::TooManyInfluences:
+        return "vertex " + count(drawn.vertex) + " is moved by more than " + count(kMaxInfluences) +
+               " bones; at most " + count(kMaxInfluences) + " can be drawn";
+      case MeshFault::MaterialListMismatch:
+        return "its material list gives " + count(mesh.materialList->numFaceIndexes) +
+               " face material numbers for " + faces + " faces";
+      case MeshFault::MaterialNotDrawn:
+        return "face " + count(drawn.face) + " uses material " + count(drawn.material) + "; at most " +
+               count(lookup_.MaxMaterialNumber()) + " can be drawn";
+      case MeshFault::MaterialUndefined:
+        return "face " + count(drawn.face) + " uses material " + count(drawn.material) +
                ", which the file does not define";
-      }
     }
     return "";
   }
@@ -234,9 +195,8 @@ class Validation {
   const stXParser& parser_;
   const stXFile& file_;
   LoadReport& report_;
-  std::vector<const stXMaterial*> materialByIndex_;  // the first material of each index
-  std::unordered_set<std::string> frameNames_;
-  bool frameNamesFilled_ = false;
+  SceneLookup lookup_;
+  std::vector<uint8_t> influenceCounts_;  // working memory of WhetherMeshIsDrawn
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "pose/name_table.h"
+#include "scene/name_table.h"
 #include "pose/timed_playback.h"
 
 namespace quelvar {

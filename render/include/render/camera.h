@@ -11,6 +11,9 @@
 
 namespace quelvar {
 
+// The eye stands this many units from the target per unit of cameraZoom.
+inline constexpr float kEyeDistancePerZoom = 100.0f;
+
 // Which axis of the model points up on the screen. The camera works in a viewing space that is always Y-up:
 // a model built Z-up is turned into it (UpAxisTurn) by the view matrix, so the orbit, the framing and the
 // lights treat it as they treat a Y-up one.
