@@ -120,22 +120,16 @@ class Validation {
     }
     NoteMadeNormals(frame, mesh);
     // The drawing leaves out the faces that use a vertex whose position is not finite.
-    const auto isFinite = [](const Vector3& p) {
-      return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    };
     int32_t firstVertex = -1;
     for (int32_t v = 0; v < mesh.numVertices && firstVertex < 0; ++v) {
-      firstVertex = isFinite(mesh.vertices[v]) ? -1 : v;
+      firstVertex = IsFinitePosition(mesh.vertices[v]) ? -1 : v;
     }
     if (firstVertex < 0) {
       return;
     }
     int32_t leftOut = 0;
     for (int32_t k = 0; k < mesh.numFaces; ++k) {
-      const int32_t* corners = mesh.faces[k].vertexIndex;
-      const bool finite = isFinite(mesh.vertices[corners[0]]) && isFinite(mesh.vertices[corners[1]]) &&
-                          isFinite(mesh.vertices[corners[2]]);
-      leftOut += finite ? 0 : 1;
+      leftOut += FaceCornersAreFinite(mesh, k) ? 0 : 1;
     }
     Warn(&mesh, "vertex " + std::to_string(firstVertex) + " of " + MeshName(frame, mesh) +
                     " has a position that is not finite; the " + std::to_string(leftOut) +
@@ -143,25 +137,32 @@ class Validation {
   }
 
   // What Studio lighting makes for the drawing, never written into the mesh: normals for a mesh without
-  // them, or for corners whose normals are not finite.
+  // them, or with corner normals it cannot light with (NeedsMadeNormals).
   void NoteMadeNormals(const stXFrame& frame, const stXMesh& mesh) {
-    if (mesh.numVertices <= 0 || mesh.numFaces <= 0) {
+    if (!HasVerticesAndFaces(mesh) || !NeedsMadeNormals(mesh)) {
       return;
     }
     int32_t notFinite = 0;
+    int32_t zero = 0;
     for (int32_t k = 0; k < mesh.numFaceNormals; ++k) {
       for (const Vector3& n : mesh.faces[k].normal) {
-        notFinite += std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) ? 0 : 1;
+        const bool finite = std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z);
+        notFinite += finite ? 0 : 1;
+        zero += finite && !IsUsableNormal(n) ? 1 : 0;
       }
     }
+    const auto corners = [](int32_t count) {
+      return std::to_string(count) + " corner normal" + (count == 1 ? "" : "s");
+    };
     std::string what;
     if (mesh.numFaceNormals < 1) {
       what = " has no normals";
-    } else if (notFinite > 0) {
-      what = " has " + std::to_string(notFinite) + " corner normal" + (notFinite == 1 ? "" : "s") +
-             " that are not finite";
+    } else if (zero == 0) {
+      what = " has " + corners(notFinite) + " that are not finite";
+    } else if (notFinite == 0) {
+      what = " has " + corners(zero) + " of length zero";
     } else {
-      return;
+      what = " has " + corners(notFinite + zero) + " that are not finite or of length zero";
     }
     Diagnostic note;
     note.severity = Severity::Note;
@@ -172,8 +173,8 @@ class Validation {
     note.topic = DiagnosticTopic::Drawing;
     note.message =
         MeshName(frame, mesh) + what +
-        "; Studio lighting draws it with normals made from its faces (edges sharper than 60 degrees "
-        "stay hard)";
+        "; Studio lighting draws it with normals made from its faces (edges sharper than " +
+        std::to_string(static_cast<int>(kCreaseAngleDegrees)) + " degrees stay hard)";
     report_.studioNotes.push_back(std::move(note));
   }
 

@@ -21,12 +21,8 @@ constexpr double kTanHalfFieldOfView = 1.0;
 constexpr float kMinimumRadius = 1e-4f;
 constexpr double kDegrees = M_PI / 180.0;
 
-bool IsFinite(const Vector3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 void Include(SceneBounds& bounds, const Vector3& p) {
-  if (!IsFinite(p)) {
+  if (!IsFinitePosition(p)) {
     return;
   }
   if (bounds.empty) {

@@ -109,20 +109,16 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
     std::fill(cache.normals.begin(), cache.normals.end(), Vector3{});
   }
 
-  const auto isFinite = [](const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-  };
-  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, IsFinitePosition);
   if (!cache.finitePositions && cache.indicesInside) {
     // A face with a corner that is not finite is left out of the drawing: its three corners all name one
     // finite vertex (the mesh's first), so it covers no pixel, and the runs of faces keep their places.
-    const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+    const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, IsFinitePosition);
     const auto stand =
         static_cast<uint32_t>(firstFinite == mesh.vertices.get() + n ? 0 : firstFinite - mesh.vertices.get());
-    for (size_t k = 0; k < cache.indices.size(); k += 3) {
-      uint32_t* corners = &cache.indices[k];
-      if (!isFinite(mesh.vertices[corners[0]]) || !isFinite(mesh.vertices[corners[1]]) ||
-          !isFinite(mesh.vertices[corners[2]])) {
+    for (int32_t k = 0; k < mesh.numFaces; ++k) {
+      if (!FaceCornersAreFinite(mesh, k)) {
+        uint32_t* corners = &cache.indices[3 * static_cast<size_t>(k)];
         corners[0] = corners[1] = corners[2] = stand;
       }
     }

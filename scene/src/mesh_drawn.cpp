@@ -22,6 +22,20 @@ void SceneLookup::Build(const stXFile& scene) {
   }
 }
 
+bool NeedsMadeNormals(const stXMesh& mesh) {
+  if (mesh.numFaceNormals < 1) {
+    return true;
+  }
+  for (int32_t k = 0; k < mesh.numFaceNormals && k < mesh.numFaces; ++k) {
+    for (const Vector3& n : mesh.faces[k].normal) {
+      if (!IsUsableNormal(n)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 MeshDrawn CheckSkinWeights(const stXMesh& mesh, const SceneLookup& lookup,
                            std::vector<uint8_t>& influenceCounts) {
   const int32_t numVertices = mesh.numVertices;

@@ -4,6 +4,7 @@
 // drawing makes some of its calls before it reaches the fault (MeshDrawn's comments say which).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -104,6 +105,33 @@ inline bool MaterialListFitsFaces(const stXMaterialList& list, const stXMesh& me
 inline bool IsDrawableMaterialNumber(int32_t number, int32_t maxMaterialNumber) {
   return number >= 0 && number <= maxMaterialNumber;
 }
+
+// A position the drawing can place: no coordinate infinite or NaN.
+inline bool IsFinitePosition(const Vector3& p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// Whether face `k` of `mesh` (whose corners name its vertices) is drawn: a face with a corner at a position
+// that is not finite is left out of the drawing, the rest of the mesh drawn.
+inline bool FaceCornersAreFinite(const stXMesh& mesh, int32_t k) {
+  const int32_t* corners = mesh.faces[k].vertexIndex;
+  return IsFinitePosition(mesh.vertices[corners[0]]) && IsFinitePosition(mesh.vertices[corners[1]]) &&
+         IsFinitePosition(mesh.vertices[corners[2]]);
+}
+
+// A normal the drawing can light with: finite and not zero (the extended reading marks a normal that is not
+// finite by zeroing it, and a zero normal lights nothing either).
+inline bool IsUsableNormal(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
+         (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
+}
+
+// Whether Studio draws the mesh from a copy with normals made from its faces: it has no normals, or one of
+// its corner normals is not usable (IsUsableNormal).
+bool NeedsMadeNormals(const stXMesh& mesh);
+
+// The crease angle of made normals: faces meeting at a wider angle than this keep an edge between them.
+inline constexpr float kCreaseAngleDegrees = 60.0f;
 
 // Where the skin-weight records of `mesh` stop fitting it: the first record whose bone `lookup` finds that
 // names a vertex outside the mesh (SkinVertexOutside) or gives a vertex one influence more than
