@@ -91,8 +91,8 @@ class Validation {
       case MeshFault::NormalsMismatch:
         return "its normals are for " + count(mesh.numFaceNormals) + " faces, but it has " + faces;
       case MeshFault::FaceVertexOutside:
-        return "face " + count(drawn.face) + " uses vertex " + count(drawn.vertex) + ", but it has " + vertices +
-               " vertices";
+        return "face " + count(drawn.face) + " uses vertex " + count(drawn.vertex) + ", but it has " +
+               vertices + " vertices";
       case MeshFault::SkinVertexOutside:
         return "the skin weights of bone '" + std::string(drawn.skinRecord->boneName) + "' name vertex " +
                count(drawn.vertex) + ", but it has " + vertices + " vertices";
@@ -171,10 +171,9 @@ class Validation {
     note.column = at.column;
     note.offset = at.offset;
     note.topic = DiagnosticTopic::Drawing;
-    note.message =
-        MeshName(frame, mesh) + what +
-        "; Studio lighting draws it with normals made from its faces (edges sharper than " +
-        std::to_string(static_cast<int>(kCreaseAngleDegrees)) + " degrees stay hard)";
+    note.message = MeshName(frame, mesh) + what +
+                   "; Studio lighting draws it with normals made from its faces (edges sharper than " +
+                   std::to_string(static_cast<int>(kCreaseAngleDegrees)) + " degrees stay hard)";
     report_.studioNotes.push_back(std::move(note));
   }
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/matrix_math.h"
-#include "scene/name_table.h"
 #include "pose/timed_playback.h"
 #include "scene/frame_walk.h"
+#include "scene/name_table.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 

@@ -6,7 +6,8 @@
 
 namespace quelvar {
 
-void BuildMeshSkin(const SceneLookup& lookup, const stXMesh& mesh, MeshSkin& skin, std::vector<int32_t>& work) {
+void BuildMeshSkin(const SceneLookup& lookup, const stXMesh& mesh, MeshSkin& skin,
+                   std::vector<int32_t>& work) {
   skin.records.clear();
   skin.badRecord = -1;
   skin.influenceCounts.clear();

@@ -61,8 +61,8 @@ void IncludeMesh(SceneBounds& bounds, const SceneLookup& lookup, const stXFrame&
       Include(bounds, Vec3TransformCoord(mesh.vertices[i], frame.poseMatrix));
     } else {
       const MeshSkin::Influence* influences = skin.influences.data();
-      const BlendedVertex blended = BlendVertex(mesh.vertices[i], skinning.combined.data(), influences + first,
-                                                influences + end, false);
+      const BlendedVertex blended = BlendVertex(mesh.vertices[i], skinning.combined.data(),
+                                                influences + first, influences + end, false);
       Include(bounds, {blended.position[0], blended.position[1], blended.position[2]});
     }
     first = end;
@@ -131,10 +131,9 @@ SceneBounds ToViewing(const CameraState& camera, const SceneBounds& bounds) {
 
 SceneBounds SkeletonBounds(const stXFile& scene) {
   SceneBounds bounds;
-  WalkFramesParentsFirst(scene.rootFrame.firstChild, nullptr,
-                         [&bounds](const stXFrame& f, const stXFrame*) {
-                           Include(bounds, {f.poseMatrix.m[3][0], f.poseMatrix.m[3][1], f.poseMatrix.m[3][2]});
-                         });
+  WalkFramesParentsFirst(scene.rootFrame.firstChild, nullptr, [&bounds](const stXFrame& f, const stXFrame*) {
+    Include(bounds, {f.poseMatrix.m[3][0], f.poseMatrix.m[3][1], f.poseMatrix.m[3][2]});
+  });
   return bounds;
 }
 

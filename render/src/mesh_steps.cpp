@@ -128,7 +128,7 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
 }
 
 bool ComputeSkinMatricesAndBones(Device* device, const MeshDrawCache& cache, Matrix* combined,
-                                  bool showBones) {
+                                 bool showBones) {
   ComputeSkinMatrices(cache.skin, combined);
   if (showBones) {
     for (const MeshSkin::Record& record : cache.skin.records) {
@@ -169,9 +169,9 @@ void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCac
         const BlendedVertex blended =
             BlendVertex(mesh.vertices[i], combined, influences + first, influences + end, affine);
         vertex.position = {blended.position[0], blended.position[1], blended.position[2]};
-        const NormalTurn turn = NormalTurnOf(WithoutFourthLane(blended.basis[0]),
-                                             WithoutFourthLane(blended.basis[1]),
-                                             WithoutFourthLane(blended.basis[2]));
+        const NormalTurn turn =
+            NormalTurnOf(WithoutFourthLane(blended.basis[0]), WithoutFourthLane(blended.basis[1]),
+                         WithoutFourthLane(blended.basis[2]));
         pending[k] = StartTurn(turn, cache.normals[i]);
       }
       vertex.uv = hasTexCoords ? mesh.texCoords[i] : Vector2{};

@@ -77,14 +77,14 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
 // order. Returns false when the skin ends at a record the mesh cannot be skinned past (its bone is still
 // drawn): the mesh cannot be drawn this frame. Makes no other device call.
 bool ComputeSkinMatricesAndBones(Device* device, const MeshDrawCache& cache, Matrix* combined,
-                                  bool showBones);
+                                 bool showBones);
 
 // Writes the first 32 bytes (position, normal, uv) of each of the numVertices records of `vertices`: the
 // position of a vertex with influences in `cache` is the sum of weight x its mesh position moved by the
-// record's matrix in `combined` (ComputeSkinMatricesAndBones), and otherwise (every vertex of a mesh without skin
-// records) the mesh's position moved by `pose`; the normal is the vertex's averaged normal turned by the same
-// motion (the weighted matrices of its influences, or `pose`) with its length kept (posed_normals.h); the
-// texture coordinate comes from the mesh, or is zero when it has none. Expects texture coordinates, when
+// record's matrix in `combined` (ComputeSkinMatricesAndBones), and otherwise (every vertex of a mesh without
+// skin records) the mesh's position moved by `pose`; the normal is the vertex's averaged normal turned by the
+// same motion (the weighted matrices of its influences, or `pose`) with its length kept (posed_normals.h);
+// the texture coordinate comes from the mesh, or is zero when it has none. Expects texture coordinates, when
 // there are any, for every vertex, and a cache built for the mesh whose skinning did not fail.
 void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCache& cache,
                       const Matrix* combined, DrawVertex* vertices);

@@ -129,7 +129,8 @@ bool DrawMeshPart(Device* device, const DrawTables& tables, const stXFrame& fram
     return false;
   }
   SetMaterialListStates(device);
-  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent, drawn);
+  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent,
+                          drawn);
 }
 
 void DrawSkeletonChain(Device* device, const stXFrame* first, float jointHalfLength) {

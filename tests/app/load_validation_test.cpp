@@ -129,8 +129,9 @@ TEST(LoadValidation, NotesTheNormalsStudioMakes) {
     const char* words;  // of the note; empty for none
   };
   const Case cases[] = {
-      {"", "the top-level mesh has no normals; Studio lighting draws it with normals made from its faces "
-           "(edges sharper than 60 degrees stay hard)"},
+      {"",
+       "the top-level mesh has no normals; Studio lighting draws it with normals made from its faces "
+       "(edges sharper than 60 degrees stay hard)"},
       {"MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; }\n", ""},
       {"MeshNormals { 2; 0;0;1;, 0;0;0;; 1; 3;0,1,0;; }\n", "has 1 corner normal of length zero;"},
   };

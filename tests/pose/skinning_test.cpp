@@ -21,8 +21,8 @@ namespace {
 
 using testing::ApplySkinWeights;
 using testing::BlendInfluences;
-using testing::SkinResult;
 using testing::FindFrameByName;
+using testing::SkinResult;
 using testing::Translation;
 
 stXFrame* AddFrame(stXFrame& parent, const char* name, const Matrix& pose) {
@@ -182,8 +182,9 @@ TEST(Skinning, BlendingGivesTheSlotsAndTheirBlendBitForBit) {
     const uint32_t end = first + skin.influenceCounts[i];
     if (end > first) {
       BlendInfluences(slots.vertices[i]);
-      const BlendedVertex blended = BlendVertex(slots.mesh.vertices[i], combined.data(),
-                                                skin.influences.data() + first, skin.influences.data() + end, false);
+      const BlendedVertex blended =
+          BlendVertex(slots.mesh.vertices[i], combined.data(), skin.influences.data() + first,
+                      skin.influences.data() + end, false);
       const Vector3 position{blended.position[0], blended.position[1], blended.position[2]};
       EXPECT_EQ(0, std::memcmp(&slots.vertices[i].position, &position, sizeof(Vector3))) << "vertex " << i;
     }
@@ -201,7 +202,8 @@ TEST(Skinning, EndsAtTheFirstRecordThatDoesNotFit) {
   for (const bool eighth : {false, true}) {
     SkinnedMesh skinned(2);
     skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Missing", {5}, {1})));
-    skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Bone", {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1})));
+    skinned.mesh.AddSkinWeights(
+        new stXSkinWeights(Record("Bone", {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1})));
     skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Bone", {eighth ? 1 : 2}, {1})));
     skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Bone", {0}, {1})));
     MeshSkin skin;

@@ -150,8 +150,9 @@ TEST(MeshDrawn, AnswersEachFaultInTheOrderTheDrawingMeetsThem) {
     const char* skinBone;  // the bone of the record at fault
   };
   std::vector<Case> cases;
-  const auto add = [&cases](const char* name, std::unique_ptr<stXMesh> mesh, MeshFault fault, int32_t face = -1,
-                            int32_t vertex = -1, int32_t material = -1, const char* bone = nullptr) {
+  const auto add = [&cases](const char* name, std::unique_ptr<stXMesh> mesh, MeshFault fault,
+                            int32_t face = -1, int32_t vertex = -1, int32_t material = -1,
+                            const char* bone = nullptr) {
     cases.push_back({name, std::move(mesh), fault, face, vertex, material, bone});
   };
   add("a triangle", Mesh(3, {{0, 1, 2}}), MeshFault::None);

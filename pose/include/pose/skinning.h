@@ -50,7 +50,8 @@ struct MeshSkin {
 
 // Fills `skin` for `mesh` (numVertices at least 0), finding the bones with `lookup`. `work` is working
 // memory; both keep the memory of earlier builds.
-void BuildMeshSkin(const SceneLookup& lookup, const stXMesh& mesh, MeshSkin& skin, std::vector<int32_t>& work);
+void BuildMeshSkin(const SceneLookup& lookup, const stXMesh& mesh, MeshSkin& skin,
+                   std::vector<int32_t>& work);
 
 // Computes into `combined` the matrix of each of the skin's records (its offset matrix, then its bone's
 // pose), in list order: records.size() entries.
