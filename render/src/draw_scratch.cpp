@@ -71,11 +71,17 @@ const stXMesh* DrawTables::FindMeshWithNormals(const stXMesh& mesh) const {
 
 const MeshDrawCache* DrawTables::FindMeshCache(const stXMesh& mesh) const {
   const auto found = meshes_.find(&mesh);
-  if (found == meshes_.end() || found->second.numVertices != mesh.numVertices ||
-      found->second.numFaces != mesh.numFaces) {
+  if (found == meshes_.end()) {
     return nullptr;
   }
-  return &found->second;
+  const MeshDrawCache& cache = found->second;
+  if (cache.numVertices != mesh.numVertices || cache.numFaces != mesh.numFaces ||
+      cache.numTexCoords != mesh.numTexCoords || cache.numFaceNormals != mesh.numFaceNormals ||
+      cache.numFaceIndexes != (mesh.materialList != nullptr ? mesh.materialList->numFaceIndexes : -1) ||
+      cache.skinWeights != mesh.skinWeights) {
+    return nullptr;
+  }
+  return &cache;
 }
 
 size_t DrawTables::MeshCacheBytes() const {

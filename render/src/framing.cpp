@@ -14,8 +14,6 @@
 namespace quelvar {
 namespace {
 
-// The half-angle of the 90-degree field of view has a tangent of 1.
-constexpr double kTanHalfFieldOfView = 1.0;
 // A model smaller than this (a single point) is framed as a box of this half-size, so the eye never stands on
 // the target.
 constexpr float kMinimumRadius = 1e-4f;

@@ -95,6 +95,10 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
   const auto n = static_cast<size_t>(mesh.numVertices);
   cache.numVertices = mesh.numVertices;
   cache.numFaces = mesh.numFaces;
+  cache.numTexCoords = mesh.numTexCoords;
+  cache.numFaceNormals = mesh.numFaceNormals;
+  cache.numFaceIndexes = mesh.materialList != nullptr ? mesh.materialList->numFaceIndexes : -1;
+  cache.skinWeights = mesh.skinWeights;
   cache.indices.resize(3 * static_cast<size_t>(mesh.numFaces));
   cache.normals.resize(n);
   const bool hasNormals = mesh.numFaceNormals >= 1;

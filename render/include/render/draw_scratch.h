@@ -23,6 +23,7 @@ class stXFile;
 class stXFrame;
 class stXMaterial;
 class stXMesh;
+struct stXSkinWeights;
 
 // What the draw of one mesh keeps from frame to frame: what depends on the mesh's records and the scene's
 // bones by name alone. Built for a mesh whose vertex and face arrays are there and whose normals, when it
@@ -30,6 +31,11 @@ class stXMesh;
 struct MeshDrawCache {
   int32_t numVertices = 0;
   int32_t numFaces = 0;
+  // The other counts and lists the answer below depends on, as they were when the cache was built.
+  int32_t numTexCoords = 0;
+  int32_t numFaceNormals = 0;
+  int32_t numFaceIndexes = -1;  // of the material list; -1 without one
+  const stXSkinWeights* skinWeights = nullptr;
   MeshDrawn drawn;                // whether the drawing draws the mesh, and where it stops if not
   bool indicesInside = false;     // every face corner names one of the mesh's vertices
   bool finitePositions = false;   // no vertex position is infinite or NaN
@@ -74,7 +80,8 @@ class DrawTables {
   int32_t MaxMaterialNumber() const { return lookup_.MaxMaterialNumber(); }
 
   // What the draw of `mesh` keeps, when the last Build made it for a mesh at this address with these
-  // counts; null otherwise (a mesh of another scene, one the cache cannot hold, or one changed since).
+  // counts and lists; null otherwise (a mesh of another scene, one the cache cannot hold, or one changed
+  // since).
   const MeshDrawCache* FindMeshCache(const stXMesh& mesh) const;
 
   // Bytes held by the caches of all meshes.
