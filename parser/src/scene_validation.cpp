@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/float_text.h"
 #include "scene/frame_walk.h"
 #include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
@@ -189,7 +190,8 @@ class Validation {
     }
     Warn(first,
          "every material of the file is fully transparent (alpha 0), so nothing drawn with them will be seen "
-         "in Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha 0.2");
+         "in Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha " +
+             ShortestFloat(kTranslucentAlpha));
   }
 
   const stXParser& parser_;

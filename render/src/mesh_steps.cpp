@@ -13,8 +13,6 @@
 namespace quelvar {
 namespace {
 
-constexpr float kTranslucentAlpha = 0.2f;
-
 void DrawBoneOverlay(Device* device, const stXFrame& bone) {
   const Vector3 at{bone.poseMatrix.m[3][0], bone.poseMatrix.m[3][1], bone.poseMatrix.m[3][2]};
   DrawAxisMarker(device, at, 3.0f, kBoneColor);
