@@ -19,7 +19,7 @@ class Validation {
  public:
   Validation(const stXParser& parser, const stXFile& file, LoadReport& report)
       : parser_(parser), file_(file), report_(report) {
-    lookup_.Build(file);
+    lookup_.BuildMaterials(file);
   }
 
   void Run() {
@@ -63,6 +63,10 @@ class Validation {
   // Why the drawing refuses the mesh (WhetherMeshIsDrawn), or empty when it draws it. The skin records
   // whose bone is missing are told about on their own, once the mesh's faces fit its vertices.
   std::string RefusalOf(const stXFrame& frame, const stXMesh& mesh) {
+    if (mesh.skinWeights != nullptr && !bonesBuilt_) {
+      lookup_.BuildBones(file_);  // at the first skin record: most files of many frames have none
+      bonesBuilt_ = true;
+    }
     const MeshDrawn drawn = WhetherMeshIsDrawn(mesh, lookup_, influenceCounts_);
     const auto count = [](int32_t n) { return std::to_string(n); };
     const std::string vertices = count(mesh.numVertices);
@@ -197,7 +201,8 @@ class Validation {
   const stXParser& parser_;
   const stXFile& file_;
   LoadReport& report_;
-  SceneLookup lookup_;
+  SceneLookup lookup_;  // its materials from the start, its bones once a skin record needs them
+  bool bonesBuilt_ = false;
   std::vector<uint8_t> influenceCounts_;  // working memory of WhetherMeshIsDrawn
 };
 

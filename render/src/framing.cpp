@@ -41,7 +41,7 @@ struct FramingSkin {
 
 void IncludeMesh(SceneBounds& bounds, const SceneLookup& lookup, const stXFrame& frame, const stXMesh& mesh,
                  FramingSkin& skinning) {
-  if (mesh.numVertices <= 0 || mesh.numFaces <= 0 || mesh.vertices == nullptr) {
+  if (!HasVerticesAndFaces(mesh) || mesh.vertices == nullptr) {
     return;  // the drawing draws nothing of it
   }
   const MeshSkin& skin = skinning.skin;

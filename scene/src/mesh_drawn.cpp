@@ -6,12 +6,15 @@
 
 namespace quelvar {
 
-void SceneLookup::Build(const stXFile& scene) {
+void SceneLookup::BuildBones(const stXFile& scene) {
   size_t frames = 0;
   WalkFramesInDrawingOrder(&scene.rootFrame, [&frames](const stXFrame&) { ++frames; });
   bones_.Reset(frames);
   // In drawing order, so the table keeps the frame of each name that comes first in it.
   WalkFramesInDrawingOrder(&scene.rootFrame, [this](const stXFrame& f) { bones_.Insert(f.name, &f); });
+}
+
+void SceneLookup::BuildMaterials(const stXFile& scene) {
   maxMaterialNumber_ = MaxDrawnMaterialNumber(scene.extendedReading, scene.MaterialCount());
   materials_.assign(static_cast<size_t>(scene.MaterialCount()), nullptr);
   for (const stXMaterial* material = scene.firstMaterial; material != nullptr; material = material->next) {

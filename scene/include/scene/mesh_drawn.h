@@ -23,8 +23,14 @@ class stXMaterial;
 // frame tree, frame names or material list.
 class SceneLookup {
  public:
-  // Fills the tables from `scene`, keeping the memory of earlier builds.
-  void Build(const stXFile& scene);
+  // Fills the tables from `scene`, keeping the memory of earlier builds: both, or one of them (a caller that
+  // meets no skin record has no use for the bones of a scene of many frames).
+  void Build(const stXFile& scene) {
+    BuildBones(scene);
+    BuildMaterials(scene);
+  }
+  void BuildBones(const stXFile& scene);
+  void BuildMaterials(const stXFile& scene);
 
   // The frame named exactly `name` that comes first in drawing order (a frame's children before the frame,
   // its subtree before its later siblings; scene/frame_walk.h); null for none or before the first Build.
