@@ -1,10 +1,11 @@
 // Load throughput: LoadXFromMemory on generated files (large skinned meshes, many small frames, long matrix
-// key animations), against the bound of one pass over the same text that only converts every number with
-// std::from_chars. The lists are read on as many threads as QUELVAR_LOAD_THREADS says
-// (app/load_settings.h). Also reports the load's peak heap use against the file's size plus twice the
-// scene's, and its allocations.
+// key animations), ten loads of each after two untimed ones, against the bound of one pass over the same text
+// that only converts every number with std::from_chars. The lists are read on as many threads as
+// QUELVAR_LOAD_THREADS says (app/load_settings.h). Also reports the load's peak heap use against the file's
+// size plus twice the scene's, and its allocations.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <string>
@@ -73,6 +74,12 @@ const std::string& MeshText() {
   static const std::string text = MeshFileText();
   return text;
 }
+// Seven meshes: the size at which filling the loader's copy of the text in huge pages made the loads of a
+// run take either their usual time or two to three times as long.
+const std::string& LargeMeshText() {
+  static const std::string text = MeshFileText(7);
+  return text;
+}
 const std::string& FramesText() {
   static const std::string text = FramesFileText();
   return text;
@@ -105,7 +112,18 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   scene.reset();
   report = LoadReport{};
 
+  // One more load before the timed ones, so that each of those finds the heap as the one before it left it:
+  // the first load after the allocator has given back a large block maps fresh memory, the loads after it
+  // reuse what it freed. The 103 MB text is larger than what the allocator keeps, so each load of it still
+  // fills fresh memory, as in a new process.
+  {
+    auto warm = std::make_unique<stXFile>();
+    benchmark::DoNotOptimize(LoadXFromMemory(&device, warm.get(), "bench.x", text, options));
+  }
+
   double loadSeconds = 0.0;
+  double fastest = 0.0;
+  double slowest = 0.0;
   for (auto _ : state) {
     auto fresh = std::make_unique<stXFile>();
     const Clock::time_point start = Clock::now();
@@ -114,6 +132,8 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
     benchmark::DoNotOptimize(timed);
     state.SetIterationTime(seconds);
     loadSeconds += seconds;
+    fastest = fastest == 0.0 ? seconds : std::min(fastest, seconds);
+    slowest = std::max(slowest, seconds);
   }
   const double loadRate = megabytes * static_cast<double>(state.iterations()) / loadSeconds;
   const double boundSeconds =
@@ -131,11 +151,31 @@ void BM_Load(benchmark::State& state, const std::string& (*generate)()) {
   // Target: at most 1, the peak within the file's size plus twice the scene's.
   state.counters["peak/limit"] = peakBytes / (static_cast<double>(text.size()) + 2.0 * sceneBytes);
   state.counters["allocs"] = allocations;
+  // The spread of the loads: target at most 1.3, the slowest of the ten within 1.3 times the fastest.
+  state.counters["fastest_ms"] = fastest * 1e3;
+  state.counters["slowest_ms"] = slowest * 1e3;
+  state.counters["slowest/fastest"] = slowest / fastest;
 }
 
-BENCHMARK_CAPTURE(BM_Load, mesh, &MeshText)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, frames, &FramesText)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, animation, &AnimationText)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Ten loads of each file, so that the spread is that of ten loads in a row.
+constexpr benchmark::IterationCount kLoads = 10;
+
+BENCHMARK_CAPTURE(BM_Load, mesh, &MeshText)
+    ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, mesh_103MB, &LargeMeshText)
+    ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, frames, &FramesText)
+    ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, animation, &AnimationText)
+    ->UseManualTime()
+    ->Iterations(kLoads)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quelvar::bench

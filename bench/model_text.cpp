@@ -165,7 +165,7 @@ void WriteMesh(TextWriter& out, int meshNumber, std::mt19937& random) {
 
 }  // namespace
 
-std::string MeshFileText() {
+std::string MeshFileText(int meshCount) {
   std::mt19937 random(20240611);
   TextWriter out;
   out << "xof 0303txt 0032\n";
@@ -176,7 +176,7 @@ std::string MeshFileText() {
   out.MatrixValues(identity);
   out << ";;\n }\n";
   WriteBone(out, 0);
-  for (int mesh = 0; mesh < 2; ++mesh) {
+  for (int mesh = 0; mesh < meshCount; ++mesh) {
     WriteMesh(out, mesh, random);
   }
   out << "}\n";

@@ -11,7 +11,7 @@
 
 #include "parser/list_reading.h"
 #include "parser/number_conversion.h"
-#include "worker_pool.h"
+#include "platform/task_pool.h"
 
 namespace quelvar {
 namespace {

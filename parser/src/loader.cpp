@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "binary_tokens.h"
 #include "file_signature.h"
@@ -20,6 +21,7 @@
 #include "parser/template_dispatch.h"
 #include "parser/tokenizer.h"
 #include "platform/allocation_failure.h"
+#include "platform/task_pool.h"
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
 #include "reader_support.h"
@@ -106,39 +108,161 @@ size_t FirstOutsideSet(const char* text, size_t size) {
   return size;
 }
 
-// Allocates room for `size` bytes and a NUL, not zero-filled: every byte is written before it is read. A
-// large buffer asks for huge pages where the system gives them on request, so that filling it costs one
-// page fault for each 2 MiB instead of each 4 KiB; where it does not, nothing changes.
+// Allocates room for `size` bytes and a NUL, not zero-filled: every byte is written before it is read. The
+// buffer is left in the system's ordinary pages. Asked for huge pages, the system hands out whole 2 MiB
+// blocks, and a block that lay free for a while (which a virtual machine may have given back to its host)
+// costs far more to fill than the same bytes in small pages: such loads took two to three times as long.
 std::unique_ptr<char[]> AllocateText(size_t size) {
-  auto bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(bytes.get());
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (begin + size + 1) & ~(kHugePage - 1);
+  return std::make_unique_for_overwrite<char[]>(size + 1);
+}
+
+// A large text is filled in parts, each on a thread of the task pool, since filling fresh memory (a page
+// fault for each page) costs as much as copying the bytes into it: the parts map their pages side by side.
+// Each part is a whole number of pages, at least this long.
+constexpr size_t kLeastPartBytes = size_t{1} << 20;
+constexpr size_t kPageBytes = 4096;
+
+// Maps the pages of [begin, begin + length) for writing before the bytes are put there, in one call, which
+// costs less than a fault for each page as the bytes arrive. Where the system does not do so, the bytes
+// fault their pages in as before.
+void MapPages(char* begin, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+  const auto first = (reinterpret_cast<uintptr_t>(begin) + kPageBytes - 1) & ~uintptr_t{kPageBytes - 1};
+  const auto last = (reinterpret_cast<uintptr_t>(begin) + length) & ~uintptr_t{kPageBytes - 1};
   if (last > first) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
   }
-  return bytes;
+#else
+  static_cast<void>(begin);
+  static_cast<void>(length);
+#endif
+}
+
+// How `size` bytes are cut into parts filled side by side on up to `threads` threads: `count` parts of
+// `bytes` each (the last one shorter), every one of them holding at least one byte of the text.
+struct PartPlan {
+  int32_t count = 1;
+  size_t bytes = 0;
+};
+
+PartPlan PlanParts(size_t size, int32_t threads) {
+  const size_t wanted =
+      std::clamp<size_t>(size / kLeastPartBytes, 1, static_cast<size_t>(std::max(threads, 1)));
+  PartPlan plan;
+  const size_t share = (size + wanted - 1) / wanted;
+  plan.bytes = std::max<size_t>(kPageBytes, (share + kPageBytes - 1) / kPageBytes * kPageBytes);
+  plan.count = static_cast<int32_t>(std::max<size_t>(1, (size + plan.bytes - 1) / plan.bytes));
+  return plan;
+}
+
+// What one part of a fill got: of the `length` bytes from `from` asked for, those up to `received` (fewer
+// when the file shrank while it was read), the first of them outside kFileCharacters (`received` when none
+// is), or the error of its read.
+struct FilledPart {
+  size_t from = 0;
+  size_t length = 0;
+  size_t received = 0;
+  size_t firstOutside = 0;
+  int error = 0;
+};
+
+std::vector<FilledPart> CutParts(size_t size, const PartPlan& plan) {
+  std::vector<FilledPart> parts(static_cast<size_t>(plan.count));
+  for (size_t k = 0; k < parts.size(); ++k) {
+    parts[k].from = k * plan.bytes;
+    parts[k].length = std::min(plan.bytes, size - std::min(size, parts[k].from));
+  }
+  return parts;
+}
+
+// Finds the first byte outside the set of `block` (at `done` bytes into a part), unless one was found before.
+void CheckBlock(const char* block, size_t size, size_t done, FilledPart& part) {
+  if (part.firstOutside == done) {
+    part.firstOutside = done + FirstOutsideSet(block, size);
+  }
+}
+
+// Joins the parts of a fill of `buffer`, in order: the text is the bytes up to the first part that came
+// short, followed by a NUL. False, with the error, when a part's read failed before that.
+bool JoinParts(const std::vector<FilledPart>& parts, TextBuffer& buffer, int& error) {
+  size_t received = 0;
+  size_t firstOutside = SIZE_MAX;
+  for (const FilledPart& part : parts) {
+    if (part.error != 0) {
+      error = part.error;
+      return false;
+    }
+    if (firstOutside == SIZE_MAX && part.firstOutside < part.received) {
+      firstOutside = part.from + part.firstOutside;
+    }
+    received = part.from + part.received;
+    if (part.received < part.length) {
+      break;  // the file shrank while it was read: use what arrived
+    }
+  }
+  buffer.bytes[received] = '\0';
+  buffer.size = static_cast<int32_t>(received);
+  buffer.firstOutsideSet = static_cast<int32_t>(std::min(firstOutside, received));
+  return true;
 }
 
 // Copies `size` bytes into `buffer` (which has room for them and a NUL after them), a block at a time, and
 // finds the first byte outside the set while each block is in the cache.
-void CopyChecked(const char* bytes, size_t size, TextBuffer& buffer) {
-  size_t firstOutside = size;
-  for (size_t done = 0; done < size; done += kReadBlock) {
-    const size_t block = std::min(kReadBlock, size - done);
-    std::memcpy(buffer.bytes.get() + done, bytes + done, block);
-    if (firstOutside == size) {
-      const size_t found = FirstOutsideSet(buffer.bytes.get() + done, block);
-      firstOutside = found < block ? done + found : size;
+void CopyChecked(const char* bytes, size_t size, int32_t threads, TextBuffer& buffer) {
+  const PartPlan plan = PlanParts(size, threads);
+  std::vector<FilledPart> parts = CutParts(size, plan);
+  RunTasks(plan.count, plan.count, [&](int32_t k) {
+    FilledPart& part = parts[static_cast<size_t>(k)];
+    char* const to = buffer.bytes.get() + part.from;
+    MapPages(to, part.length);
+    for (size_t done = 0; done < part.length; done += kReadBlock) {
+      const size_t block = std::min(kReadBlock, part.length - done);
+      std::memcpy(to + done, bytes + part.from + done, block);
+      CheckBlock(to + done, block, done, part);
     }
-  }
-  buffer.bytes[size] = '\0';
-  buffer.size = static_cast<int32_t>(size);
-  buffer.firstOutsideSet = static_cast<int32_t>(firstOutside);
+    part.received = part.length;
+  });
+  int error = 0;
+  JoinParts(parts, buffer, error);
 }
 
-bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
+// Reads the file's `size` bytes (as fstat gave them) into `buffer`, in parts side by side, checking each
+// block while it is in the cache.
+bool ReadChecked(int descriptor, size_t size, int32_t threads, TextBuffer& buffer, std::string& problem) {
+  const PartPlan plan = PlanParts(size, threads);
+  std::vector<FilledPart> parts = CutParts(size, plan);
+  RunTasks(plan.count, plan.count, [&](int32_t k) {
+    FilledPart& part = parts[static_cast<size_t>(k)];
+    MapPages(buffer.bytes.get() + part.from, part.length);
+    size_t done = 0;
+    while (done < part.length) {
+      char* const block = buffer.bytes.get() + part.from + done;
+      const ssize_t got = ::pread(descriptor, block, std::min(kReadBlock, part.length - done),
+                                  static_cast<off_t>(part.from + done));
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        part.error = errno;
+        break;
+      }
+      if (got == 0) {
+        break;
+      }
+      CheckBlock(block, static_cast<size_t>(got), done, part);
+      done += static_cast<size_t>(got);
+    }
+    part.received = done;
+  });
+  int error = 0;
+  if (!JoinParts(parts, buffer, error)) {
+    problem = std::string("cannot read the file: ") + std::strerror(error);
+    return false;
+  }
+  return true;
+}
+
+bool ReadWholeFile(const char* path, int32_t threads, TextBuffer& buffer, std::string& problem) {
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type check below then refuses it.
   const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
@@ -167,33 +291,7 @@ bool ReadWholeFile(const char* path, TextBuffer& buffer, std::string& problem) {
     const auto size = static_cast<size_t>(status.st_size);
     // Every byte up to the NUL written after the last one read is read into.
     buffer.bytes = AllocateText(size);
-    size_t received = 0;
-    size_t checked = 0;
-    size_t firstOutside = SIZE_MAX;
-    while (received < size) {
-      const ssize_t got =
-          ::read(descriptor, buffer.bytes.get() + received, std::min(kReadBlock, size - received));
-      if (got < 0 && errno == EINTR) {
-        continue;
-      }
-      if (got < 0) {
-        problem = std::string("cannot read the file: ") + std::strerror(errno);
-        ok = false;
-        break;
-      }
-      if (got == 0) {
-        break;  // the file shrank while it was read: use what arrived
-      }
-      received += static_cast<size_t>(got);
-      if (firstOutside == SIZE_MAX) {
-        const size_t found = FirstOutsideSet(buffer.bytes.get() + checked, received - checked);
-        firstOutside = found < received - checked ? checked + found : SIZE_MAX;
-      }
-      checked = received;
-    }
-    buffer.bytes[received] = '\0';
-    buffer.size = static_cast<int32_t>(received);
-    buffer.firstOutsideSet = static_cast<int32_t>(std::min(firstOutside, received));
+    ok = ReadChecked(descriptor, size, threads, buffer, problem);
   }
   ::close(descriptor);
   return ok;
@@ -481,7 +579,7 @@ ParsedXFile ParseXFile(Device* device, stXFile* file, const char* path, ReadOpti
   TextBuffer buffer;
   std::string problem;
   try {
-    if (!ReadWholeFile(path, buffer, problem)) {
+    if (!ReadWholeFile(path, options.lists.threads, buffer, problem)) {
       parsed.report.fileOpened = false;
       parsed.report.Add(Severity::Error, kWholeFile, problem);
     } else {
@@ -531,7 +629,7 @@ LoadReport LoadXFromMemory(Device* device, stXFile* file, const char* path, std:
     try {
       TextBuffer buffer;
       buffer.bytes = AllocateText(bytes.size());
-      CopyChecked(bytes.data(), bytes.size(), buffer);
+      CopyChecked(bytes.data(), bytes.size(), options.lists.threads, buffer);
       ParseText(device, file, path, buffer, parsed, options, numbering);
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory(parsed.report, kWholeFile, "reading the file");

@@ -23,8 +23,8 @@ struct DecodedImageFile {
 // at least 1.
 unsigned DecodingThreadCount(size_t fileCount);
 
-// Reads and decodes each file of `paths` as LoadImageFile does, on `threadCount` threads (the calling thread
-// is one of them), and calls `use(i, file)` on the calling thread for i = 0, 1, ... in that order, each as
+// Reads and decodes each file of `paths` as LoadImageFile does, on `threadCount` threads of the task pool
+// (platform/task_pool.h; the calling thread is one of them), and calls `use(i, file)` on the calling thread for i = 0, 1, ... in that order, each as
 // soon as file i is decoded. `use` may take the pixels; they are freed after it returns. Files are decoded
 // at most 2 * threadCount ahead of the one in use, so the pixels held at a time stay bounded whatever the
 // number of files. An exception of a decode is thrown from this call when its file's turn comes, as if the

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "convert/conversion.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"
+#include "platform/task_pool.h"
 #include "pose/pose_update.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
@@ -286,20 +286,27 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  // Files are loaded one after another and converted on several threads; at most `inFlight` scenes are held
+  // Files are loaded one after another and converted on the task pool; at most `inFlight` scenes are held
   // at a time, and each file's lines are printed in the order of the files.
   const size_t inFlight = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  std::deque<std::pair<std::unique_ptr<FileWork>, std::future<void>>> running;
+  struct Running {
+    std::unique_ptr<FileWork> work;
+    bool converting = false;
+    size_t task = 0;  // of `conversions`, when converting
+  };
+  std::deque<Running> running;
+  // After `running`, so that it goes first: a conversion still running finishes before its file's work goes.
+  TaskGroup conversions(static_cast<int32_t>(inFlight));
   int status = 0;
   int converted = 0;
   const auto finishOldest = [&] {
-    auto& [work, done] = running.front();
-    if (done.valid()) {
-      done.get();
+    Running& oldest = running.front();
+    if (oldest.converting) {
+      conversions.Wait(oldest.task);
     }
-    status = std::max(status, work->status);
-    converted += work->status == 0 ? 1 : 0;
-    Report(*work);
+    status = std::max(status, oldest.work->status);
+    converted += oldest.work->status == 0 ? 1 : 0;
+    Report(*oldest.work);
     running.pop_front();
   };
   std::vector<std::string> outputs;
@@ -307,25 +314,27 @@ int main(int argc, char** argv) {
     auto work = std::make_unique<FileWork>();
     work->input = input;
     work->output = OutputPathFor(options, input);
-    std::future<void> done;
+    Running entry;
     if (std::find(outputs.begin(), outputs.end(), work->output) != outputs.end()) {
       work->status = 2;
       work->line = input + ": not converted: an earlier file of the same name was written to " + work->output;
     } else if (Load(*work, options)) {
       outputs.push_back(work->output);
       FileWork* job = work.get();
-      done = std::async(std::launch::async, [job, &options] {
+      entry.task = conversions.Start([job, &options] {
         try {
           Convert(*job, options);
         } catch (const std::exception& failure) {
-          // Out of memory, or a thread that could not start: this file fails, the others go on.
+          // Out of memory: this file fails, the others go on.
           job->status = 2;
           job->messages.push_back("quelvar-convert: " + job->input + ": " + failure.what());
           job->line = job->input + ": not converted: " + failure.what();
         }
       });
+      entry.converting = true;
     }
-    running.emplace_back(std::move(work), std::move(done));
+    entry.work = std::move(work);
+    running.push_back(std::move(entry));
     while (running.size() > inFlight) {
       finishOldest();
     }
