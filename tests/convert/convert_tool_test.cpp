@@ -80,6 +80,23 @@ TEST(ConvertTool, ManyFilesIntoAFolderWithALineEachAndACount) {
   EXPECT_FALSE(fs::exists(out / "broken_face.glb"));
 }
 
+// The run keeps one set of default-name counters, so unnamed records are numbered on from file to file, as
+// the viewer and quelvar-inspect number them.
+TEST(ConvertTool, DefaultNamesRunOnFromFileToFile) {
+  Folder in;
+  Folder out;
+  const std::string unnamedFrame =
+      "xof 0303txt 0032\nFrame {\n FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }\n}\n";
+  std::ofstream(in / "a.x") << unnamedFrame;
+  std::ofstream(in / "b.x") << unnamedFrame;
+  const testing::ToolRun run =
+      Convert("--out-dir " + out.path().string() + " --to x " + in / "a.x" + " " + in / "b.x");
+  ASSERT_EQ(0, run.status) << run.err;
+  // Each file's root frame takes a number before its unnamed frame does.
+  EXPECT_NE(std::string::npos, testing::ReadFile(out / "a.x").find("Frame NOFRAMENAME000002 {"));
+  EXPECT_NE(std::string::npos, testing::ReadFile(out / "b.x").find("Frame NOFRAMENAME000004 {"));
+}
+
 TEST(ConvertTool, ARefusedFileWritesNothingAndExitsWithOne) {
   Folder out;
   const testing::ToolRun run = Convert(kFixtures + "/broken_face.x " + out / "b.glb");

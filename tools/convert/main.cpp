@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/load_settings.h"
 #include "common/diagnostics_output.h"
 #include "common/tool_options.h"
 #include "convert/conversion.h"
@@ -16,6 +17,7 @@
 #include "platform/recording_device.h"
 #include "platform/task_pool.h"
 #include "pose/pose_update.h"
+#include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 
@@ -226,11 +228,11 @@ void Convert(FileWork& work, const ConvertOptions& options) {
 
 // The load, on the main thread in the order of the files (unnamed records are numbered across them).
 // True when there is a scene to convert.
-bool Load(FileWork& work, const ConvertOptions& options) {
+bool Load(FileWork& work, const ConvertOptions& options, DefaultNames& names) {
   work.device = std::make_unique<RecordingDevice>();
   work.scene = std::make_unique<stXFile>();
   work.report = LoadXFile(work.device.get(), work.scene.get(), work.input.c_str(),
-                          ReadOptions{.extended = options.extended, .maxInflatedBytes = options.maxInflated});
+                          ProgramReadOptions(options.extended, options.maxInflated), &names);
   if (!work.report.fileOpened) {
     work.status = 2;
     work.line = work.input + ": not converted: it cannot be opened";
@@ -310,6 +312,7 @@ int main(int argc, char** argv) {
     running.pop_front();
   };
   std::vector<std::string> outputs;
+  DefaultNames names;  // the run's default-name counters, which go on from one file to the next
   for (const std::string& input : options.inputs) {
     auto work = std::make_unique<FileWork>();
     work->input = input;
@@ -318,7 +321,7 @@ int main(int argc, char** argv) {
     if (std::find(outputs.begin(), outputs.end(), work->output) != outputs.end()) {
       work->status = 2;
       work->line = input + ": not converted: an earlier file of the same name was written to " + work->output;
-    } else if (Load(*work, options)) {
+    } else if (Load(*work, options, names)) {
       outputs.push_back(work->output);
       FileWork* job = work.get();
       entry.task = conversions.Start([job, &options] {
