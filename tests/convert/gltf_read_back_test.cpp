@@ -29,6 +29,7 @@
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
+#include "support/corpus_files.h"
 
 namespace quelvar {
 namespace {
@@ -242,21 +243,7 @@ double Scale(const Mat& m) {
 }
 
 std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  for (const char* folder : {QUELVAR_CORPUS_DIR, QUELVAR_BINARY_CORPUS_DIR}) {
-    if (!fs::is_directory(folder)) {
-      continue;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      std::string extension = entry.path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (entry.is_regular_file() && extension == ".x") {
-        files.push_back(entry.path());
-      }
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return testing::XFilesBelow({QUELVAR_CORPUS_DIR, QUELVAR_BINARY_CORPUS_DIR});
 }
 
 int CountFrames(const stXFrame* frame) {

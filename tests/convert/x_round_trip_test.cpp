@@ -20,6 +20,7 @@
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
+#include "support/corpus_files.h"
 #include "support/load_text.h"
 
 namespace quelvar {
@@ -157,21 +158,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
 }
 
 std::vector<fs::path> CorpusFiles() {
-  std::vector<fs::path> files;
-  for (const char* folder : {QUELVAR_CORPUS_DIR, QUELVAR_BINARY_CORPUS_DIR}) {
-    if (!fs::is_directory(folder)) {
-      continue;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-      std::string extension = entry.path().extension().string();
-      std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-      if (entry.is_regular_file() && extension == ".x") {
-        files.push_back(entry.path());
-      }
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return testing::XFilesBelow({QUELVAR_CORPUS_DIR, QUELVAR_BINARY_CORPUS_DIR});
 }
 
 TEST(XRoundTrip, EveryCorpusFileGivesItsRecordsInTheThreeForms) {

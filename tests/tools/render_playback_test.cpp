@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "support/corpus_files.h"
 #include "support/run_tool.h"
 
 namespace quelvar {
@@ -171,16 +172,8 @@ TEST_F(RenderPlayback, TheThumbnailerRunsAsAFileManagerRunsIt) {
                                   " HOME=" + Quoted(home) + " ";
 
   std::vector<std::string> models = {kColumn, std::string(QUELVAR_SAMPLES_DIR) + "/cube.x"};
-  for (const std::string& corpus : {kCorpus, std::string(QUELVAR_BINARY_CORPUS_DIR)}) {
-    if (corpus.empty() || !std::filesystem::is_directory(corpus)) {
-      continue;
-    }
-    for (const auto& file : std::filesystem::recursive_directory_iterator(corpus)) {
-      const std::string extension = file.path().extension().string();
-      if (file.is_regular_file() && (extension == ".x" || extension == ".X")) {
-        models.push_back(file.path().string());
-      }
-    }
+  for (const std::filesystem::path& file : testing::XFilesBelow({kCorpus.c_str(), QUELVAR_BINARY_CORPUS_DIR})) {
+    models.push_back(file.string());
   }
   int written = 0;
   for (const std::string& model : models) {
