@@ -534,7 +534,8 @@ TEST(GltfMapping, TheJointOfARepeatedNameIsTheBoneTheDrawingFinds) {
   bool isChild = false;
   for (const tinygltf::Node& node : m.nodes) {
     if (node.name == "Bone") {
-      isChild = isChild || std::find(node.children.begin(), node.children.end(), joint) != node.children.end();
+      isChild =
+          isChild || std::find(node.children.begin(), node.children.end(), joint) != node.children.end();
     }
   }
   EXPECT_EQ("Bone", m.nodes[static_cast<size_t>(joint)].name);

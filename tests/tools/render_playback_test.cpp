@@ -172,7 +172,8 @@ TEST_F(RenderPlayback, TheThumbnailerRunsAsAFileManagerRunsIt) {
                                   " HOME=" + Quoted(home) + " ";
 
   std::vector<std::string> models = {kColumn, std::string(QUELVAR_SAMPLES_DIR) + "/cube.x"};
-  for (const std::filesystem::path& file : testing::XFilesBelow({kCorpus.c_str(), QUELVAR_BINARY_CORPUS_DIR})) {
+  for (const std::filesystem::path& file :
+       testing::XFilesBelow({kCorpus.c_str(), QUELVAR_BINARY_CORPUS_DIR})) {
     models.push_back(file.string());
   }
   int written = 0;
