@@ -25,10 +25,10 @@
 #include <clocale>
 #include <cstdio>
 
-#include "cli/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/load_settings.h"
 #include "app/playback.h"
+#include "cli/byte_size.h"
 #include "render/framing.h"
 #include "scene/stx_animation.h"
 #include "timeline_widget.h"

@@ -24,11 +24,12 @@ struct DecodedImageFile {
 unsigned DecodingThreadCount(size_t fileCount);
 
 // Reads and decodes each file of `paths` as LoadImageFile does, on `threadCount` threads of the task pool
-// (platform/task_pool.h; the calling thread is one of them), and calls `use(i, file)` on the calling thread for i = 0, 1, ... in that order, each as
-// soon as file i is decoded. `use` may take the pixels; they are freed after it returns. Files are decoded
-// at most 2 * threadCount ahead of the one in use, so the pixels held at a time stay bounded whatever the
-// number of files. An exception of a decode is thrown from this call when its file's turn comes, as if the
-// file had been decoded there; one of `use` stops the decoding and is passed on.
+// (platform/task_pool.h; the calling thread is one of them), and calls `use(i, file)` on the calling thread
+// for i = 0, 1, ... in that order, each as soon as file i is decoded. `use` may take the pixels; they are
+// freed after it returns. Files are decoded at most 2 * threadCount ahead of the one in use, so the pixels
+// held at a time stay bounded whatever the number of files. An exception of a decode is thrown from this call
+// when its file's turn comes, as if the file had been decoded there; one of `use` stops the decoding and is
+// passed on.
 void DecodeImageFilesInOrder(const std::vector<std::string>& paths, unsigned threadCount,
                              const std::function<void(size_t, DecodedImageFile&)>& use);
 

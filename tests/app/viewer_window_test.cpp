@@ -674,10 +674,9 @@ class ViewerWindowTest : public QObject {
     QSettings().remove(QString::fromLatin1(quelvar::kMaxInflatedSetting));
     QCOMPARE(window_->MaxInflatedBytes(), quelvar::kDefaultMaxInflatedBytes);
     window_->OpenModelPath(compressed);
-    QVERIFY2(
-        window_->StatusSummary()->text().contains(QStringLiteral(": loaded")) &&
-            !window_->StatusSummary()->text().contains(QStringLiteral("limit")),
-        qPrintable(window_->StatusSummary()->text()));
+    QVERIFY2(window_->StatusSummary()->text().contains(QStringLiteral(": loaded")) &&
+                 !window_->StatusSummary()->text().contains(QStringLiteral("limit")),
+             qPrintable(window_->StatusSummary()->text()));
     window_->ExtendedReadingAction()->setChecked(false);
   }
 

@@ -22,8 +22,8 @@ struct InspectOptions {
   PlaybackOptions playback;    // the set to play, timed playback and its speed
   bool extended = false;       // read with the extended reading
   uint64_t maxInflated = kDefaultMaxInflatedBytes;  // the most bytes a compressed file may inflate to
-  Lighting lighting = Lighting::Classic;  // with --trace, the lighting of the frames
-  UpAxis up = UpAxis::Y;                  // with --trace, the model's up axis
+  Lighting lighting = Lighting::Classic;            // with --trace, the lighting of the frames
+  UpAxis up = UpAxis::Y;                            // with --trace, the model's up axis
   // --help or --version, which ask for nothing else
   CommandRequest request = CommandRequest::Run;
 };
