@@ -327,11 +327,13 @@ void ReadKeys(stXParser& parser, Keys& keys) {
                     read));
     };
     const bool extended = parser.options.extended;
-    if (i + 1 < count && extended && parser.binary != nullptr && PeekMark(parser) == '}') {
-      // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
-      // separator that stands for it, at the brace.
-      warnEndedEarly(parser.token.position);
-      return false;
+    if (i + 1 < count && extended && PeekMark(parser) == '}') {
+      // The same early end in a source that writes no separators, so no ';' before the '}': the token that
+      // stands for it.
+      if (const stXToken* omitted = parser.tokens->OmittedSeparator(parser, TOKEN_SEMICOLON)) {
+        warnEndedEarly(omitted->position);
+        return false;
+      }
     }
     if (i + 1 < count && extended && SeparatorLeftOut(parser)) {
       return true;
@@ -362,8 +364,7 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
     NumberAndMark ahead;
-    if (PeekNumberAndMark(parser, ';', ahead)) {
-      TakeNumberAndMark(parser, ahead);
+    if (TakeWrittenNumber(parser, ';', ahead)) {
       time = keyTime(KeyTimeOfText(ahead.number, ahead.length), ahead.numberPosition,
                      std::string_view(ahead.number, static_cast<size_t>(ahead.length)));
     } else {

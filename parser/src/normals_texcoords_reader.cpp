@@ -109,7 +109,8 @@ std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
 // normals of its face's corners. Entries are counted into numFaceNormals as they complete, so a failed
 // entry leaves no face half-filled. Where the mesh's faces were split into triangles, entry f gives the
 // corners of face f as written and fills its triangles.
-void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<Vector3>& normals) {
+void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& faceSplit,
+                           const std::vector<Vector3>& normals) {
   const auto normalCount = static_cast<int32_t>(normals.size());
   std::vector<ListPiece> pieces;
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
@@ -117,9 +118,8 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
              {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
              kEntryBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
-  const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
-  const int32_t writtenFaces =
-      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
+  const bool split = faceSplit.Splits(mesh);
+  const int32_t writtenFaces = faceSplit.WrittenFaces(mesh, mesh->numFaces);
   const auto isTriangle = [](int32_t corners) { return corners == 3; };
   std::vector<int32_t> normalIndex(3);
   // Entries of split faces give more corners than three: those are read one token after another.
@@ -163,10 +163,8 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
         FailAt(parser, entryPosition,
                Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
       }
-      const int32_t faceCorners = f < writtenFaces && split
-                                      ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] -
-                                            parser.faceFirstTriangle[static_cast<size_t>(f)] + 2
-                                      : 3;
+      const int32_t faceCorners =
+          f < writtenFaces && split ? faceSplit.EndTriangle(f) - faceSplit.FirstTriangle(f) + 2 : 3;
       if (corners != faceCorners) {
         FailAt(parser, entryPosition,
                Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
@@ -179,7 +177,7 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
              Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
     }
     // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the face.
-    const int32_t firstTriangle = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
+    const int32_t firstTriangle = split ? faceSplit.FirstTriangle(f) : f;
     for (int32_t t = 0; t + 2 < corners; ++t) {
       stXFace& face = mesh->faces[firstTriangle + t];
       face.normal[0] = normals[static_cast<size_t>(normalIndex[0])];
@@ -218,7 +216,7 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
 
   const std::vector<Vector3> normals = ReadNormalList(parser, normalCount);
-  ReadFaceNormalEntries(parser, mesh, normals);
+  ReadFaceNormalEntries(parser, mesh, FaceSplitOf(parser, mesh), normals);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshNormals'");
 }
 

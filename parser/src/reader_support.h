@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "binary_tokens.h"
+#include "parse_context.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
 #include "platform/matrix.h"
@@ -82,21 +83,32 @@ std::string DescribeRefusedCharacter(unsigned char c);
 // numbers are read. Each departure counts for the note.
 bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between);
 
-// Extended reading of a text: a second ';' or ',' right after the one read between two items of a list is
-// read too, as AcceptSeparator reads it; the fast paths that take an item with its mark call it between
-// items.
-void TakeDoubledSeparator(stXParser& parser);
+// Extended reading: a second ';' or ',' right after the one read between two items of a list is read too,
+// as AcceptSeparator reads it; the fast paths that take an item with its mark call it between items.
+inline void TakeDoubledSeparator(stXParser& parser) {
+  parser.tokens->TakeDoubledSeparator(parser);
+}
 
 // Extended reading: true when the mark between two items of a list is left out, the next item's number
 // following at once ("u;v;" pairs without a ','), counted for the note; the parser is left as it is.
-bool SeparatorLeftOut(stXParser& parser);
+inline bool SeparatorLeftOut(stXParser& parser) {
+  return parser.tokens->SeparatorLeftOut(parser);
+}
 
 // The one rule of the separators ';' and ',', which every reader follows wherever its grammar has one: reads
 // the mark `mark`, `between` two items of a list or not. The exact reading takes that mark alone; the
 // extended reading also what AcceptSeparator takes and, between items, a mark left out (SeparatorLeftOut); a
-// binary stream writes none (BinarySeparator). Returns whether the mark was there; `found` is the token read
-// (null when none was: a mark left out, or the end of the input).
-bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
+// source that writes no separators stands one in for each. Returns whether the mark was there; `found` is the
+// token read (null when none was: a mark left out, or the end of the input).
+inline bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
+  return parser.tokens->ReadSeparator(parser, mark, between, found);
+}
+
+// The rule of ReadSeparator, TakeDoubledSeparator and SeparatorLeftOut for a source that writes its
+// separators (a text).
+bool ReadWrittenSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
+void TakeDoubledWrittenSeparator(stXParser& parser);
+bool WrittenSeparatorLeftOut(stXParser& parser);
 
 // The same rule for a token of a text already read where the mark `mark` belongs (after the check of a mark
 // left out): whether it is taken for that mark.
@@ -229,32 +241,19 @@ void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t
 }
 
 // Fast paths for the commonest pair of tokens, a number and the punctuation mark after it (`mark` a kind of
-// punctuation): each reads both and returns true when the text holds them (see PeekNumberAndMark) and the
-// value passes `accept`; otherwise it reads nothing and returns false, and the caller reads the two tokens
-// with ExpectDecimal or ExpectInteger and Expect, which check them and report exactly as they always do.
-// `numberPosition`, when given, receives where the number stands.
+// punctuation, TOKEN_NONE for any): each reads both and returns true when the source holds them in the
+// strict form (see TokenSource::PeekDecimal) and the value passes `accept`; otherwise it reads nothing and
+// returns false, and the caller reads the two tokens with ExpectDecimal or ExpectInteger and Expect, which
+// check them and report exactly as they always do. `numberPosition`, when given, receives where the number
+// stands.
 template <typename Accept>
 bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
-  if (parser.binary != nullptr) {
-    int32_t integer;
-    float decimal;
-    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(decimal)) {
-      return false;
-    }
-    NextToken(parser);
-    BinarySeparator(parser, mark);
-    value = decimal;
-    return true;
-  }
-  NumberAndMark ahead;
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+  NumberAhead ahead;
+  float number;
+  if (!parser.tokens->PeekDecimal(parser, mark, number, ahead) || !accept(number)) {
     return false;
   }
-  const float number = ParseDecimal(ahead.number, static_cast<size_t>(ahead.length));
-  if (!accept(number)) {
-    return false;
-  }
-  TakeNumberAndMark(parser, ahead);
+  parser.tokens->TakeNumber(parser, ahead);
   value = number;
   return true;
 }
@@ -266,29 +265,12 @@ inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
 template <typename Accept>
 bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
                      SourcePosition* numberPosition = nullptr) {
-  if (parser.binary != nullptr) {
-    int32_t integer;
-    float decimal;
-    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(integer)) {
-      return false;
-    }
-    const SourcePosition position = NextToken(parser)->position;
-    BinarySeparator(parser, mark);
-    value = integer;
-    if (numberPosition != nullptr) {
-      *numberPosition = position;
-    }
-    return true;
-  }
-  NumberAndMark ahead;
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
+  NumberAhead ahead;
+  int32_t number;
+  if (!parser.tokens->PeekInteger(parser, mark, number, ahead) || !accept(number)) {
     return false;
   }
-  const int32_t number = ParseInteger(ahead.number, static_cast<size_t>(ahead.length));
-  if (!accept(number)) {
-    return false;
-  }
-  TakeNumberAndMark(parser, ahead);
+  parser.tokens->TakeNumber(parser, ahead);
   value = number;
   if (numberPosition != nullptr) {
     *numberPosition = ahead.numberPosition;
@@ -296,8 +278,23 @@ bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept a
   return true;
 }
 
-// A number that is not converted, and the mark after it.
-bool TakeNumberThen(stXParser& parser, TokenKind mark);
+// A number with the mark `mark` after it, taken as it is written for a reader that converts it by a rule of
+// its own; false where the source holds no text or the look-ahead does not apply, and nothing is read.
+inline bool TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) {
+  return parser.tokens->TakeWrittenNumber(parser, mark, ahead);
+}
+
+// The first items of a long list read ahead in `form` (list_scan.h), up to `most`: how many were read, with
+// their words in `pieces`; 0 where the source reads none ahead.
+inline int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,
+                             std::vector<ListPiece>& pieces) {
+  return parser.tokens->ReadListAhead(parser, form, count, most, pieces);
+}
+
+// A frame matrix read ahead from just after its '{', taken with its closing ';;'; false where there is none.
+inline bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
+  return parser.tokens->TakeMatrixAhead(parser, values);
+}
 
 // Reads `count` decimals separated by ',' and ended by ';', giving each to `store(i, value)`; `item` names
 // one in messages, with {} for its position, as for ReadNumberList. With `from`, the items before it have

@@ -16,8 +16,8 @@ namespace {
 
 class Validation {
  public:
-  Validation(const stXParser& parser, const stXFile& file, LoadReport& report)
-      : parser_(parser), file_(file), report_(report) {
+  Validation(const RecordSources& sources, const stXFile& file, LoadReport& report)
+      : sources_(sources), file_(file), report_(report) {
     int32_t count = 0;
     for (const stXMaterial* m = file.firstMaterial; m != nullptr; m = m->next) {
       ++count;
@@ -37,13 +37,13 @@ class Validation {
 
  private:
   SourcePosition PositionOf(const void* record) const {
-    const auto found = parser_.recordSources.find(record);
-    return found != parser_.recordSources.end() ? found->second.position : SourcePosition{};
+    const auto found = sources_.find(record);
+    return found != sources_.end() ? found->second.position : SourcePosition{};
   }
 
   std::string MeshName(const stXFrame& frame, const stXMesh& mesh) const {
-    const auto found = parser_.recordSources.find(&mesh);
-    if (found != parser_.recordSources.end() && !found->second.name.empty()) {
+    const auto found = sources_.find(&mesh);
+    if (found != sources_.end() && !found->second.name.empty()) {
       return "mesh '" + found->second.name + "'";
     }
     if (&frame == &file_.rootFrame) {
@@ -231,7 +231,7 @@ class Validation {
          "in Classic lighting; Studio lighting draws them opaque, and the T toggle at alpha 0.2");
   }
 
-  const stXParser& parser_;
+  const RecordSources& sources_;
   const stXFile& file_;
   LoadReport& report_;
   std::vector<const stXMaterial*> materialByIndex_;  // the first material of each index
@@ -241,8 +241,8 @@ class Validation {
 
 }  // namespace
 
-void ValidateScene(const stXParser& parser, const stXFile& file, LoadReport& report) {
-  Validation(parser, file, report).Run();
+void ValidateScene(const RecordSources& sources, const stXFile& file, LoadReport& report) {
+  Validation(sources, file, report).Run();
 }
 
 }  // namespace quelvar
