@@ -298,15 +298,19 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   keys.Reserve(count, valueCount);
   bool timesWhole = true;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key count");
-  const auto isKeySize = [valueCount](int32_t values) { return values == valueCount; };
-  const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
+  // A key as every path takes it at once: a whole time, the value count of the key type, values in range
+  // and the closing ';'; another is read token by token, with its checks.
+  const ListField sizeField = IntegerField(';', valueCount, valueCount + 1, false);
+  const ListField valueField = DecimalField(',', kKeyValueLowest, kKeyValueHighest);
+  const auto isKeySize = [&sizeField](int32_t values) { return sizeField.Accepts(values); };
+  const auto inRange = [&valueField](float value) { return valueField.Accepts(value); };
   float values[16];
-  // Keys read ahead: a whole time, the value count, values in range and the closing ';'.
   ListField fields[19];
   fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
-  fields[1] = IntegerField(';', valueCount, valueCount + 1, false);
+  fields[1] = sizeField;
   for (int32_t j = 0; j < valueCount; ++j) {
-    fields[2 + j] = DecimalField(j + 1 < valueCount ? ',' : ';', kKeyValueLowest, kKeyValueHighest);
+    fields[2 + j] = valueField;
+    fields[2 + j].mark = j + 1 < valueCount ? ',' : ';';
   }
   fields[2 + valueCount] = ListField{ListField::kMark, ';', false, false, 0.0f, 0.0f, 0, 0};
   std::vector<ListPiece> pieces;

@@ -91,7 +91,7 @@ void ReadItems(const char* text, const ListForm& form, int32_t from, int32_t sto
       uint32_t word = 0;
       if (field.kind == ListField::kDecimal) {
         const float value = ParseDecimal(number, length);
-        if (field.ranged && !(value > field.above && value < field.below)) {
+        if (!field.Accepts(value)) {
           return;
         }
         std::memcpy(&word, &value, sizeof word);
@@ -106,7 +106,7 @@ void ReadItems(const char* text, const ListForm& form, int32_t from, int32_t sto
           value = time.ticks;
         } else {
           value = ParseInteger(number, length);
-          if (field.ranged && !(value >= field.least && value < field.bound)) {
+          if (!field.Accepts(value)) {
             return;
           }
         }

@@ -35,6 +35,10 @@ struct ListField {
   float below = 0.0f;
   int32_t least = 0;  // an integer must be at least `least` and below `bound` when ranged
   int32_t bound = 0;
+
+  // Whether a value is in the field's range, on every path that reads the field in its strict form.
+  constexpr bool Accepts(float value) const { return !ranged || (value > above && value < below); }
+  constexpr bool Accepts(int32_t value) const { return !ranged || (value >= least && value < bound); }
 };
 
 constexpr ListField DecimalField(char mark) {

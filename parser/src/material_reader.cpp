@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_reader.h"
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
@@ -142,9 +143,9 @@ FaceMaterialNumbers ReadFaceMaterialNumbers(stXParser& parser, int32_t indexCoun
   std::vector<SourcePosition>& firstUse = read.firstUse;
   firstUse.resize(static_cast<size_t>(numberLimit));
   std::vector<bool> used(static_cast<size_t>(numberLimit));
+  // Not read ahead: the first use of each number keeps its position.
   ReadIntegerList(
-      parser, indexCount, "the material number of face {}",
-      [&](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
+      parser, indexCount, "the material number of face {}", IntegerField(',', 0, kMaterialNumberLimit), false,
       [&](int32_t k, int32_t number) {
         if (number >= 0 && number < numberLimit) {
           NoteExtension(parser, Extension::LiftedLimits, parser.token.position);

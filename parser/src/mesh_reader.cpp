@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_reader.h"
 #include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
@@ -33,27 +34,12 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
   static constexpr ListField kFields[3] = {DecimalField(';'), DecimalField(';'), DecimalField(';')};
-  std::vector<ListPiece> pieces;
-  const int32_t ahead = ReadListAhead(parser, ListForm{kFields, 3}, count, count - 1, pieces);
-  StoreListAhead(pieces, 3, [&](int32_t i, const uint32_t* words) {
-    mesh->vertices[i].x = WordAsDecimal(words[0]);
-    mesh->vertices[i].y = WordAsDecimal(words[1]);
-    mesh->vertices[i].z = WordAsDecimal(words[2]);
-  });
-  const auto separator = [&](int32_t i) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
-  };
-  if (ahead > 0) {
-    separator(ahead - 1);
-  }
-  for (int32_t i = ahead; i < count; ++i) {
-    ReadTriple(
-        parser, mesh->vertices[i], "coordinate", "vertex", i, [](float) { return true; },
-        [](const char*, float) {});
-    if (i + 1 < count) {
-      separator(i);
-    }
-  }
+  static constexpr const char* kNames[3] = {"the x coordinate", "the y coordinate", "the z coordinate"};
+  static constexpr FieldList kVertexList{kFields, 3, kNames, "vertex",
+                                         "',' after vertex {} (the mesh declares {} vertices)"};
+  ReadFieldList(
+      parser, kVertexList, count, [](int32_t, int32_t, float) {},
+      [&](int32_t i, int32_t f, float value) { ComponentOf(mesh->vertices[i], f) = value; }, [](int32_t) {});
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
                "';' to end the vertex list after vertex {} (the mesh declares {} vertices)", count - 1,
@@ -78,9 +64,10 @@ void ReadFaces(stXParser& parser, stXMesh* mesh, FaceSplit& split) {
   std::vector<int32_t>& firstTriangle = split.firstTriangle;
   std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
-  const auto isTriangle = [](int32_t n) { return n == 3; };
   const ListField fields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, numVertices),
                                IntegerField(',', 0, numVertices), IntegerField(';', 0, numVertices)};
+  // The face's corner count as every path takes it at once: a triangle; another is read token by token.
+  const auto isTriangle = [&fields](int32_t n) { return fields[0].Accepts(n); };
   std::vector<ListPiece> pieces;
   const int32_t ahead = ReadListAhead(parser, ListForm{fields, 4}, count, count - 1, pieces);
   StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
