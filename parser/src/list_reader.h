@@ -21,10 +21,10 @@
 
 namespace quelvar {
 
+template <int32_t kFields>
 struct FieldList {
-  const ListField* fields;  // decimals, each stored, `fieldCount` of them
-  int32_t fieldCount;
-  const char* const* fieldNames;  // a field in messages: "the x coordinate", "u"
+  ListField fields[kFields];  // decimals, each stored
+  const char* fieldNames[kFields];  // a field in messages: "the x coordinate", "u"
   const char* item;               // an item in messages, followed by its position: "vertex"
   // The ',' after item i of `count`: "',' after vertex {} (the mesh declares {} vertices)".
   fmt::format_string<int32_t, int32_t> separator;
@@ -34,14 +34,13 @@ struct FieldList {
 // given to `store(i, field, value)` as it is read, so a list that fails part way keeps what it read. A value
 // read token by token goes first to `check(i, field, value)` with its number as the current token, which ends
 // the load if the value is refused; `done(i)` follows each item read so.
-template <typename Check, typename Store, typename Done>
-void ReadFieldList(stXParser& parser, const FieldList& list, int32_t count, Check check, Store store,
+template <int32_t kFields, typename Check, typename Store, typename Done>
+void ReadFieldList(stXParser& parser, const FieldList<kFields>& list, int32_t count, Check check, Store store,
                    Done done) {
   std::vector<ListPiece> pieces;
-  const int32_t ahead =
-      ReadListAhead(parser, ListForm{list.fields, list.fieldCount}, count, count - 1, pieces);
-  StoreListAhead(pieces, list.fieldCount, [&](int32_t i, const uint32_t* words) {
-    for (int32_t f = 0; f < list.fieldCount; ++f) {
+  const int32_t ahead = ReadListAhead(parser, ListForm{list.fields, kFields}, count, count - 1, pieces);
+  StoreListAhead(pieces, kFields, [&](int32_t i, const uint32_t* words) {
+    for (int32_t f = 0; f < kFields; ++f) {
       store(i, f, WordAsDecimal(words[f]));
     }
   });
@@ -56,7 +55,7 @@ void ReadFieldList(stXParser& parser, const FieldList& list, int32_t count, Chec
     separator(ahead - 1);
   }
   for (int32_t i = ahead; i < count; ++i) {
-    for (int32_t f = 0; f < list.fieldCount; ++f) {
+    for (int32_t f = 0; f < kFields; ++f) {
       const ListField& field = list.fields[f];
       const TokenKind mark = KindOfMark(field.mark);
       float value;

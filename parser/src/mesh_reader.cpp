@@ -33,10 +33,10 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
-  static constexpr ListField kFields[3] = {DecimalField(';'), DecimalField(';'), DecimalField(';')};
-  static constexpr const char* kNames[3] = {"the x coordinate", "the y coordinate", "the z coordinate"};
-  static constexpr FieldList kVertexList{kFields, 3, kNames, "vertex",
-                                         "',' after vertex {} (the mesh declares {} vertices)"};
+  static constexpr FieldList<3> kVertexList{{DecimalField(';'), DecimalField(';'), DecimalField(';')},
+                                            {"the x coordinate", "the y coordinate", "the z coordinate"},
+                                            "vertex",
+                                            "',' after vertex {} (the mesh declares {} vertices)"};
   ReadFieldList(
       parser, kVertexList, count, [](int32_t, int32_t, float) {},
       [&](int32_t i, int32_t f, float value) { ComponentOf(mesh->vertices[i], f) = value; }, [](int32_t) {});

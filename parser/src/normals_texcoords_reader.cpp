@@ -43,13 +43,13 @@ bool LiftValueLimit(stXParser& parser, float value) {
 // The normals of a 'MeshNormals', up to the ';' that ends their list.
 std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
-  static constexpr ListField kNormalFields[3] = {DecimalField(';', kNormalLowest, kNormalHighest),
-                                                 DecimalField(';', kNormalLowest, kNormalHighest),
-                                                 DecimalField(';', kNormalLowest, kNormalHighest)};
-  static constexpr const char* kNames[3] = {"the x component", "the y component", "the z component"};
+  static constexpr FieldList<3> kNormalList{{DecimalField(';', kNormalLowest, kNormalHighest),
+                                             DecimalField(';', kNormalLowest, kNormalHighest),
+                                             DecimalField(';', kNormalLowest, kNormalHighest)},
+                                            {"the x component", "the y component", "the z component"},
+                                            "normal",
+                                            "',' after normal {} (the template declares {} normals)"};
   static constexpr const char* kAxes[3] = {"x", "y", "z"};
-  static constexpr FieldList kNormalList{kNormalFields, 3, kNames, "normal",
-                                         "',' after normal {} (the template declares {} normals)"};
   // Extended reading: a normal with a component that is not finite is replaced by (0, 0, 0), which marks it
   // as not given (the drawing's averages leave it out), and the mesh is read; one warning names the first.
   int32_t notFinite = 0;
@@ -67,7 +67,7 @@ std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
           replaced = true;
           return;
         }
-        if (!kNormalFields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
+        if (!kNormalList.fields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
           FailHere(parser,
                    Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
                           kAxes[f], i, parser.token.text, kNormalLowest, kNormalHighest),
@@ -225,17 +225,18 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   }
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;
-  static constexpr ListField kFields[2] = {DecimalField(';', -kTexCoordLimit, kTexCoordLimit),
-                                           DecimalField(';', -kTexCoordLimit, kTexCoordLimit)};
-  static constexpr const char* kNames[2] = {"u", "v"};
-  static constexpr FieldList kTexCoordList{kFields, 2, kNames, "texture coordinate",
-                                           "',' after texture coordinate {} (the template declares {})"};
+  static constexpr FieldList<2> kTexCoordList{
+      {DecimalField(';', -kTexCoordLimit, kTexCoordLimit), DecimalField(';', -kTexCoordLimit, kTexCoordLimit)},
+      {"u", "v"},
+      "texture coordinate",
+      "',' after texture coordinate {} (the template declares {})"};
   ReadFieldList(
       parser, kTexCoordList, count,
       [&](int32_t i, int32_t f, float value) {
-        if (!kFields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
+        if (!kTexCoordList.fields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
           FailHere(parser,
-                   Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}", kNames[f],
+                   Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
+                          kTexCoordList.fieldNames[f],
                           i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
                    std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
         }
