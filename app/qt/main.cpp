@@ -5,12 +5,14 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/byte_size.h"
+#include "cli/command_line.h"
 #include "version.h"
 #include "viewer_window.h"
 
@@ -33,47 +35,27 @@ const char* const kUsage =
     "display, quelvar-inspect prints what a file holds.\n";
 
 struct CommandLine {
-  bool help = false;
-  bool version = false;
+  quelvar::CommandRequest request = quelvar::CommandRequest::Run;
   quelvar::ViewerOptions options;
   std::string file;
 };
 
-// Empty on success, else what is wrong.
-std::string ParseCommandLine(int argc, char** argv, CommandLine& line) {
-  bool onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (!onlyFiles && argument == "--") {
-      onlyFiles = true;
-    } else if (!onlyFiles && (argument == "--help" || argument == "-h")) {
-      line.help = true;
-    } else if (!onlyFiles && argument == "--version") {
-      line.version = true;
-    } else if (!onlyFiles && argument == "--extended") {
-      line.options.extendedReading = true;
-    } else if (!onlyFiles && (argument == "--max-inflated" || argument.rfind("--max-inflated=", 0) == 0)) {
-      std::string value;
-      if (argument.size() > std::strlen("--max-inflated")) {
-        value = argument.substr(std::strlen("--max-inflated="));
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        return "--max-inflated needs a value SIZE";
-      }
-      if (!quelvar::ParseByteSize(value, line.options.maxInflatedBytes)) {
-        return "--max-inflated needs a size in bytes of 1 or more, or with K, M or G (such as 2G), not '" +
-               value + "'";
-      }
-    } else if (!onlyFiles && argument.size() > 1 && argument[0] == '-') {
-      return "unknown option '" + argument + "'";
-    } else if (line.file.empty()) {
-      line.file = argument;
-    } else {
-      return "one model at a time";
+// The viewer's options in the grammar of every program, and one model at most. False with `problem` set.
+bool ParseViewerCommandLine(int argc, char** argv, CommandLine& line, std::string& problem) {
+  const std::vector<quelvar::CommandOption> table = {
+      quelvar::FlagOption("--extended", line.options.extendedReading),
+      quelvar::SizeOption("--max-inflated", line.options.maxInflatedBytes),
+  };
+  auto takeFile = [&line](const std::string& operand, std::string& fileProblem) {
+    if (!line.file.empty()) {
+      fileProblem = "one model at a time";
+      return false;
     }
-  }
-  return "";
+    line.file = operand;
+    return true;
+  };
+  return quelvar::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), table, takeFile,
+                                   line.request, problem);
 }
 
 // Why no window can be shown, or empty when the toolkit may try. An explicit QT_QPA_PLATFORM other than xcb
@@ -123,17 +105,14 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 int main(int argc, char** argv) {
   CommandLine line;
-  const std::string problem = ParseCommandLine(argc, argv, line);
-  if (!problem.empty()) {
-    // The usage error of every program of the project: "PROGRAM: PROBLEM (try 'PROGRAM --help')".
-    std::fprintf(stderr, "quelvar: %s (try 'quelvar --help')\n", problem.c_str());
-    return 2;
+  if (std::string problem; !ParseViewerCommandLine(argc, argv, line, problem)) {
+    return quelvar::UsageError("quelvar", problem);
   }
-  if (line.help) {
+  if (line.request == quelvar::CommandRequest::Help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (line.version) {
+  if (line.request == quelvar::CommandRequest::Version) {
     std::printf("quelvar %s (Qt %s)\n", quelvar::kVersion, qVersion());
     return 0;
   }
@@ -147,6 +126,12 @@ int main(int argc, char** argv) {
   toolkitHandler = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
   qInstallMessageHandler(toolkitHandler);
+  // A window system that gives no OpenGL context (the toolkit's offscreen platform, a display without GLX)
+  // cannot show the drawing surface, and the toolkit crashes on the window's first paint without one.
+  if (QOpenGLContext probe; !probe.create()) {
+    SayNoDisplay("no usable display: the window system gives no OpenGL context");
+    return 1;
+  }
   quelvar::RestoreNumericLocale();
   quelvar::ViewerWindow window(line.options);
   window.show();

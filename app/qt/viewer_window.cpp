@@ -25,7 +25,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/byte_size.h"
+#include "cli/byte_size.h"
 #include "app/frame_driver.h"
 #include "app/load_settings.h"
 #include "app/playback.h"

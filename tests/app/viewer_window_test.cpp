@@ -892,6 +892,14 @@ class ViewerWindowTest : public QObject {
          "'0'"},
         {{"--frames"}, 2, "", "quelvar: unknown option '--frames' (try 'quelvar --help')\n"},
         {{"a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
+        // The grammar of every program: a flag takes no value, a value may be joined, `--` ends the options,
+        // and the arguments are judged in their order, after --help too.
+        {{"--extended=yes"}, 2, "", "quelvar: --extended takes no value (try 'quelvar --help')\n"},
+        {{"--max-inflated"}, 2, "", "quelvar: --max-inflated needs a value SIZE (try 'quelvar --help')\n"},
+        {{"--max-inflated", "12Q"}, 2, "", "quelvar: --max-inflated needs a size in bytes of 1 or more"},
+        {{"--max-inflated=1G", "--", "--help"}, 1, "", "quelvar: no display"},
+        {{"--help", "a.x", "b.x"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
+        {{"a.x", "b.x", "--bogus"}, 2, "", "quelvar: one model at a time (try 'quelvar --help')\n"},
     };
     for (const auto& c : cases) {
       QProcess process;
@@ -907,6 +915,21 @@ class ViewerWindowTest : public QObject {
                qPrintable(c.arguments.join(" ") + ": " + err + " / " + out));
       QCOMPARE(err.count(QLatin1Char('\n')), *c.err != '\0' ? 1 : 0);
     }
+    // A platform of the toolkit that gives no OpenGL context (here the offscreen one without a display to
+    // take it from) ends the run with the same kind of line, where the toolkit would crash on the window's
+    // first paint.
+    QProcessEnvironment offscreen = noDisplay;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess withoutOpenGl;
+    withoutOpenGl.setProcessEnvironment(offscreen);
+    withoutOpenGl.start(QStringLiteral(QUELVAR_VIEWER_PATH), {kSamples + "/column.x"});
+    QVERIFY(withoutOpenGl.waitForFinished(20000));
+    const QString refused = QString::fromLocal8Bit(withoutOpenGl.readAllStandardError());
+    QVERIFY2(withoutOpenGl.exitStatus() == QProcess::NormalExit, qPrintable(refused));
+    QCOMPARE(withoutOpenGl.exitCode(), 1);
+    QVERIFY2(refused.contains(QStringLiteral("quelvar: no usable display: the window system gives no OpenGL "
+                                             "context; quelvar-render draws a model without one\n")),
+             qPrintable(refused));
     // With the display, the file named opens at start: its diagnostics are printed as the open prints them.
     QProcess viewer;
     viewer.setProcessEnvironment(ViewerEnvironment(config));

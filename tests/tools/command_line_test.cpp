@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/byte_size.h"
+#include "cli/byte_size.h"
 #include "support/run_tool.h"
 
 namespace quelvar {

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/command_line.h"
-#include "cli/diagnostics_output.h"
+#include "common/diagnostics_output.h"
+#include "common/tool_options.h"
 #include "convert/conversion.h"
 #include "parser/loader.h"
 #include "platform/recording_device.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/playback_options.h"
-#include "cli/command_line.h"
+#include "common/tool_options.h"
 #include "parser/read_options.h"
 
 namespace quelvar {

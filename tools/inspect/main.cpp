@@ -12,7 +12,7 @@
 #include "app/frame_driver.h"
 #include "app/load_settings.h"
 #include "app/playback.h"
-#include "cli/diagnostics_output.h"
+#include "common/diagnostics_output.h"
 #include "inspect/inspect_options.h"
 #include "inspect/load_pipeline.h"
 #include "inspect/trace.h"

@@ -1,25 +1,26 @@
-// The frame driver: one frame of the viewer. It measures the time since the previous frame, writes the frame
-// rate and the time step into the window title, updates the camera and the light, polls the six toggle keys
-// and draws: clear, the camera target marker, the pose update (unless paused), the scene, present. When the
-// state asks for it (framePending), the camera is framed on the scene between its pose and its drawing.
-// In Studio lighting the lights follow the camera and are set after the framing, the near and far planes
-// follow the model, and the overlays (normals, the skeleton of B, the target marker) come after the scene,
-// drawn over it. A scene without faces shows its skeleton under B in either lighting.
+// The frame driver, which draws each frame of the viewer, of quelvar-render and of the inspect tool's trace,
+// and what the shells do to the state around it: the toggles, opening a model, choosing an animation set.
 #pragma once
 
 #include <cstddef>
-#include "parser/read_options.h"
-
 #include <string>
 
 #include "app/app_state.h"
 #include "app/shell.h"
 #include "parser/diagnostic.h"
+#include "parser/read_options.h"
 #include "scene/default_names.h"
 
 namespace quelvar {
 
-// One frame. Without a device nothing happens, the title included.
+// One frame: measures the time since the previous frame, writes the frame rate and the time step into the
+// window title, updates the camera and the light, polls the six toggle keys, and draws: clear, the camera
+// target's marker, the pose update (unless paused), the scene, present. When the state asks for it
+// (framePending), the camera is framed on the scene between its pose and its drawing. In Studio lighting the
+// lights follow the camera and are set after the framing, the near and far planes follow the model, and the
+// overlays (normals, the skeleton of B, the target's marker) come after the scene, drawn over it. A scene
+// without faces shows its skeleton under B in either lighting. Without a device nothing happens, the title
+// included.
 void RenderFrame(AppState& app, Shell& shell);
 
 // Flips the toggle of every key held now: W, P, S, N, B, T in that order. Called once a frame, so a key held

@@ -1,8 +1,6 @@
-// Image decoding: turns the bytes of an image file into RGBA8 pixels on the CPU, with no GPU involved.
-//
-// Texture loading reads a material's image file through LoadImageFile and hands the pixels to the device,
-// which uploads them; a failed decode means the material keeps a null texture. PNG is read by libpng, JPEG by
-// libjpeg-turbo, BMP, TGA, GIF, HDR and PNM by stb_image, and DDS and PSD by readers of our own.
+// Image decoding: turns the bytes of an image file into RGBA8 pixels on the CPU, with no GPU involved. PNG is
+// read by libpng, JPEG by libjpeg-turbo, BMP, TGA, GIF, HDR and PNM by stb_image, and DDS and PSD by readers
+// of our own.
 //
 // Any input is safe: sizes are checked before anything is read or allocated, so a truncated, corrupt or
 // hostile file gives a false return with a plain-words problem text, never a crash, a hang or an over-read.

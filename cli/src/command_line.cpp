@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/byte_size.h"
-#include "app/frame_driver.h"
-#include "app/playback_options.h"
-#include "version.h"
+#include "cli/byte_size.h"
 
 namespace quelvar {
 
@@ -41,30 +38,6 @@ CommandOption TextOption(const std::string& name, const std::string& valueName, 
           }};
 }
 
-CommandOption SpeedOption(float& target) {
-  return {"--speed", "X", [&target](const std::string& value, std::string& problem) {
-            if (!ParseSpeed(value, target)) {
-              problem = "--speed needs a number above 0 and at most 1000, not '" + value + "'";
-              return false;
-            }
-            return true;
-          }};
-}
-
-CommandOption TicksPerSecondOption(uint32_t& target) {
-  return {"--ticks-per-second", "N", [&target](const std::string& value, std::string& problem) {
-            uint32_t rate = 0;
-            const auto result = std::from_chars(value.data(), value.data() + value.size(), rate);
-            if (result.ec != std::errc() || result.ptr != value.data() + value.size() || rate < 1 ||
-                rate > 1000000) {
-              problem = "--ticks-per-second needs a whole number from 1 to 1000000, not '" + value + "'";
-              return false;
-            }
-            target = rate;
-            return true;
-          }};
-}
-
 CommandOption SizeOption(const std::string& name, uint64_t& target) {
   return {name, "SIZE", [name, &target](const std::string& value, std::string& problem) {
             if (!ParseByteSize(value, target)) {
@@ -72,41 +45,6 @@ CommandOption SizeOption(const std::string& name, uint64_t& target) {
                         value + "'";
               return false;
             }
-            return true;
-          }};
-}
-
-CommandOption TogglesOption(std::string& target) {
-  return {"--toggles", "LETTERS", [&target](const std::string& value, std::string& problem) {
-            for (const char letter : value) {
-              if (!IsToggleLetter(letter)) {
-                problem = std::string("--toggles takes the letters W P S N B T, not '") + letter + "'";
-                return false;
-              }
-            }
-            target = value;
-            return true;
-          }};
-}
-
-CommandOption LightingOption(Lighting& target) {
-  return {"--lighting", "classic|studio", [&target](const std::string& value, std::string& problem) {
-            if (value != "classic" && value != "studio") {
-              problem = "--lighting needs classic or studio, not '" + value + "'";
-              return false;
-            }
-            target = value == "studio" ? Lighting::Studio : Lighting::Classic;
-            return true;
-          }};
-}
-
-CommandOption UpAxisOption(UpAxis& target) {
-  return {"--up", "y|z", [&target](const std::string& value, std::string& problem) {
-            if (value != "y" && value != "z") {
-              problem = "--up needs y or z, not '" + value + "'";
-              return false;
-            }
-            target = value == "z" ? UpAxis::Z : UpAxis::Y;
             return true;
           }};
 }
@@ -120,13 +58,15 @@ CommandOption NoteGiven(CommandOption option, bool& given) {
 }
 
 bool ParseCommandLine(const std::vector<std::string>& arguments, const std::vector<CommandOption>& options,
-                      std::vector<std::string>& operands, CommandRequest& request, std::string& problem) {
+                      const OperandAction& takeOperand, CommandRequest& request, std::string& problem) {
   request = CommandRequest::Run;
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      operands.push_back(argument);
+      if (!takeOperand(argument, problem)) {
+        return false;
+      }
       continue;
     }
     if (argument == "--") {
@@ -173,13 +113,20 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, const std::vect
   return true;
 }
 
+bool ParseCommandLine(const std::vector<std::string>& arguments, const std::vector<CommandOption>& options,
+                      std::vector<std::string>& operands, CommandRequest& request, std::string& problem) {
+  return ParseCommandLine(
+      arguments, options,
+      [&operands](const std::string& operand, std::string&) {
+        operands.push_back(operand);
+        return true;
+      },
+      request, problem);
+}
+
 int UsageError(const char* program, const std::string& problem) {
   std::fprintf(stderr, "%s: %s (try '%s --help')\n", program, problem.c_str(), program);
   return 2;
-}
-
-void PrintVersion(const char* program) {
-  std::printf("%s %s\n", program, kVersion);
 }
 
 bool HasExtension(const std::string& path, const std::string& extension) {

@@ -1,4 +1,4 @@
-#include "cli/diagnostics_output.h"
+#include "common/diagnostics_output.h"
 
 #include <cstdio>
 

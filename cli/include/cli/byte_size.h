@@ -1,6 +1,6 @@
-// Sizes in bytes as the programs take and show them: the tools' --max-inflated SIZE and the viewer's setting
-// of the same limit. A size is a whole number of bytes, or one followed by K, M or G (KiB, MiB, GiB, in
-// either case, with an optional "iB" or "B" after the letter): "1073741824", "512M", "2GiB".
+// Sizes in bytes as the programs take and show them: --max-inflated SIZE on every command line and the
+// viewer's setting of the same limit. A size is a whole number of bytes, or one followed by K, M or G (KiB,
+// MiB, GiB, in either case, with an optional "iB" or "B" after the letter): "1073741824", "512M", "2GiB".
 #pragma once
 
 #include <cstdint>
