@@ -334,7 +334,7 @@ void ReadKeys(stXParser& parser, Keys& keys) {
     if (i + 1 < count && extended && PeekMark(parser) == '}') {
       // The same early end in a source that writes no separators, so no ';' before the '}': the token that
       // stands for it.
-      if (const stXToken* omitted = parser.tokens->OmittedSeparator(parser, TOKEN_SEMICOLON)) {
+      if (const stXToken* omitted = parser.tokens->OmittedSeparator(parser)) {
         warnEndedEarly(omitted->position);
         return false;
       }

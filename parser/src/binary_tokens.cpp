@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "parser/binary_stream.h"
 #include "list_scan.h"
 #include "parse_context.h"
+#include "parser/binary_stream.h"
 #include "reader_support.h"
 
 namespace quelvar {
@@ -39,10 +39,10 @@ float DecimalFromValue(bool isFloat, uint32_t integer, float decimal) {
   return isFloat ? decimal : static_cast<float>(integer);
 }
 
-
 }  // namespace
 
-const stXToken* BinaryTokens::SetToken(stXParser& parser, TokenKind kind, const BinaryValue& value, int32_t length) {
+const stXToken* BinaryTokens::SetToken(stXParser& parser, TokenKind kind, const BinaryValue& value,
+                                       int32_t length) {
   wordBuffer_[length] = '\0';
   stXToken& token = parser.token;
   token.kind = kind;
@@ -51,9 +51,9 @@ const stXToken* BinaryTokens::SetToken(stXParser& parser, TokenKind kind, const 
   token.quoted = value.kind == BinaryValueKind::String;
   token.position = BinaryPosition(value.offset);
   token.exponentForm = false;
-  token.held = kind != TOKEN_NUMBER                        ? HeldValue::None
+  token.held = kind != TOKEN_NUMBER                   ? HeldValue::None
                : value.kind == BinaryValueKind::Float ? HeldValue::Float
-                                                           : HeldValue::Integer;
+                                                      : HeldValue::Integer;
   token.heldInteger = value.integer;
   token.heldDecimal = value.decimal;
   token.streamToken = value.token;
@@ -140,7 +140,6 @@ const stXToken* BinaryTokens::MarkValue(stXParser& parser, const BinaryValue& va
   std::memcpy(wordBuffer_, word.data(), word.size());
   return SetToken(parser, TOKEN_NAME, value, static_cast<int32_t>(word.size()));
 }
-
 
 const stXToken* BinaryTokens::Next(stXParser& parser) {
   const BinaryValue value = cursor_.Take();
@@ -259,7 +258,6 @@ int64_t BinaryTokens::BytesAhead(const stXParser& /*parser*/) const {
   return static_cast<int64_t>(cursor_.bytesLeft()) + (number ? cursor_.floatSize() : 0);
 }
 
-
 bool BinaryTokens::PeekDecimal(const stXParser& /*parser*/, TokenKind mark, float& value,
                                NumberAhead& ahead) const {
   int32_t integer;
@@ -291,7 +289,8 @@ bool BinaryTokens::TakeWrittenNumber(stXParser& /*parser*/, char /*mark*/, Numbe
   return false;  // the stream holds values, not their text: the caller reads the number's token
 }
 
-bool BinaryTokens::ReadSeparator(stXParser& parser, TokenKind mark, bool /*between*/, const stXToken*& found) {
+bool BinaryTokens::ReadSeparator(stXParser& parser, TokenKind mark, bool /*between*/,
+                                 const stXToken*& found) {
   found = &Separator(parser, mark);
   return true;
 }
@@ -303,7 +302,7 @@ bool BinaryTokens::SeparatorLeftOut(stXParser& parser) {
   return next != ';' && next != ',';  // none is written: not a departure
 }
 
-const stXToken* BinaryTokens::OmittedSeparator(stXParser& parser, TokenKind /*kind*/) {
+const stXToken* BinaryTokens::OmittedSeparator(stXParser& parser) {
   // The current token is the separator read or made for the mark of the value before.
   return &parser.token;
 }

@@ -30,13 +30,14 @@ class BinaryTokens final : public TokenSource {
   // stream or where it fails.
   char PeekMark(const stXParser& parser) const override;
   bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value, NumberAhead& ahead) const override;
-  bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value, NumberAhead& ahead) const override;
+  bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
+                   NumberAhead& ahead) const override;
   void TakeNumber(stXParser& parser, const NumberAhead& ahead) override;
   bool TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) override;
   bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) override;
   void TakeDoubledSeparator(stXParser& parser) override;
   bool SeparatorLeftOut(stXParser& parser) override;
-  const stXToken* OmittedSeparator(stXParser& parser, TokenKind kind) override;
+  const stXToken* OmittedSeparator(stXParser& parser) override;
   bool WritesSeparators() const override { return false; }
   // A few bytes could otherwise ask for arrays of the largest counts the fixed limits allow.
   bool BoundsEveryCount() const override { return true; }

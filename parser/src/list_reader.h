@@ -23,9 +23,9 @@ namespace quelvar {
 
 template <int32_t kFields>
 struct FieldList {
-  ListField fields[kFields];  // decimals, each stored
+  ListField fields[kFields];        // decimals, each stored
   const char* fieldNames[kFields];  // a field in messages: "the x coordinate", "u"
-  const char* item;               // an item in messages, followed by its position: "vertex"
+  const char* item;                 // an item in messages, followed by its position: "vertex"
   // The ',' after item i of `count`: "',' after vertex {} (the mesh declares {} vertices)".
   fmt::format_string<int32_t, int32_t> separator;
 };
@@ -79,8 +79,8 @@ void ReadFieldList(stXParser& parser, const FieldList<kFields>& list, int32_t co
 // one in messages, with {} for its position ("weight {} of the skin weights"). `field` is the form of a
 // number, read ahead when `readAhead`.
 template <typename Store>
-void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, const ListField& field,
-                     bool readAhead, Store store) {
+void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item,
+                     const ListField& field, bool readAhead, Store store) {
   int32_t from = 0;
   if (readAhead) {
     std::vector<ListPiece> pieces;
@@ -112,8 +112,8 @@ void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_
 // the number as the current token where it refuses it; every value then goes to `store(i, value, position)`
 // with the number's position (none for the items read ahead, which lie in the range).
 template <typename Refuse, typename Store>
-void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, const ListField& field,
-                     bool readAhead, Refuse refuse, Store store) {
+void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item,
+                     const ListField& field, bool readAhead, Refuse refuse, Store store) {
   int32_t from = 0;
   if (readAhead) {
     std::vector<ListPiece> pieces;

@@ -9,9 +9,9 @@
 #include <thread>
 #include <utility>
 
+#include "parse_context.h"
 #include "parser/list_reading.h"
 #include "parser/number_conversion.h"
-#include "parse_context.h"
 #include "text_tokens.h"
 #include "worker_pool.h"
 
@@ -424,14 +424,12 @@ int32_t ReadTextListAhead(TextTokens& t, stXParser& parser, const ListForm& form
     const int32_t from = pieces.front().end;
     const double bytesPerItem = static_cast<double>(from - start) / taken;
     const int32_t left = most - taken;
-    const auto rest =
-        static_cast<int64_t>(std::min(bytesPerItem * left, static_cast<double>(t.size - from)));
+    const auto rest = static_cast<int64_t>(std::min(bytesPerItem * left, static_cast<double>(t.size - from)));
     const auto cuts = static_cast<int32_t>(
         std::clamp<int64_t>(rest / std::max(settings.leastPieceBytes, 1), 1, settings.threads));
     std::vector<int32_t> starts{from};
     for (int32_t k = 1; k < cuts; ++k) {
-      const int32_t boundary =
-          ItemBoundaryFrom(text, from + static_cast<int32_t>(rest * k / cuts), t.size);
+      const int32_t boundary = ItemBoundaryFrom(text, from + static_cast<int32_t>(rest * k / cuts), t.size);
       if (boundary > starts.back()) {
         starts.push_back(boundary);
       }

@@ -14,9 +14,8 @@
 #include <new>
 
 #include "binary_tokens.h"
-#include "parse_context.h"
-#include "text_tokens.h"
 #include "file_signature.h"
+#include "parse_context.h"
 #include "parser/binary_stream.h"
 #include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
@@ -29,6 +28,7 @@
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene_validation.h"
+#include "text_tokens.h"
 
 namespace quelvar {
 namespace {

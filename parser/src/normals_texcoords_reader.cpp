@@ -43,12 +43,12 @@ bool LiftValueLimit(stXParser& parser, float value) {
 // The normals of a 'MeshNormals', up to the ';' that ends their list.
 std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
-  static constexpr FieldList<3> kNormalList{{DecimalField(';', kNormalLowest, kNormalHighest),
-                                             DecimalField(';', kNormalLowest, kNormalHighest),
-                                             DecimalField(';', kNormalLowest, kNormalHighest)},
-                                            {"the x component", "the y component", "the z component"},
-                                            "normal",
-                                            "',' after normal {} (the template declares {} normals)"};
+  static constexpr FieldList<3> kNormalList{
+      {DecimalField(';', kNormalLowest, kNormalHighest), DecimalField(';', kNormalLowest, kNormalHighest),
+       DecimalField(';', kNormalLowest, kNormalHighest)},
+      {"the x component", "the y component", "the z component"},
+      "normal",
+      "',' after normal {} (the template declares {} normals)"};
   static constexpr const char* kAxes[3] = {"x", "y", "z"};
   // Extended reading: a normal with a component that is not finite is replaced by (0, 0, 0), which marks it
   // as not given (the drawing's averages leave it out), and the mesh is read; one warning names the first.
@@ -225,19 +225,18 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   }
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;
-  static constexpr FieldList<2> kTexCoordList{
-      {DecimalField(';', -kTexCoordLimit, kTexCoordLimit), DecimalField(';', -kTexCoordLimit, kTexCoordLimit)},
-      {"u", "v"},
-      "texture coordinate",
-      "',' after texture coordinate {} (the template declares {})"};
+  static constexpr FieldList<2> kTexCoordList{{DecimalField(';', -kTexCoordLimit, kTexCoordLimit),
+                                               DecimalField(';', -kTexCoordLimit, kTexCoordLimit)},
+                                              {"u", "v"},
+                                              "texture coordinate",
+                                              "',' after texture coordinate {} (the template declares {})"};
   ReadFieldList(
       parser, kTexCoordList, count,
       [&](int32_t i, int32_t f, float value) {
         if (!kTexCoordList.fields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
           FailHere(parser,
                    Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
-                          kTexCoordList.fieldNames[f],
-                          i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
+                          kTexCoordList.fieldNames[f], i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
                    std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
         }
       },

@@ -64,7 +64,8 @@ void CountLineEnd(TextTokens& t, int32_t at) {
   }
 }
 
-const stXToken* Punctuation(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos) {
+const stXToken* Punctuation(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position,
+                            int32_t pos) {
   t.pos = pos;
   stXToken& token = parser.token;
   token.kind = kind;
@@ -76,8 +77,8 @@ const stXToken* Punctuation(TextTokens& t, stXParser& parser, TokenKind kind, So
   return &token;
 }
 
-const stXToken* Text(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos, int32_t length,
-                     bool quoted) {
+const stXToken* Text(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos,
+                     int32_t length, bool quoted) {
   t.pos = pos;
   t.wordBuffer[length] = '\0';
   stXToken& token = parser.token;
@@ -413,7 +414,8 @@ TextTokens::TextTokens(const char* text_, int32_t size_, bool lookAhead_, std::s
 
 TextTokens::~TextTokens() = default;
 
-bool TextTokens::PeekDecimal(const stXParser& parser, TokenKind mark, float& value, NumberAhead& ahead) const {
+bool TextTokens::PeekDecimal(const stXParser& parser, TokenKind mark, float& value,
+                             NumberAhead& ahead) const {
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead.written)) {
     return false;
   }
@@ -423,7 +425,8 @@ bool TextTokens::PeekDecimal(const stXParser& parser, TokenKind mark, float& val
   return true;
 }
 
-bool TextTokens::PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value, NumberAhead& ahead) const {
+bool TextTokens::PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
+                             NumberAhead& ahead) const {
   if (!PeekNumberAndMark(parser, MarkOf(mark), ahead.written)) {
     return false;
   }
@@ -457,7 +460,7 @@ bool TextTokens::SeparatorLeftOut(stXParser& parser) {
   return WrittenSeparatorLeftOut(parser);
 }
 
-const stXToken* TextTokens::OmittedSeparator(stXParser& /*parser*/, TokenKind /*kind*/) {
+const stXToken* TextTokens::OmittedSeparator(stXParser& /*parser*/) {
   return nullptr;  // a text writes its separators
 }
 

@@ -34,13 +34,14 @@ class TextTokens final : public TokenSource {
   const stXToken* Next(stXParser& parser) override;
   char PeekMark(const stXParser& parser) const override;
   bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value, NumberAhead& ahead) const override;
-  bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value, NumberAhead& ahead) const override;
+  bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
+                   NumberAhead& ahead) const override;
   void TakeNumber(stXParser& parser, const NumberAhead& ahead) override;
   bool TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) override;
   bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) override;
   void TakeDoubledSeparator(stXParser& parser) override;
   bool SeparatorLeftOut(stXParser& parser) override;
-  const stXToken* OmittedSeparator(stXParser& parser, TokenKind kind) override;
+  const stXToken* OmittedSeparator(stXParser& parser) override;
   bool WritesSeparators() const override { return true; }
   bool BoundsEveryCount() const override { return false; }
   int64_t BytesAhead(const stXParser& parser) const override;

@@ -67,7 +67,8 @@ class TokenSource {
   // TOKEN_NONE), with the number's value as a decimal (DecimalOf's rule) or as an integer (IntegerOf's) in
   // `value`; nothing is read. False where the source offers no such look-ahead there: the caller then reads
   // the tokens one by one with their checks.
-  virtual bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value, NumberAhead& ahead) const = 0;
+  virtual bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value,
+                           NumberAhead& ahead) const = 0;
   virtual bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
                            NumberAhead& ahead) const = 0;
 
@@ -87,9 +88,9 @@ class TokenSource {
   // Extended reading: whether the mark between two items of a list is left out here; nothing is read.
   virtual bool SeparatorLeftOut(stXParser& parser) = 0;
 
-  // Where a source writes no separators: the token that stands for the one of `kind` expected before what
-  // comes next, made current; null for a source that writes them.
-  virtual const stXToken* OmittedSeparator(stXParser& parser, TokenKind kind) = 0;
+  // Where a source writes no separators: the token that stands for the one expected before what comes next;
+  // null for a source that writes them.
+  virtual const stXToken* OmittedSeparator(stXParser& parser) = 0;
 
   // Whether the source writes the separators between values (a note about them is then meaningful).
   virtual bool WritesSeparators() const = 0;
