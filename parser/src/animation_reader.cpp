@@ -302,8 +302,6 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   // and the closing ';'; another is read token by token, with its checks.
   const ListField sizeField = IntegerField(';', valueCount, valueCount + 1, false);
   const ListField valueField = DecimalField(',', kKeyValueLowest, kKeyValueHighest);
-  const auto isKeySize = [&sizeField](int32_t values) { return sizeField.Accepts(values); };
-  const auto inRange = [&valueField](float value) { return valueField.Accepts(value); };
   float values[16];
   ListField fields[19];
   fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
@@ -378,7 +376,7 @@ void ReadKeys(stXParser& parser, Keys& keys) {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key {}", i);
     }
     int32_t written;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, isKeySize)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, sizeField)) {
       written = ExpectInteger(parser, "the value count of key {} (a number)", i);
       if (written != valueCount) {
         keys.FailValueCount(parser, i, written, type);
@@ -388,18 +386,18 @@ void ReadKeys(stXParser& parser, Keys& keys) {
     bool lastValueClosed = false;
     const int32_t last = valueCount - 1;
     for (int j = 0; j < valueCount; ++j) {
-      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], inRange)) {
+      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], valueField)) {
         lastValueClosed = j == last;
         continue;
       }
       const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
-      if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
+      if (!valueField.Accepts(value) && !(parser.options.extended && std::isfinite(value))) {
         FailHere(parser,
                  Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
                         parser.token.text, kKeyValueLowest, kKeyValueHighest),
                  std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
       }
-      if (!inRange(value)) {
+      if (!valueField.Accepts(value)) {
         NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
       }
       values[j] = value;

@@ -258,31 +258,32 @@ int64_t BinaryTokens::BytesAhead(const stXParser& /*parser*/) const {
   return static_cast<int64_t>(cursor_.bytesLeft()) + (number ? cursor_.floatSize() : 0);
 }
 
-bool BinaryTokens::PeekDecimal(const stXParser& /*parser*/, TokenKind mark, float& value,
-                               NumberAhead& ahead) const {
+bool BinaryTokens::TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) {
   int32_t integer;
-  if (!PeekValue(integer, value)) {
-    return false;
-  }
-  ahead.numberPosition = BinaryPosition(cursor_.Peek().offset);
-  ahead.mark = mark;
-  return true;
-}
-
-bool BinaryTokens::PeekInteger(const stXParser& /*parser*/, TokenKind mark, int32_t& value,
-                               NumberAhead& ahead) const {
   float decimal;
-  if (!PeekValue(value, decimal)) {
+  if (!PeekValue(integer, decimal) || !form.Accepts(decimal)) {
     return false;
   }
-  ahead.numberPosition = BinaryPosition(cursor_.Peek().offset);
-  ahead.mark = mark;
+  Next(parser);
+  Separator(parser, mark);
+  value = decimal;
   return true;
 }
 
-void BinaryTokens::TakeNumber(stXParser& parser, const NumberAhead& ahead) {
-  Next(parser);
-  Separator(parser, ahead.mark);
+bool BinaryTokens::TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                               SourcePosition* numberPosition) {
+  int32_t integer;
+  float decimal;
+  if (!PeekValue(integer, decimal) || !form.Accepts(integer)) {
+    return false;
+  }
+  const SourcePosition position = Next(parser)->position;
+  Separator(parser, mark);
+  value = integer;
+  if (numberPosition != nullptr) {
+    *numberPosition = position;
+  }
+  return true;
 }
 
 bool BinaryTokens::TakeWrittenNumber(stXParser& /*parser*/, char /*mark*/, NumberAndMark& /*ahead*/) {

@@ -59,7 +59,7 @@ void ReadFieldList(stXParser& parser, const FieldList<kFields>& list, int32_t co
       const ListField& field = list.fields[f];
       const TokenKind mark = KindOfMark(field.mark);
       float value;
-      if (TakeDecimalThen(parser, mark, value, [&field](float v) { return field.Accepts(v); })) {
+      if (TakeDecimalThen(parser, mark, value, field)) {
         store(i, f, value);
         continue;
       }
@@ -90,11 +90,10 @@ void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_
   if (from > 0) {
     TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
   }
-  const auto accept = [&field](float value) { return field.Accepts(value); };
   for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     float value;
-    if (TakeDecimalThen(parser, mark, value, accept)) {
+    if (TakeDecimalThen(parser, mark, value, field)) {
       store(i, value);
       if (i + 1 < count) {
         TakeDoubledSeparator(parser);
@@ -125,12 +124,11 @@ void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_
   if (from > 0) {
     TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
   }
-  const auto accept = [&field](int32_t value) { return field.Accepts(value); };
   for (int32_t i = from; i < count; ++i) {
     const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
     int32_t value;
     SourcePosition position;
-    if (TakeIntegerThen(parser, mark, value, accept, &position)) {
+    if (TakeIntegerThen(parser, mark, value, field, &position)) {
       store(i, value, position);
       if (i + 1 < count) {
         TakeDoubledSeparator(parser);
@@ -139,7 +137,7 @@ void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_
     }
     const stXToken& token = ExpectListNumber(parser, item, i);
     value = IntegerOf(token);
-    if (!accept(value)) {
+    if (!field.Accepts(value)) {
       refuse(i, value);
     }
     store(i, value, token.position);

@@ -66,8 +66,8 @@ void ReadFaces(stXParser& parser, stXMesh* mesh, FaceSplit& split) {
   const int32_t numVertices = mesh->numVertices;
   const ListField fields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, numVertices),
                                IntegerField(',', 0, numVertices), IntegerField(';', 0, numVertices)};
-  // The face's corner count as every path takes it at once: a triangle; another is read token by token.
-  const auto isTriangle = [&fields](int32_t n) { return fields[0].Accepts(n); };
+  // fields[0]: the face's corner count as every path takes it at once, a triangle; another is read token by
+  // token.
   std::vector<ListPiece> pieces;
   const int32_t ahead = ReadListAhead(parser, ListForm{fields, 4}, count, count - 1, pieces);
   StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
@@ -85,7 +85,7 @@ void ReadFaces(stXParser& parser, stXMesh* mesh, FaceSplit& split) {
   for (int32_t f = ahead; f < count; ++f) {
     int32_t cornerCount;
     SourcePosition facePosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, fields[0], &facePosition)) {
       cornerCount = ExpectInteger(parser, "the index count of face {} (a number)", f);
       facePosition = parser.token.position;
       if (cornerCount != 3) {

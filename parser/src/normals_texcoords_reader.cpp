@@ -113,7 +113,6 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& fa
   // Entries of split faces give more corners than three: those are read one token after another.
   const ListField entryFields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, normalCount),
                                     IntegerField(',', 0, normalCount), IntegerField(';', 0, normalCount)};
-  const auto isTriangle = [&entryFields](int32_t corners) { return entryFields[0].Accepts(corners); };
   const int32_t entriesAhead = split ? 0
                                      : ReadListAhead(parser, ListForm{entryFields, 4}, faceCount,
                                                      std::min(faceCount - 1, writtenFaces), pieces);
@@ -135,7 +134,7 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& fa
   for (int32_t f = entriesAhead; f < faceCount; ++f) {
     int32_t corners;
     SourcePosition entryPosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, entryFields[0], &entryPosition)) {
       corners = ExpectInteger(parser, "the index count of face normal entry {} (a number)", f);
       entryPosition = parser.token.position;
       if (corners != 3 && !parser.options.extended) {

@@ -490,15 +490,15 @@ void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t
 
 void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
                      const FaceIndexNames& names, int32_t f) {
-  const auto isIndex = [count](int32_t index) { return index >= 0 && index < count; };
+  const ListField anIndex = IntegerField(',', 0, count);
   for (int32_t corner = 0; corner < corners; ++corner) {
     if (corners == 3 &&
-        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], isIndex)) {
+        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], anIndex)) {
       continue;
     }
     const int32_t index =
         ExpectInteger(parser, "a number for {} {} of {} {}", names.index, corner, names.face, f);
-    if (!isIndex(index)) {
+    if (!anIndex.Accepts(index)) {
       FailHere(parser, fmt::format("{} {} of {} {} is {}, {}", names.index, corner, names.face, f,
                                    NumberAsRead(parser.token, index), ItemPhrase(names.outside, count)));
     }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "list_scan.h"
 #include "parse_context.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
@@ -86,7 +87,9 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
 // Extended reading: a second ';' or ',' right after the one read between two items of a list is read too,
 // as AcceptSeparator reads it; the fast paths that take an item with its mark call it between items.
 inline void TakeDoubledSeparator(stXParser& parser) {
-  parser.tokens->TakeDoubledSeparator(parser);
+  if (parser.options.extended) {  // the exact reading takes one mark alone: no call between its items
+    parser.tokens->TakeDoubledSeparator(parser);
+  }
 }
 
 // Extended reading: true when the mark between two items of a list is left out, the next item's number
@@ -242,40 +245,22 @@ void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t
 
 // Fast paths for the commonest pair of tokens, a number and the punctuation mark after it (`mark` a kind of
 // punctuation, TOKEN_NONE for any): each reads both and returns true when the source holds them in the
-// strict form (see TokenSource::PeekDecimal) and the value passes `accept`; otherwise it reads nothing and
-// returns false, and the caller reads the two tokens with ExpectDecimal or ExpectInteger and Expect, which
-// check them and report exactly as they always do. `numberPosition`, when given, receives where the number
-// stands.
-template <typename Accept>
-bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
-  NumberAhead ahead;
-  float number;
-  if (!parser.tokens->PeekDecimal(parser, mark, number, ahead) || !accept(number)) {
-    return false;
-  }
-  parser.tokens->TakeNumber(parser, ahead);
-  value = number;
-  return true;
+// strict form and the value lies in the range of `form` (see TokenSource::TakeDecimal); otherwise it reads
+// nothing and returns false, and the caller reads the two tokens with ExpectDecimal or ExpectInteger and
+// Expect, which check them and report exactly as they always do. `numberPosition`, when given, receives
+// where the number stands.
+inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, const ListField& form) {
+  return parser.tokens->TakeDecimal(parser, mark, form, value);
 }
 
 inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
-  return TakeDecimalThen(parser, mark, value, [](float) { return true; });
+  static constexpr ListField kAnyDecimal = DecimalField(',');
+  return parser.tokens->TakeDecimal(parser, mark, kAnyDecimal, value);
 }
 
-template <typename Accept>
-bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
-                     SourcePosition* numberPosition = nullptr) {
-  NumberAhead ahead;
-  int32_t number;
-  if (!parser.tokens->PeekInteger(parser, mark, number, ahead) || !accept(number)) {
-    return false;
-  }
-  parser.tokens->TakeNumber(parser, ahead);
-  value = number;
-  if (numberPosition != nullptr) {
-    *numberPosition = ahead.numberPosition;
-  }
-  return true;
+inline bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, const ListField& form,
+                            SourcePosition* numberPosition = nullptr) {
+  return parser.tokens->TakeInteger(parser, mark, form, value, numberPosition);
 }
 
 // A number with the mark `mark` after it, taken as it is written for a reader that converts it by a rule of

@@ -414,30 +414,36 @@ TextTokens::TextTokens(const char* text_, int32_t size_, bool lookAhead_, std::s
 
 TextTokens::~TextTokens() = default;
 
-bool TextTokens::PeekDecimal(const stXParser& parser, TokenKind mark, float& value,
-                             NumberAhead& ahead) const {
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead.written)) {
+bool TextTokens::TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) {
+  NumberAndMark ahead;
+  if (!PeekTextNumberAndMark(*this, parser, MarkOf(mark), ahead)) {
     return false;
   }
-  value = ParseDecimal(ahead.written.number, static_cast<size_t>(ahead.written.length));
-  ahead.numberPosition = ahead.written.numberPosition;
-  ahead.mark = mark;
+  const float number = ParseDecimal(ahead.number, static_cast<size_t>(ahead.length));
+  if (!form.Accepts(number)) {
+    return false;
+  }
+  TakeTextNumberAndMark(*this, parser, ahead);
+  value = number;
   return true;
 }
 
-bool TextTokens::PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
-                             NumberAhead& ahead) const {
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead.written)) {
+bool TextTokens::TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                             SourcePosition* numberPosition) {
+  NumberAndMark ahead;
+  if (!PeekTextNumberAndMark(*this, parser, MarkOf(mark), ahead)) {
     return false;
   }
-  value = ParseInteger(ahead.written.number, static_cast<size_t>(ahead.written.length));
-  ahead.numberPosition = ahead.written.numberPosition;
-  ahead.mark = mark;
+  const int32_t number = ParseInteger(ahead.number, static_cast<size_t>(ahead.length));
+  if (!form.Accepts(number)) {
+    return false;
+  }
+  TakeTextNumberAndMark(*this, parser, ahead);
+  value = number;
+  if (numberPosition != nullptr) {
+    *numberPosition = ahead.numberPosition;
+  }
   return true;
-}
-
-void TextTokens::TakeNumber(stXParser& parser, const NumberAhead& ahead) {
-  TakeNumberAndMark(parser, ahead.written);
 }
 
 bool TextTokens::TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) {

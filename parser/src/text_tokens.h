@@ -33,10 +33,9 @@ class TextTokens final : public TokenSource {
 
   const stXToken* Next(stXParser& parser) override;
   char PeekMark(const stXParser& parser) const override;
-  bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value, NumberAhead& ahead) const override;
-  bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
-                   NumberAhead& ahead) const override;
-  void TakeNumber(stXParser& parser, const NumberAhead& ahead) override;
+  bool TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) override;
+  bool TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                   SourcePosition* numberPosition) override;
   bool TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) override;
   bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) override;
   void TakeDoubledSeparator(stXParser& parser) override;

@@ -16,6 +16,7 @@
 
 namespace quelvar {
 
+struct ListField;
 struct ListForm;
 struct ListPiece;
 struct stXParser;
@@ -32,14 +33,6 @@ struct NumberAndMark {
   int32_t pos = 0;
   int32_t line = 0;
   int32_t lineStart = 0;
-};
-
-// A number and the punctuation mark after it, found ahead of the source's position by PeekDecimal or
-// PeekInteger: what TakeNumber needs to leave the source after the mark.
-struct NumberAhead {
-  SourcePosition numberPosition;
-  NumberAndMark written;  // in a text: the number's characters and where the tokenizer stands after the mark
-  TokenKind mark = TOKEN_NONE;  // the mark asked for
 };
 
 // The value a number token holds (HeldValue), converted as its text would be: integers past the 32-bit
@@ -63,17 +56,14 @@ class TokenSource {
   // digit, '-' or '.' for a number, another character for a name, NUL at the end. Nothing is read.
   virtual char PeekMark(const stXParser& parser) const = 0;
 
-  // Whether the next tokens are a number in its strict form and the mark `mark` after it (any mark for
-  // TOKEN_NONE), with the number's value as a decimal (DecimalOf's rule) or as an integer (IntegerOf's) in
-  // `value`; nothing is read. False where the source offers no such look-ahead there: the caller then reads
-  // the tokens one by one with their checks.
-  virtual bool PeekDecimal(const stXParser& parser, TokenKind mark, float& value,
-                           NumberAhead& ahead) const = 0;
-  virtual bool PeekInteger(const stXParser& parser, TokenKind mark, int32_t& value,
-                           NumberAhead& ahead) const = 0;
-
-  // Leaves the parser as reading the number and the mark of `ahead` token by token would.
-  virtual void TakeNumber(stXParser& parser, const NumberAhead& ahead) = 0;
+  // Takes the next two tokens at once when they are a number in its strict form, whose value lies in the
+  // range of `form`, and the mark `mark` after it (any mark for TOKEN_NONE): the value as a decimal
+  // (DecimalOf's rule) or an integer (IntegerOf's) goes to `value`, and `numberPosition`, when given,
+  // receives where the number stands. Otherwise nothing is read and the result is false: the caller then
+  // reads the tokens one by one with their checks, as it also does where the source offers no look-ahead.
+  virtual bool TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) = 0;
+  virtual bool TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                           SourcePosition* numberPosition) = 0;
 
   // The same look-ahead for a number kept as it is written, for the readers that convert it by a rule of
   // their own (key times, DWORDs): the number is taken with its mark. False where the source holds no text.

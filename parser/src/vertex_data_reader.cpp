@@ -37,8 +37,8 @@ bool ClampComponent(float& value) {
 // where the number stands.
 int32_t ReadIntegerField(stXParser& parser, const char* what, int32_t i, SourcePosition* position = nullptr) {
   int32_t value;
-  if (TakeIntegerThen(
-          parser, TOKEN_SEMICOLON, value, [](int32_t) { return true; }, position)) {
+  static constexpr ListField kAnyInteger{ListField::kInteger, ';', true, false, 0.0f, 0.0f, 0, 0};
+  if (TakeIntegerThen(parser, TOKEN_SEMICOLON, value, kAnyInteger, position)) {
     return value;
   }
   value = ExpectInteger(parser, "a number for {} {}", what, i);
