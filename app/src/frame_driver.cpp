@@ -210,7 +210,7 @@ void RenderFrame(AppState& app, Shell& shell) {
     }
   }
   // The overlays' crosses keep their size on the screen: a share of the eye's distance from the target.
-  const float eyeDistance = std::fabs(app.cameraZoom) * 100.0f;
+  const float eyeDistance = std::fabs(app.cameraZoom) * kEyeDistancePerZoom;
   if (studio) {
     SetupStudioLight(device, ViewingToWorld(app, app.cameraDirection),
                      ViewingToWorld(app, {0.0f, 1.0f, 0.0f}));

@@ -1,5 +1,6 @@
 #include "app/load_outcome.h"
 
+#include "scene/frame_walk.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -9,15 +10,14 @@ namespace quelvar {
 namespace {
 
 void CountChain(const stXFrame* first, SceneCounts& counts) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
+  WalkFramesInDrawingOrder(first, [&counts](const stXFrame& f) {
     ++counts.frames;
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
+    for (const stXMesh* mesh = f.firstMesh; mesh != nullptr; mesh = mesh->next) {
       ++counts.meshes;
       counts.vertices += mesh->numVertices;
       counts.triangles += mesh->numFaces;
     }
-    CountChain(f->firstChild, counts);
-  }
+  });
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "pose/pose_update.h"
 #include "pose/timed_playback.h"
 #include "prepare/texture_loading.h"
+#include "scene/frame_walk.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -119,7 +121,7 @@ class GltfBuilder {
 
   void Build() {
     bin_.reserve(EstimatedBufferBytes(&file_.rootFrame) + (size_t{1} << 20));
-    IndexFrames(&file_.rootFrame);
+    bones_.Build(file_);
     AddMaterials();
     root_ = AddFrameNode(file_.rootFrame, true);
     sceneNodes_.push_back(root_);
@@ -140,13 +142,10 @@ class GltfBuilder {
   // About what the meshes take in the buffer, so that it grows seldom and has room for the header in front.
   static size_t EstimatedBufferBytes(const stXFrame* frame) {
     size_t bytes = 0;
-    for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      bytes += static_cast<size_t>(std::max(0, mesh->numVertices)) * (12 + 12 + 8 + 16 + 8 + 16) +
-               static_cast<size_t>(std::max(0, mesh->numFaces)) * 12;
-    }
-    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
-      bytes += EstimatedBufferBytes(child);
-    }
+    WalkMeshesInDrawingOrder(frame, [&bytes](const stXFrame&, const stXMesh& mesh) {
+      bytes += static_cast<size_t>(std::max(0, mesh.numVertices)) * (12 + 12 + 8 + 16 + 8 + 16) +
+               static_cast<size_t>(std::max(0, mesh.numFaces)) * 12;
+    });
     return bytes;
   }
 
@@ -191,19 +190,10 @@ class GltfBuilder {
 
   // --- frames and nodes ---
 
-  // The first frame of each name in the walk's order (a frame before its children), as the skinning finds
-  // its bones.
-  void IndexFrames(const stXFrame* frame) {
-    frameByName_.try_emplace(frame->name, frame);
-    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
-      IndexFrames(child);
-    }
-  }
-
-  static bool HasFoundBone(const stXMesh& mesh,
-                           const std::unordered_map<std::string, const stXFrame*>& bones) {
+  // Whether a skin record of the mesh names a bone, found as the drawing finds it (SceneLookup).
+  static bool HasFoundBone(const stXMesh& mesh, const SceneLookup& bones) {
     for (const stXSkinWeights* skin = mesh.skinWeights; skin != nullptr; skin = skin->next) {
-      if (bones.count(skin->boneName) != 0) {
+      if (bones.FindBone(skin->boneName) != nullptr) {
         return true;
       }
     }
@@ -298,7 +288,7 @@ class GltfBuilder {
     std::vector<int> children;
     std::vector<const stXMesh*> plain;
     for (const stXMesh* mesh = frame.firstMesh; mesh != nullptr; mesh = mesh->next) {
-      if (mesh->skinWeights != nullptr && HasFoundBone(*mesh, frameByName_)) {
+      if (mesh->skinWeights != nullptr && HasFoundBone(*mesh, bones_)) {
         skinnedMeshes_.emplace_back(mesh, &frame);
       } else {
         plain.push_back(mesh);
@@ -599,13 +589,13 @@ class GltfBuilder {
     };
     bool negative = false, outside = false;
     for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-      const auto bone = frameByName_.find(record->boneName);
-      if (bone == frameByName_.end()) {
+      const stXFrame* bone = bones_.FindBone(record->boneName);
+      if (bone == nullptr) {
         Warn("the skin weights of bone '" + std::string(record->boneName) + "' in the mesh of frame '" +
              meshFrame.name + "' name no frame and move nothing, as in the drawing");
         continue;
       }
-      const int joint = jointFor(bone->second, record->offsetMatrix);
+      const int joint = jointFor(bone, record->offsetMatrix);
       for (int32_t k = 0; k < record->numWeights; ++k) {
         const int32_t v = record->vertexIndices[k];
         if (v < 0 || v >= mesh.numVertices) {
@@ -897,15 +887,15 @@ class GltfBuilder {
     return track;
   }
 
+  // The frames `set` animates with a key, parents first.
   void AnimatedFrames(const stXFrame* frame, const stXAnimSet& set,
                       std::vector<std::pair<const stXFrame*, const stXAnimation*>>& out) {
-    const stXAnimation* animation = FindAnimation(&set, frame->name);
-    if (animation != nullptr && animation->key != nullptr && animation->key->keyCount > 0) {
-      out.emplace_back(frame, animation);
-    }
-    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
-      AnimatedFrames(child, set, out);
-    }
+    WalkFramesParentsFirst(frame, nullptr, [&](const stXFrame& f, const stXFrame*) {
+      const stXAnimation* animation = FindAnimation(&set, f.name);
+      if (animation != nullptr && animation->key != nullptr && animation->key->keyCount > 0) {
+        out.emplace_back(&f, animation);
+      }
+    });
   }
 
   void AddAnimation(const stXAnimSet& set) {
@@ -1052,7 +1042,7 @@ class GltfBuilder {
   const GltfOptions& options_;
   GltfOutput& output_;
   TextureDirectory textureDirectory_;
-  std::unordered_map<std::string, const stXFrame*> frameByName_;
+  SceneLookup bones_;  // the skin records' bones by name
   std::unordered_map<const stXFrame*, int> nodeOfFrame_;
   std::vector<std::pair<const stXMesh*, const stXFrame*>> skinnedMeshes_;
   std::unordered_map<std::string, int> textureOfPath_;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "parser/number_conversion.h"
+#include "scene/frame_walk.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -493,13 +494,15 @@ class XWriter {
     return s;
   }
 
+  // The meshes of `frame` and of every frame below it, in the order they are written (parents first).
   static void MeshesOf(const stXFrame* frame, std::vector<const stXMesh*>& out) {
-    for (const stXMesh* mesh = frame->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      out.push_back(mesh);
-    }
-    for (const stXFrame* child = frame->firstChild; child != nullptr; child = child->next) {
-      MeshesOf(child, out);
-    }
+    const auto add = [&out](const stXFrame& f, const stXFrame*) {
+      for (const stXMesh* mesh = f.firstMesh; mesh != nullptr; mesh = mesh->next) {
+        out.push_back(mesh);
+      }
+    };
+    add(*frame, nullptr);
+    WalkFramesParentsFirst(frame->firstChild, frame, add);
   }
 
   void PlaceMaterials() {

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/matrix_math.h"
-#include "pose/name_table.h"
 #include "pose/timed_playback.h"
+#include "scene/frame_walk.h"
+#include "scene/name_table.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 
@@ -67,24 +68,20 @@ void RefreshPoseTables(const stXFile& file, PoseTables& tables) {
 template <typename MatrixOf>
 void UpdateChain(const stXFrame* parent, stXFrame* first, const NameTable<stXAnimation>* animations,
                  const MatrixOf& matrixOf) {
-  const Matrix parentBind = parent != nullptr ? parent->bindMatrix : Matrix::Identity();
-  const Matrix parentPose = parent != nullptr ? parent->poseMatrix : Matrix::Identity();
-  for (stXFrame* frame = first; frame != nullptr; frame = frame->next) {
-    const Matrix* local = &frame->localMatrix;
+  const Matrix identity = Matrix::Identity();
+  WalkFramesParentsFirst(first, parent, [&](stXFrame& frame, const stXFrame* above) {
+    const Matrix* local = &frame.localMatrix;
     Matrix sampled;
     if (animations != nullptr) {
-      if (const stXAnimation* animation = animations->Find(frame->name)) {
+      if (const stXAnimation* animation = animations->Find(frame.name)) {
         if (const Matrix* key = matrixOf(*animation, sampled)) {
           local = key;
         }
       }
     }
-    frame->bindMatrix = MatrixMultiply(frame->localMatrix, parentBind);
-    frame->poseMatrix = MatrixMultiply(*local, parentPose);
-    if (frame->firstChild != nullptr) {
-      UpdateChain(frame, frame->firstChild, animations, matrixOf);
-    }
-  }
+    frame.bindMatrix = MatrixMultiply(frame.localMatrix, above != nullptr ? above->bindMatrix : identity);
+    frame.poseMatrix = MatrixMultiply(*local, above != nullptr ? above->poseMatrix : identity);
+  });
 }
 
 // The plain step's matrices: the current key of each animation long enough to have it.

@@ -11,8 +11,6 @@ namespace {
 constexpr float kRotationPerPixel = 0.005f;
 constexpr float kPanPerPixel = 0.1f;
 constexpr float kZoomPerPixel = 0.01f;
-constexpr float kEyeDistancePerZoom = 100.0f;
-constexpr float kFieldOfView = 1.5707964f;  // pi / 2 as a float
 constexpr float kNearPlane = 0.05f;
 constexpr float kFarPlane = 90000.0f;
 

@@ -4,42 +4,14 @@
 #include <new>
 
 #include "made_normals.h"
-#include "mesh_guards.h"
 #include "mesh_steps.h"
+#include "scene/frame_walk.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
 namespace {
-
-size_t CountFrames(const stXFrame* first) {
-  size_t count = 0;
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    count += 1 + CountFrames(f->firstChild);
-  }
-  return count;
-}
-
-// In the order of the search by name: a frame's children before the frame, so the table keeps the frame the
-// search would find first.
-void AddChain(NameTable<const stXFrame>& table, const stXFrame* first) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    AddChain(table, f->firstChild);
-    table.Insert(f->name, f);
-  }
-}
-
-// Every mesh of the chain and all below it, in drawing order.
-template <typename Visit>
-void ForEachMesh(const stXFrame* first, const Visit& visit) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    ForEachMesh(f->firstChild, visit);
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      visit(*mesh);
-    }
-  }
-}
 
 template <typename T>
 size_t BytesOf(const std::vector<T>& array) {
@@ -49,26 +21,17 @@ size_t BytesOf(const std::vector<T>& array) {
 }  // namespace
 
 size_t MeshDrawCache::Bytes() const {
-  return BytesOf(indices) + BytesOf(normals) + BytesOf(skinRecords) + BytesOf(influenceCounts) +
-         BytesOf(influences);
+  return BytesOf(indices) + BytesOf(normals) + BytesOf(skin.records) + BytesOf(skin.influenceCounts) +
+         BytesOf(skin.influences);
 }
 
 void DrawTables::Build(const stXFile& scene, bool generateNormals) {
-  bones_.Reset(CountFrames(&scene.rootFrame));
-  AddChain(bones_, &scene.rootFrame);
-  maxMaterialNumber_ = MaxDrawnMaterialNumber(scene.extendedReading, scene.MaterialCount());
-  materials_.assign(static_cast<size_t>(scene.MaterialCount()), nullptr);
-  for (const stXMaterial* material = scene.firstMaterial; material != nullptr; material = material->next) {
-    const int32_t index = material->index;
-    if (index >= 0 && static_cast<size_t>(index) < materials_.size() && materials_[index] == nullptr) {
-      materials_[index] = material;
-    }
-  }
+  lookup_.Build(scene);
   allMaterialsTransparent_ = scene.firstMaterial != nullptr;
   for (const stXMaterial* material = scene.firstMaterial; material != nullptr; material = material->next) {
     allMaterialsTransparent_ = allMaterialsTransparent_ && material->faceColor.a <= 0.0f;
   }
-  // The meshes' caches last: their skin records take their bones from the table above.
+  // The meshes' caches last: their skin records take their bones from the lookup above.
   meshes_.clear();
   withNormals_.clear();
   colored_.clear();
@@ -85,7 +48,7 @@ void DrawTables::Build(const stXFile& scene, bool generateNormals) {
   };
   generateNormals_ = generateNormals;
   std::vector<int32_t> cornerCounts;
-  ForEachMesh(&scene.rootFrame, [&](const stXMesh& mesh) {
+  WalkMeshesInDrawingOrder(&scene.rootFrame, [&](const stXFrame&, const stXMesh& mesh) {
     if (HasVerticesAndFaces(mesh) && HasVertexAndFaceArrays(mesh) && NormalsFitFaces(mesh) &&
         meshes_.count(&mesh) == 0) {
       BuildMeshDrawCache(*this, mesh, meshes_[&mesh], cornerCounts);
@@ -108,11 +71,17 @@ const stXMesh* DrawTables::FindMeshWithNormals(const stXMesh& mesh) const {
 
 const MeshDrawCache* DrawTables::FindMeshCache(const stXMesh& mesh) const {
   const auto found = meshes_.find(&mesh);
-  if (found == meshes_.end() || found->second.numVertices != mesh.numVertices ||
-      found->second.numFaces != mesh.numFaces) {
+  if (found == meshes_.end()) {
     return nullptr;
   }
-  return &found->second;
+  const MeshDrawCache& cache = found->second;
+  if (cache.numVertices != mesh.numVertices || cache.numFaces != mesh.numFaces ||
+      cache.numTexCoords != mesh.numTexCoords || cache.numFaceNormals != mesh.numFaceNormals ||
+      cache.numFaceIndexes != (mesh.materialList != nullptr ? mesh.materialList->numFaceIndexes : -1) ||
+      cache.skinWeights != mesh.skinWeights) {
+    return nullptr;
+  }
+  return &cache;
 }
 
 size_t DrawTables::MeshCacheBytes() const {

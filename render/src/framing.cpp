@@ -2,46 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/matrix_math.h"
 #include "pose/skinning.h"
-#include "render/draw_vertex.h"
+#include "scene/frame_walk.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
 namespace {
 
-constexpr float kEyeDistancePerZoom = 100.0f;  // the camera's, as camera.cpp applies it
-// The half-angle of the 90-degree field of view has a tangent of 1.
-constexpr double kTanHalfFieldOfView = 1.0;
 // A model smaller than this (a single point) is framed as a box of this half-size, so the eye never stands on
 // the target.
 constexpr float kMinimumRadius = 1e-4f;
 constexpr double kDegrees = M_PI / 180.0;
 
-// The bone a skin record names, as the drawing finds it: a frame's children before the frame, its subtree
-// before its later siblings, the first of equal names.
-const stXFrame* FindBone(const stXFrame* first, const char* name) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    if (const stXFrame* below = FindBone(f->firstChild, name)) {
-      return below;
-    }
-    if (std::strcmp(f->name, name) == 0) {
-      return f;
-    }
-  }
-  return nullptr;
-}
-
-bool IsFinite(const Vector3& p) {
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 void Include(SceneBounds& bounds, const Vector3& p) {
-  if (!IsFinite(p)) {
+  if (!IsFinitePosition(p)) {
     return;
   }
   if (bounds.empty) {
@@ -53,36 +32,38 @@ void Include(SceneBounds& bounds, const Vector3& p) {
   bounds.max = {std::max(bounds.max.x, p.x), std::max(bounds.max.y, p.y), std::max(bounds.max.z, p.z)};
 }
 
-void IncludeMesh(SceneBounds& bounds, const stXFile& scene, const stXFrame& frame, const stXMesh& mesh,
-                 std::vector<SkinVertex>& skin) {
-  if (mesh.numVertices <= 0 || mesh.numFaces <= 0 || mesh.vertices == nullptr) {
+// What the framing skins a mesh in, kept from one mesh to the next.
+struct FramingSkin {
+  MeshSkin skin;
+  std::vector<Matrix> combined;
+  std::vector<int32_t> work;
+};
+
+void IncludeMesh(SceneBounds& bounds, const SceneLookup& lookup, const stXFrame& frame, const stXMesh& mesh,
+                 FramingSkin& skinning) {
+  if (!HasVerticesAndFaces(mesh) || mesh.vertices == nullptr) {
     return;  // the drawing draws nothing of it
   }
-  const auto count = static_cast<size_t>(mesh.numVertices);
-  skin.assign(count, SkinVertex{});
-  for (size_t i = 0; i < count; ++i) {
-    skin[i].position = mesh.vertices[i];
+  const MeshSkin& skin = skinning.skin;
+  BuildMeshSkin(lookup, mesh, skinning.skin, skinning.work);
+  if (skin.badRecord >= 0) {
+    return;  // the drawing does not draw it
   }
-  for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-    const stXFrame* bone = FindBone(&scene.rootFrame, record->boneName);
-    if (bone != nullptr &&
-        AccumulateSkinWeights(*bone, mesh, skin.data(), *record) == SkinResult::BadVertices) {
-      return;
+  skinning.combined.resize(skin.records.size());
+  ComputeSkinMatrices(skin, skinning.combined.data());
+  const bool skinned = !skin.influenceCounts.empty();
+  uint32_t first = 0;
+  for (int32_t i = 0; i < mesh.numVertices; ++i) {
+    const uint32_t end = skinned ? first + skin.influenceCounts[static_cast<size_t>(i)] : first;
+    if (first == end) {
+      Include(bounds, Vec3TransformCoord(mesh.vertices[i], frame.poseMatrix));
+    } else {
+      const MeshSkin::Influence* influences = skin.influences.data();
+      const BlendedVertex blended = BlendVertex(mesh.vertices[i], skinning.combined.data(),
+                                                influences + first, influences + end, false);
+      Include(bounds, {blended.position[0], blended.position[1], blended.position[2]});
     }
-  }
-  for (size_t i = 0; i < count; ++i) {
-    Include(bounds, skin[i].influenceCount == 0 ? Vec3TransformCoord(mesh.vertices[i], frame.poseMatrix)
-                                                : skin[i].weightedSum);
-  }
-}
-
-void IncludeChain(SceneBounds& bounds, const stXFile& scene, const stXFrame* first,
-                  std::vector<SkinVertex>& skin) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    IncludeChain(bounds, scene, f->firstChild, skin);
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      IncludeMesh(bounds, scene, *f, *mesh, skin);
-    }
+    first = end;
   }
 }
 
@@ -90,19 +71,16 @@ void IncludeChain(SceneBounds& bounds, const stXFile& scene, const stXFrame* fir
 
 SceneBounds PosedSceneBounds(const stXFile& scene) {
   SceneBounds bounds;
-  std::vector<SkinVertex> skin;
-  IncludeChain(bounds, scene, &scene.rootFrame, skin);
+  SceneLookup lookup;
+  lookup.Build(scene);
+  FramingSkin skinning;
+  WalkMeshesInDrawingOrder(&scene.rootFrame, [&](const stXFrame& frame, const stXMesh& mesh) {
+    IncludeMesh(bounds, lookup, frame, mesh, skinning);
+  });
   return bounds;
 }
 
 namespace {
-
-void IncludeFrames(SceneBounds& bounds, const stXFrame* first) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    Include(bounds, {f->poseMatrix.m[3][0], f->poseMatrix.m[3][1], f->poseMatrix.m[3][2]});
-    IncludeFrames(bounds, f->firstChild);
-  }
-}
 
 Vector3 FromAngles(double azimuthDegrees, double elevationDegrees) {
   // The eye's place seen from the target: to the right by the azimuth, above by the elevation, in front (at
@@ -151,7 +129,9 @@ SceneBounds ToViewing(const CameraState& camera, const SceneBounds& bounds) {
 
 SceneBounds SkeletonBounds(const stXFile& scene) {
   SceneBounds bounds;
-  IncludeFrames(bounds, scene.rootFrame.firstChild);
+  WalkFramesParentsFirst(scene.rootFrame.firstChild, nullptr, [&bounds](const stXFrame& f, const stXFrame*) {
+    Include(bounds, {f.poseMatrix.m[3][0], f.poseMatrix.m[3][1], f.poseMatrix.m[3][2]});
+  });
   return bounds;
 }
 

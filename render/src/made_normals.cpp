@@ -26,13 +26,6 @@ double Dot(const Vec& a, const Vec& b) {
   return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// A normal the drawing can light with: finite and not zero (the extended reading marks a normal that is not
-// finite by zeroing it, and a zero normal lights nothing either).
-bool IsUsableNormal(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) &&
-         (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
-}
-
 // A position as a key: its bits, with -0 taken as 0.
 struct PositionKey {
   uint32_t bits[3];
@@ -58,20 +51,6 @@ bool SameBits(const Vector3& a, const Vector3& b) {
 }
 
 }  // namespace
-
-bool NeedsMadeNormals(const stXMesh& mesh) {
-  if (mesh.numFaceNormals < 1) {
-    return true;
-  }
-  for (int32_t k = 0; k < mesh.numFaceNormals && k < mesh.numFaces; ++k) {
-    for (const Vector3& n : mesh.faces[k].normal) {
-      if (!IsUsableNormal(n)) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
 
 std::unique_ptr<stXMesh> MakeMeshWithNormals(const stXMesh& mesh) {
   const auto numVertices = static_cast<size_t>(mesh.numVertices);

@@ -1,4 +1,5 @@
-// Normals for a mesh that has none, or has some that are not finite: Studio draws a copy of such a mesh whose
+// Normals for a mesh that has none, or has some it cannot light with (NeedsMadeNormals, scene/mesh_drawn.h):
+// Studio draws a copy of such a mesh whose
 // normals are made from its faces. Each corner takes the faces that meet at its vertex's position (vertices
 // at the same place count as one, so a seam of texture coordinates is no edge) at less than a crease angle
 // from its own face, each weighted by its area: a hard edge stays hard, a curved surface is smooth. A vertex
@@ -8,15 +9,10 @@
 
 #include <memory>
 
+#include "scene/mesh_drawn.h"
 #include "scene/stx_mesh.h"
 
 namespace quelvar {
-
-// The crease angle: faces meeting at a wider angle than this keep an edge between them.
-inline constexpr float kCreaseAngleDegrees = 60.0f;
-
-// Whether the mesh has no normals, or one of its corner normals is not finite.
-bool NeedsMadeNormals(const stXMesh& mesh);
 
 // The copy of `mesh` with a finite normal for every corner of every face (numFaceNormals equal to numFaces),
 // vertices split where their corners' normals differ, and its texture coordinates, vertex colours, material

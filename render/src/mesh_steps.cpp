@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
-#include "mesh_guards.h"
 #include "platform/matrix_math.h"
 #include "posed_normals.h"
 #include "render/lines_and_light.h"
@@ -14,8 +12,6 @@
 
 namespace quelvar {
 namespace {
-
-constexpr float kTranslucentAlpha = 0.2f;
 
 void DrawBoneOverlay(Device* device, const stXFrame& bone) {
   const Vector3 at{bone.poseMatrix.m[3][0], bone.poseMatrix.m[3][1], bone.poseMatrix.m[3][2]};
@@ -97,6 +93,10 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
   const auto n = static_cast<size_t>(mesh.numVertices);
   cache.numVertices = mesh.numVertices;
   cache.numFaces = mesh.numFaces;
+  cache.numTexCoords = mesh.numTexCoords;
+  cache.numFaceNormals = mesh.numFaceNormals;
+  cache.numFaceIndexes = mesh.materialList != nullptr ? mesh.materialList->numFaceIndexes : -1;
+  cache.skinWeights = mesh.skinWeights;
   cache.indices.resize(3 * static_cast<size_t>(mesh.numFaces));
   cache.normals.resize(n);
   const bool hasNormals = mesh.numFaceNormals >= 1;
@@ -111,95 +111,44 @@ void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawC
     std::fill(cache.normals.begin(), cache.normals.end(), Vector3{});
   }
 
-  const auto isFinite = [](const Vector3& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-  };
-  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+  cache.finitePositions = std::all_of(mesh.vertices.get(), mesh.vertices.get() + n, IsFinitePosition);
   if (!cache.finitePositions && cache.indicesInside) {
     // A face with a corner that is not finite is left out of the drawing: its three corners all name one
     // finite vertex (the mesh's first), so it covers no pixel, and the runs of faces keep their places.
-    const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, isFinite);
+    const Vector3* firstFinite = std::find_if(mesh.vertices.get(), mesh.vertices.get() + n, IsFinitePosition);
     const auto stand =
         static_cast<uint32_t>(firstFinite == mesh.vertices.get() + n ? 0 : firstFinite - mesh.vertices.get());
-    for (size_t k = 0; k < cache.indices.size(); k += 3) {
-      uint32_t* corners = &cache.indices[k];
-      if (!isFinite(mesh.vertices[corners[0]]) || !isFinite(mesh.vertices[corners[1]]) ||
-          !isFinite(mesh.vertices[corners[2]])) {
+    for (int32_t k = 0; k < mesh.numFaces; ++k) {
+      if (!FaceCornersAreFinite(mesh, k)) {
+        uint32_t* corners = &cache.indices[3 * static_cast<size_t>(k)];
         corners[0] = corners[1] = corners[2] = stand;
       }
     }
   }
-  cache.skinRecords.clear();
-  cache.badSkinRecord = -1;
-  cache.influenceCounts.clear();
-  cache.influences.clear();
-  if (mesh.skinWeights == nullptr) {
-    return;
-  }
-  // The influences of each vertex as the records name them in list order, counted first; the first record
-  // that does not fit the mesh ends the skinning there.
-  cache.influenceCounts.assign(n, 0);
-  for (const stXSkinWeights* record = mesh.skinWeights; record != nullptr; record = record->next) {
-    const stXFrame* bone = tables.FindBone(record->boneName);
-    if (bone == nullptr) {
-      continue;  // skipped, so its influences count for nothing
-    }
-    const auto slot = static_cast<int32_t>(cache.skinRecords.size());
-    cache.skinRecords.push_back({record, bone});
-    for (int32_t k = 0; k < record->numWeights; ++k) {
-      const int32_t v = record->vertexIndices[k];
-      if (v < 0 || v >= mesh.numVertices || cache.influenceCounts[v] >= kMaxInfluences) {
-        cache.badSkinRecord = slot;
-        return;  // the mesh is not drawn: its influences are never read
-      }
-      ++cache.influenceCounts[v];
-    }
-  }
-  // Then placed: each vertex's first influence after those of the vertices before it.
-  cornerCounts.resize(n);
-  uint32_t placed = 0;
-  for (size_t v = 0; v < n; ++v) {
-    cornerCounts[v] = static_cast<int32_t>(placed);
-    placed += cache.influenceCounts[v];
-  }
-  cache.influences.resize(placed);
-  for (size_t slot = 0; slot < cache.skinRecords.size(); ++slot) {
-    const stXSkinWeights& record = *cache.skinRecords[slot].record;
-    for (int32_t k = 0; k < record.numWeights; ++k) {
-      const auto v = static_cast<size_t>(record.vertexIndices[k]);
-      cache.influences[static_cast<size_t>(cornerCounts[v]++)] = {static_cast<uint32_t>(slot),
-                                                                  record.weights[k]};
-    }
-  }
+  cache.drawn = WhetherMeshIsDrawn(mesh, tables.Lookup(), cache.skin.influenceCounts);
+  BuildMeshSkin(tables.Lookup(), mesh, cache.skin, cornerCounts);
 }
 
-bool ComputeSkinMatrices(Device* device, const MeshDrawCache& cache, Matrix* combined, bool showBones) {
-  for (size_t slot = 0; slot < cache.skinRecords.size(); ++slot) {
-    const MeshDrawCache::SkinRecord& skin = cache.skinRecords[slot];
-    // The mesh-space vertex goes into the bone's space by the offset matrix, then moves with the bone's pose.
-    combined[slot] = MatrixMultiply(skin.record->offsetMatrix, skin.bone->poseMatrix);
-    if (showBones) {
-      DrawBoneOverlay(device, *skin.bone);
-    }
-    if (static_cast<int32_t>(slot) == cache.badSkinRecord) {
-      return false;
+bool ComputeSkinMatricesAndBones(Device* device, const MeshDrawCache& cache, Matrix* combined,
+                                 bool showBones) {
+  ComputeSkinMatrices(cache.skin, combined);
+  if (showBones) {
+    for (const MeshSkin::Record& record : cache.skin.records) {
+      DrawBoneOverlay(device, *record.bone);
     }
   }
-  return true;
+  return cache.skin.badRecord < 0;
 }
 
 void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCache& cache,
                       const Matrix* combined, DrawVertex* vertices) {
   const bool hasTexCoords = mesh.numTexCoords >= 1;
-  const bool skinned = !cache.influenceCounts.empty();
+  const MeshSkin& skin = cache.skin;
+  const bool skinned = !skin.influenceCounts.empty();
   const NormalTurn poseTurn = NormalTurnOf(pose);
   // With finite positions and matrices whose last column is (0, 0, 0, 1), every w is exactly 1 and the
   // division by it changes nothing: it is left out.
-  bool affine = cache.finitePositions;
-  for (size_t slot = 0; affine && slot < cache.skinRecords.size(); ++slot) {
-    const float(&m)[4][4] = combined[slot].m;
-    affine = m[0][3] == 0.0f && m[1][3] == 0.0f && m[2][3] == 0.0f && m[3][3] == 1.0f;
-  }
+  const bool affine = cache.finitePositions && AllAffine(combined, skin.records.size());
   // In blocks of vertices: the square roots that give the turned normals their lengths are taken one after
   // another at the end of a block, where they do not wait for each other.
   constexpr int32_t kBlock = 8;
@@ -212,38 +161,19 @@ void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCac
       const int32_t i = begin + k;
       DrawVertex& vertex = vertices[i];
       const uint32_t first = nextInfluence;
-      const uint32_t end = skinned ? first + cache.influenceCounts[i] : first;
+      const uint32_t end = skinned ? first + skin.influenceCounts[i] : first;
       nextInfluence = end;
       if (first == end) {
         vertex.position = Vec3TransformCoord(mesh.vertices[i], pose);
         pending[k] = StartTurn(poseTurn, cache.normals[i]);
       } else {
-        // Each influence adds weight x the position its matrix gives, rounded to float after each product
-        // and each sum, in the order the records name the vertex (as Vec3TransformCoord and the skinning
-        // compute it, a row of four at a time); the upper 3 x 3 of its matrix is added with the same weight.
-        const Vector3& p = mesh.vertices[i];
-        Float4 sum{};
-        Float4 basis0{};
-        Float4 basis1{};
-        Float4 basis2{};
-        for (uint32_t j = first; j < end; ++j) {
-          const MeshDrawCache::Influence influence = cache.influences[j];
-          const float(&m)[4][4] = combined[influence.record].m;
-          Float4 row0, row1, row2, row3;
-          std::memcpy(&row0, m[0], sizeof row0);
-          std::memcpy(&row1, m[1], sizeof row1);
-          std::memcpy(&row2, m[2], sizeof row2);
-          std::memcpy(&row3, m[3], sizeof row3);
-          const Float4 moved = p.x * row0 + p.y * row1 + p.z * row2 + row3;
-          const float weight = influence.weight;
-          sum += weight * (affine ? moved : moved / moved[3]);
-          basis0 += weight * row0;
-          basis1 += weight * row1;
-          basis2 += weight * row2;
-        }
-        vertex.position = {sum[0], sum[1], sum[2]};
+        const MeshSkin::Influence* influences = skin.influences.data();
+        const BlendedVertex blended =
+            BlendVertex(mesh.vertices[i], combined, influences + first, influences + end, affine);
+        vertex.position = {blended.position[0], blended.position[1], blended.position[2]};
         const NormalTurn turn =
-            NormalTurnOf(WithoutFourthLane(basis0), WithoutFourthLane(basis1), WithoutFourthLane(basis2));
+            NormalTurnOf(WithoutFourthLane(blended.basis[0]), WithoutFourthLane(blended.basis[1]),
+                         WithoutFourthLane(blended.basis[2]));
         pending[k] = StartTurn(turn, cache.normals[i]);
       }
       vertex.uv = hasTexCoords ? mesh.texCoords[i] : Vector2{};
@@ -300,7 +230,7 @@ void SetMaterialListStates(Device* device, bool colored) {
 }
 
 bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMaterialList& list,
-                      const MeshArrays& arrays, int32_t numVertices, bool translucent,
+                      const MeshArrays& arrays, int32_t numVertices, bool translucent, const MeshDrawn& drawn,
                       const StudioRuns* studio) {
   ColoredVertex* const colored = studio != nullptr ? studio->colored : nullptr;
   // A run is drawn when the next one opens (or the faces end), so the material and texture set when it
@@ -312,14 +242,16 @@ bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMateria
     }
     DrawTriangles(device, arrays, numVertices, firstFace, faceCount, colored);
   };
+  // The faces end at a material fault: a face whose number is not drawn leaves the run it would continue
+  // undrawn; one whose material is missing would open a run, so the run before it is drawn.
+  const bool materialFault =
+      drawn.fault == MeshFault::MaterialNotDrawn || drawn.fault == MeshFault::MaterialUndefined;
+  const int32_t end = materialFault ? std::min(drawn.face, list.numFaceIndexes) : list.numFaceIndexes;
   Material material;
   int32_t current = -1;
   int32_t first = 0;
-  for (int32_t k = 0; k < list.numFaceIndexes; ++k) {
+  for (int32_t k = 0; k < end; ++k) {
     const int32_t m = list.faceIndexes[k];
-    if (!IsDrawableMaterialNumber(m, tables.MaxMaterialNumber())) {
-      return false;
-    }
     if (m == current) {
       continue;
     }
@@ -330,7 +262,7 @@ bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMateria
     current = m;
     const stXMaterial* found = tables.FindMaterial(m);
     if (found == nullptr) {
-      return false;
+      return false;  // the tables changed since the answer was made
     }
     if (studio != nullptr) {
       material = StudioMaterial(*found, translucent, studio->allTransparent);
@@ -345,10 +277,12 @@ bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMateria
     device->SetTexture(0, found->texture);
   }
   if (current == -1) {
-    return true;  // no face index: nothing to draw
+    return !materialFault;  // no face before the fault, or no face index: nothing to draw
   }
-  drawRun(material, first, list.numFaceIndexes - first);
-  return true;
+  if (!materialFault || drawn.fault == MeshFault::MaterialUndefined) {
+    drawRun(material, first, end - first);
+  }
+  return !materialFault;
 }
 
 Material StudioMaterial(const stXMaterial& found, bool translucent, bool opaque) {

@@ -3,7 +3,8 @@
 // them, the skin matrices with the bone overlay, the vertex stream, the normal overlay, the device states,
 // and the draws of the material runs. Each step does one job on arrays the caller provides and states which
 // sizes it expects; none of them checks the mesh's records against each
-// other (mesh_guards.h holds those checks, and the caller makes them first) unless its contract says so.
+// other (WhetherMeshIsDrawn, scene/mesh_drawn.h, answers that, and the caller acts on it) unless its
+// contract says so.
 #pragma once
 
 #include <cstdint>
@@ -65,27 +66,25 @@ bool ReadFaces(const stXMesh& mesh, uint32_t* indices, Vector3* normalSums, int3
 void AverageCornerNormals(Vector3* normals, const int32_t* cornerCounts, int32_t numVertices);
 
 // Fills `cache` for `mesh`, whose vertex and face arrays are there and whose normals, when it has any, come
-// for every face: the index list and the averaged normals (ReadFaces, AverageCornerNormals), and for a mesh
-// with skin-weight records the records whose bone `tables` finds, in list order, with each vertex's
-// influences in the order the records name it. Where a record names a vertex outside the mesh or gives a
-// vertex an eighth influence, the records end with it and it is marked as the one the mesh cannot be skinned
-// past. `cornerCounts` is working memory; both keep the memory of earlier builds.
+// for every face: the index list and the averaged normals (ReadFaces, AverageCornerNormals), whether the
+// drawing draws it (WhetherMeshIsDrawn with the tables' lookup), and its skin (BuildMeshSkin).
+// `cornerCounts` is working memory; both keep the memory of earlier builds.
 void BuildMeshDrawCache(const DrawTables& tables, const stXMesh& mesh, MeshDrawCache& cache,
                         std::vector<int32_t>& cornerCounts);
 
-// Computes into `combined` the matrix of each of the cache's skin records (its offset matrix, then its
-// bone's pose), in list order; with `showBones` each record's bone is drawn right after (a marker at the
-// bone and lines to its children), so the overlay reaches the device in record order. Returns false after
-// the record the mesh cannot be skinned past (its bone is still drawn): the mesh cannot be drawn this frame.
-// Makes no other device call.
-bool ComputeSkinMatrices(Device* device, const MeshDrawCache& cache, Matrix* combined, bool showBones);
+// Computes into `combined` the matrix of each of the cache's skin records (ComputeSkinMatrices); with
+// `showBones` each record's bone is drawn after (a marker at the bone and lines to its children), in record
+// order. Returns false when the skin ends at a record the mesh cannot be skinned past (its bone is still
+// drawn): the mesh cannot be drawn this frame. Makes no other device call.
+bool ComputeSkinMatricesAndBones(Device* device, const MeshDrawCache& cache, Matrix* combined,
+                                 bool showBones);
 
 // Writes the first 32 bytes (position, normal, uv) of each of the numVertices records of `vertices`: the
 // position of a vertex with influences in `cache` is the sum of weight x its mesh position moved by the
-// record's matrix in `combined` (ComputeSkinMatrices), and otherwise (every vertex of a mesh without skin
-// records) the mesh's position moved by `pose`; the normal is the vertex's averaged normal turned by the same
-// motion (the weighted matrices of its influences, or `pose`) with its length kept (posed_normals.h); the
-// texture coordinate comes from the mesh, or is zero when it has none. Expects texture coordinates, when
+// record's matrix in `combined` (ComputeSkinMatricesAndBones), and otherwise (every vertex of a mesh without
+// skin records) the mesh's position moved by `pose`; the normal is the vertex's averaged normal turned by the
+// same motion (the weighted matrices of its influences, or `pose`) with its length kept (posed_normals.h);
+// the texture coordinate comes from the mesh, or is zero when it has none. Expects texture coordinates, when
 // there are any, for every vertex, and a cache built for the mesh whose skinning did not fail.
 void FillVertexStream(const stXMesh& mesh, const Matrix& pose, const MeshDrawCache& cache,
                       const Matrix* combined, DrawVertex* vertices);
@@ -109,14 +108,12 @@ void SetMaterialListStates(Device* device, bool colored = false);
 
 // Draws the faces in runs of the same face material number, in face order: each run with its material's
 // face colour (alpha 0.2 with `translucent`) and texture, set before the run is drawn and after the run
-// before it has been drawn. `list` must give all numFaces faces a number. Returns false and draws nothing
-// more at the first number that is not drawable (IsDrawableMaterialNumber), leaving the run open there
-// undrawn, or at the first run whose number `tables` finds no material for, once the run before it has been
-// drawn.
+// before it has been drawn. `list` must give all numFaces faces a number, and `drawn` is the mesh's answer
+// (WhetherMeshIsDrawn): at a material fault the runs stop where it says and false is returned.
 // With `studio`, each run is lit with its StudioMaterial, and drawn from the coloured stream with its
 // vertices' colours written first when the mesh has vertex colours.
 bool DrawMaterialRuns(Device* device, const DrawTables& tables, const stXMaterialList& list,
-                      const MeshArrays& arrays, int32_t numVertices, bool translucent,
+                      const MeshArrays& arrays, int32_t numVertices, bool translucent, const MeshDrawn& drawn,
                       const StudioRuns* studio = nullptr);
 
 }  // namespace quelvar

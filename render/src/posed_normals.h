@@ -16,10 +16,9 @@
 #include <cmath>
 
 #include "platform/matrix.h"
+#include "pose/skinning.h"
 
 namespace quelvar {
-
-using Float4 = float __attribute__((vector_size(16)));
 
 // Row r of a matrix's upper 3 x 3, with a zero fourth lane.
 inline Float4 LinearRow(const float (&row)[4]) {

@@ -1,8 +1,9 @@
 #include "render/scene_drawing.h"
 
-#include "mesh_guards.h"
 #include "mesh_steps.h"
 #include "render/lines_and_light.h"
+#include "scene/frame_walk.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 
@@ -13,14 +14,9 @@ void DrawFrameTree(Device* device, const DrawTables& tables, const stXFrame* fra
   if (frame == nullptr || frame->GetTypeId() != kTypeIdFrame) {
     return;
   }
-  for (const stXFrame* f = frame; f != nullptr; f = f->next) {
-    if (f->firstChild != nullptr && f->firstChild != frame) {
-      DrawFrameTree(device, tables, f->firstChild, toggles, scratch);
-    }
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      DrawMesh(device, tables, *f, *mesh, toggles, scratch);
-    }
-  }
+  WalkMeshesInDrawingOrder(frame, [&](const stXFrame& f, const stXMesh& mesh) {
+    DrawMesh(device, tables, f, mesh, toggles, scratch);
+  });
 }
 
 namespace {
@@ -33,7 +29,8 @@ bool DrawMeshPart(Device* device, const DrawTables& tables, const stXFrame& fram
 
 // How Studio draws the triangles of a mesh whose vertex stream is filled.
 bool DrawStudioTriangles(Device* device, const DrawTables& tables, const stXMesh& mesh,
-                         const MeshArrays& arrays, const DrawToggles& toggles, DrawScratch& scratch) {
+                         const MeshDrawn& drawn, const MeshArrays& arrays, const DrawToggles& toggles,
+                         DrawScratch& scratch) {
   const int32_t numVertices = mesh.numVertices;
   StudioRuns studio;
   studio.allTransparent = tables.AllMaterialsTransparent();
@@ -63,11 +60,11 @@ bool DrawStudioTriangles(Device* device, const DrawTables& tables, const stXMesh
                                    stream, colored ? sizeof(ColoredVertex) : sizeof(DrawVertex));
     return true;
   }
-  if (!MaterialListFitsFaces(*mesh.materialList, mesh)) {
+  if (drawn.fault == MeshFault::MaterialListMismatch) {
     return false;
   }
   SetMaterialListStates(device, colored);
-  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent,
+  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent, drawn,
                           &studio);
 }
 
@@ -83,27 +80,30 @@ bool DrawMeshPart(Device* device, const DrawTables& tables, const stXFrame& fram
   if (!HasVerticesAndFaces(mesh)) {
     return true;
   }
-  if (device == nullptr || !HasVertexAndFaceArrays(mesh)) {
+  // Whether the mesh is drawn, and where the drawing stops if not: kept in its cache, or for a mesh the
+  // tables have none for, answered now.
+  const MeshDrawCache* cache = tables.FindMeshCache(mesh);
+  const MeshDrawn drawn = cache != nullptr ? cache->drawn : WhetherMeshIsDrawn(mesh, tables.Lookup());
+  if (device == nullptr || drawn.fault == MeshFault::MissingArrays) {
     return false;
   }
-  // Each check stands where the drawing first relies on what it checks; the calls made before a failed one
-  // stay made.
+  // Each fault stops the drawing where it first relies on what is at fault; the calls made before stay made.
   device->SetTransform(D3DTS_WORLD, Matrix::Identity());
-  if (!TexCoordsFitVertices(mesh) || !NormalsFitFaces(mesh)) {
+  if (drawn.fault == MeshFault::TexCoordsMismatch || drawn.fault == MeshFault::NormalsMismatch) {
     return false;
   }
   const int32_t numVertices = mesh.numVertices;
-  const MeshDrawCache* cache = tables.FindMeshCache(mesh);
   if (cache == nullptr) {
     BuildMeshDrawCache(tables, mesh, scratch.Uncached(), scratch.CornerCounts());
     cache = &scratch.Uncached();
   }
-  if (mesh.numFaceNormals >= 1 && !cache->indicesInside) {
+  const bool cornersOutside = drawn.fault == MeshFault::FaceVertexOutside;
+  if (mesh.numFaceNormals >= 1 && cornersOutside) {
     return false;  // before the skinning, whose bone overlay would reach the device
   }
-  const MeshScratch scratchArrays = scratch.ForMesh(numVertices, cache->skinRecords.size());
+  const MeshScratch scratchArrays = scratch.ForMesh(numVertices, cache->skin.records.size());
   // Studio draws the skeleton over the meshes instead of each mesh's bones.
-  if (!ComputeSkinMatrices(device, *cache, scratchArrays.combined, toggles.showBones && !studio)) {
+  if (!ComputeSkinMatricesAndBones(device, *cache, scratchArrays.combined, toggles.showBones && !studio)) {
     return false;
   }
   const MeshArrays arrays{scratchArrays.vertices, cache->indices.data()};
@@ -111,63 +111,44 @@ bool DrawMeshPart(Device* device, const DrawTables& tables, const stXFrame& fram
   if (part == MeshPart::NormalsOnly || (toggles.showNormals && !studio)) {
     DrawNormalOverlay(device, arrays.vertices, numVertices);
   }
-  if (!cache->indicesInside) {
+  if (cornersOutside) {
     return false;  // after the normal overlay, which reads only the vertices
   }
   if (part == MeshPart::NormalsOnly) {
     return true;
   }
   if (studio) {
-    return DrawStudioTriangles(device, tables, mesh, arrays, toggles, scratch);
+    return DrawStudioTriangles(device, tables, mesh, drawn, arrays, toggles, scratch);
   }
   SetMeshStates(device);
   if (mesh.materialList == nullptr) {
     DrawWithoutMaterialList(device, arrays, numVertices, mesh.numFaces);
     return true;
   }
-  if (!MaterialListFitsFaces(*mesh.materialList, mesh)) {
+  if (drawn.fault == MeshFault::MaterialListMismatch) {
     return false;
   }
   SetMaterialListStates(device);
-  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent);
+  return DrawMaterialRuns(device, tables, *mesh.materialList, arrays, numVertices, toggles.translucent,
+                          drawn);
 }
 
 void DrawSkeletonChain(Device* device, const stXFrame* first, float jointHalfLength) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    const Vector3 at{f->poseMatrix.m[3][0], f->poseMatrix.m[3][1], f->poseMatrix.m[3][2]};
+  WalkFramesParentsFirst(first, nullptr, [&](const stXFrame& f, const stXFrame*) {
+    const Vector3 at{f.poseMatrix.m[3][0], f.poseMatrix.m[3][1], f.poseMatrix.m[3][2]};
     DrawAxisMarker(device, at, jointHalfLength, kBoneColor);
-    for (const stXFrame* child = f->firstChild; child != nullptr; child = child->next) {
+    for (const stXFrame* child = f.firstChild; child != nullptr; child = child->next) {
       DrawLine(device, at, {child->poseMatrix.m[3][0], child->poseMatrix.m[3][1], child->poseMatrix.m[3][2]},
                kBoneColor);
     }
-    DrawSkeletonChain(device, f->firstChild, jointHalfLength);
-  }
-}
-
-bool ChainHasFaces(const stXFrame* first) {
-  for (const stXFrame* f = first; f != nullptr; f = f->next) {
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      if (HasVerticesAndFaces(*mesh)) {
-        return true;
-      }
-    }
-    if (ChainHasFaces(f->firstChild)) {
-      return true;
-    }
-  }
-  return false;
+  });
 }
 
 void DrawNormalsOfChain(Device* device, const DrawTables& tables, const stXFrame* frame, DrawScratch& scratch,
                         const DrawToggles& toggles) {
-  for (const stXFrame* f = frame; f != nullptr; f = f->next) {
-    if (f->firstChild != nullptr && f->firstChild != frame) {
-      DrawNormalsOfChain(device, tables, f->firstChild, scratch, toggles);
-    }
-    for (const stXMesh* mesh = f->firstMesh; mesh != nullptr; mesh = mesh->next) {
-      DrawMeshPart(device, tables, *f, *mesh, toggles, scratch, MeshPart::NormalsOnly);
-    }
-  }
+  WalkMeshesInDrawingOrder(frame, [&](const stXFrame& f, const stXMesh& mesh) {
+    DrawMeshPart(device, tables, f, mesh, toggles, scratch, MeshPart::NormalsOnly);
+  });
 }
 
 }  // namespace
@@ -196,7 +177,14 @@ void DrawSkeleton(Device* device, const stXFile& scene, float jointHalfLength) {
 }
 
 bool SceneHasFaces(const stXFile& scene) {
-  return ChainHasFaces(&scene.rootFrame);
+  return WalkFramesInDrawingOrder(&scene.rootFrame, [](const stXFrame& f) {
+    for (const stXMesh* mesh = f.firstMesh; mesh != nullptr; mesh = mesh->next) {
+      if (HasVerticesAndFaces(*mesh)) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 void DrawFrameTree(Device* device, const stXFile& scene, const stXFrame* frame, const DrawToggles& toggles) {

@@ -121,6 +121,33 @@ TEST(LoadValidation, TellsOfAMissingBoneAndOfMaterialsThatShowNothing) {
   EXPECT_TRUE(LoadText(std::string(clear) + kRed).drawingWarnings.empty());
 }
 
+// Studio makes normals for a mesh whose normals it cannot light with, zero ones too (what the extended
+// reading turns a normal that is not finite into); the note says so.
+TEST(LoadValidation, NotesTheNormalsStudioMakes) {
+  struct Case {
+    const char* normals;
+    const char* words;  // of the note; empty for none
+  };
+  const Case cases[] = {
+      {"",
+       "the top-level mesh has no normals; Studio lighting draws it with normals made from its faces "
+       "(edges sharper than 60 degrees stay hard)"},
+      {"MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; }\n", ""},
+      {"MeshNormals { 2; 0;0;1;, 0;0;0;; 1; 3;0,1,0;; }\n", "has 1 corner normal of length zero;"},
+  };
+  for (const Case& c : cases) {
+    const LoadedText loaded = LoadText(std::string(kOpenTriangle) + c.normals + "}\n");
+    ASSERT_FALSE(loaded.report.HasErrors()) << loaded.Listing();
+    if (*c.words == '\0') {
+      EXPECT_TRUE(loaded.report.studioNotes.empty()) << c.normals;
+      continue;
+    }
+    ASSERT_EQ(1u, loaded.report.studioNotes.size()) << c.normals;
+    EXPECT_NE(std::string::npos, loaded.report.studioNotes[0].message.find(c.words))
+        << loaded.report.studioNotes[0].message;
+  }
+}
+
 TEST(LoadValidation, StaysSilentAfterAnError) {
   // The error says the file is not whole; the parts it left are not warned about again.
   const LoadedText loaded =

@@ -6,6 +6,7 @@
 
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -512,6 +513,32 @@ TEST(GltfMapping, WhatIsOnTheLeftStaysOnTheLeft) {
   const bool redLeftInGltf = (worldX(0) + worldX(2)) / 2 < (worldX(4) + worldX(6)) / 2;
   EXPECT_EQ(redLeftInRender, redLeftInGltf);
   EXPECT_TRUE(redLeftInRender);  // local -Z turns to world -X, the left of the start camera
+}
+
+// Of two frames of the bone's name, the joint is the one the drawing skins with: the first in drawing order,
+// a frame's children before the frame.
+TEST(GltfMapping, TheJointOfARepeatedNameIsTheBoneTheDrawingFinds) {
+  TempFolder folder;
+  std::string text = "xof 0303txt 0032\n";
+  text += "Frame Bone { FrameTransformMatrix { " + std::string(kIdentity) + " }\n";
+  text += " Frame Bone { FrameTransformMatrix { 1,0,0,0,0,1,0,0,0,0,1,0,0,1,0,1;; } }\n}\n";
+  text += "Mesh Tri { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n";
+  text += " SkinWeights { \"Bone\"; 3; 0, 1, 2; 1, 1, 1; " + std::string(kIdentity) + " }\n}\n";
+  WriteText(folder.path() / "twice.x", text);
+  const Converted c = Convert(folder.path() / "twice.x");
+  const tinygltf::Model& m = c.model;
+  ASSERT_EQ(1u, m.skins.size());
+  ASSERT_EQ(1u, m.skins[0].joints.size());
+  const int joint = m.skins[0].joints[0];
+  // The joint is the inner frame: a child of the other one.
+  bool isChild = false;
+  for (const tinygltf::Node& node : m.nodes) {
+    if (node.name == "Bone") {
+      isChild = isChild || std::find(node.children.begin(), node.children.end(), joint) != node.children.end();
+    }
+  }
+  EXPECT_EQ("Bone", m.nodes[static_cast<size_t>(joint)].name);
+  EXPECT_TRUE(isChild);
 }
 
 TEST(GltfMapping, AFrameTreeAsDeepAsTheExtendedReadingTakesBecomesAChainOfNodes) {

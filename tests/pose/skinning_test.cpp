@@ -1,5 +1,6 @@
 // CPU skinning: the reference (influences in slots, then their blend with the weights as stored) and the
-// product's skinning, which must give what the reference gives, bit for bit; finding bones by name.
+// product's one skinning (BuildMeshSkin, ComputeSkinMatrices, BlendVertex), which the drawing and the
+// framing share and which must give what the reference gives, bit for bit; finding bones by name.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "pose/skinning.h"
 #include "render/draw_scratch.h"
 #include "render/draw_vertex.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
 #include "support/matrices.h"
@@ -20,6 +22,7 @@ namespace {
 using testing::ApplySkinWeights;
 using testing::BlendInfluences;
 using testing::FindFrameByName;
+using testing::SkinResult;
 using testing::Translation;
 
 stXFrame* AddFrame(stXFrame& parent, const char* name, const Matrix& pose) {
@@ -127,31 +130,29 @@ TEST(Skinning, RefusesRecordsThatDoNotFitTheMesh) {
             ApplySkinWeights(scene, skinned.mesh, skinned.vertices.data(), Record("Bone", {1}, {1}), &bone));
 }
 
-// The skinning of the scene drawing, in its compact records, must give, bit for bit, what the influence slots
-// and their blend give: random bones (with a w column, so the divide matters), weights of both signs and
-// zero, vertices named by up to seven records.
-TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
+// The shared skinning must give, bit for bit, what the influence slots and their blend give: random bones
+// (with a w column, so the divide matters), weights of both signs and zero, vertices named by up to seven
+// records, and a record whose bone is missing skipped by both.
+TEST(Skinning, BlendingGivesTheSlotsAndTheirBlendBitForBit) {
   std::mt19937 random(99);
   std::uniform_real_distribution<float> value(-4.0f, 4.0f);
   stXFile scene;
-  const char* const names[4] = {"A", "B", "C", "D"};
-  for (const char* name : names) {
+  const char* const names[5] = {"A", "B", "C", "D", "Missing"};
+  for (int b = 0; b < 4; ++b) {
     Matrix pose;
     for (int k = 0; k < 16; ++k) {
       pose.At(k) = value(random);
     }
     pose.m[3][3] = 9.0f;  // w stays away from 0
-    AddFrame(scene.rootFrame, name, pose);
+    AddFrame(scene.rootFrame, names[b], pose);
   }
   constexpr int kVertices = 40;
   SkinnedMesh slots(kVertices);
-  std::vector<SkinVertex> compact(kVertices);
+  slots.mesh.vertices = std::make_unique<Vector3[]>(kVertices);
   for (int i = 0; i < kVertices; ++i) {
-    slots.vertices[i].position = {value(random), value(random), value(random)};
-    compact[i] = SkinVertex{slots.vertices[i].position, 0, {}, 0.0f};
+    slots.vertices[i].position = slots.mesh.vertices[i] = {value(random), value(random), value(random)};
   }
-  std::vector<stXSkinWeights> records;
-  for (int r = 0; r < 7; ++r) {
+  for (int r = 0; r < 8; ++r) {
     std::vector<int32_t> indices;
     std::vector<float> weights;
     for (int32_t v = 0; v < kVertices; ++v) {
@@ -160,29 +161,58 @@ TEST(Skinning, AccumulatingGivesTheSlotsAndTheirBlendBitForBit) {
         weights.push_back(random() % 5 == 0 ? 0.0f : value(random));
       }
     }
-    records.push_back(Record(names[r % 4], indices, weights));
-    records.back().offsetMatrix.m[3][1] = value(random);
+    auto* record = new stXSkinWeights(Record(names[r == 3 ? 4 : r % 4], indices, weights));
+    record->offsetMatrix.m[3][1] = value(random);
+    slots.mesh.AddSkinWeights(record);
+    ASSERT_NE(SkinResult::BadVertices,
+              ApplySkinWeights(scene, slots.mesh, slots.vertices.data(), *record, nullptr));
   }
-  for (const stXSkinWeights& record : records) {
-    const stXFrame* bone = FindFrameByName(&scene.rootFrame, record.boneName);
-    ASSERT_EQ(SkinResult::Applied,
-              ApplySkinWeights(scene, slots.mesh, slots.vertices.data(), record, nullptr));
-    ASSERT_EQ(SkinResult::Applied, AccumulateSkinWeights(*bone, slots.mesh, compact.data(), record));
-  }
+  SceneLookup lookup;
+  lookup.Build(scene);
+  MeshSkin skin;
+  std::vector<int32_t> work;
+  BuildMeshSkin(lookup, slots.mesh, skin, work);
+  ASSERT_EQ(-1, skin.badRecord);
+  ASSERT_EQ(7u, skin.records.size());
+  std::vector<Matrix> combined(skin.records.size());
+  ComputeSkinMatrices(skin, combined.data());
+  uint32_t first = 0;
   for (int i = 0; i < kVertices; ++i) {
-    ASSERT_EQ(slots.vertices[i].influenceCount, compact[i].influenceCount);
-    if (slots.vertices[i].influenceCount > 0) {
+    ASSERT_EQ(slots.vertices[i].influenceCount, skin.influenceCounts[i]);
+    const uint32_t end = first + skin.influenceCounts[i];
+    if (end > first) {
       BlendInfluences(slots.vertices[i]);
-      EXPECT_EQ(0, std::memcmp(&slots.vertices[i].position, &compact[i].weightedSum, sizeof(Vector3)))
-          << "vertex " << i;
+      const BlendedVertex blended =
+          BlendVertex(slots.mesh.vertices[i], combined.data(), skin.influences.data() + first,
+                      skin.influences.data() + end, false);
+      const Vector3 position{blended.position[0], blended.position[1], blended.position[2]};
+      EXPECT_EQ(0, std::memcmp(&slots.vertices[i].position, &position, sizeof(Vector3))) << "vertex " << i;
     }
+    first = end;
   }
-  // An eighth influence and a vertex beyond the mesh are refused as the slots refuse them.
-  EXPECT_EQ(SkinResult::BadVertices, AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(),
-                                                           Record("A", {kVertices}, {1})));
-  compact[0].influenceCount = 7;
-  EXPECT_EQ(SkinResult::BadVertices,
-            AccumulateSkinWeights(scene.rootFrame, slots.mesh, compact.data(), Record("A", {0}, {1})));
+}
+
+// The skin ends at the first record that does not fit the mesh (a vertex beyond it, an eighth influence),
+// with that record kept last, as the reference refuses it.
+TEST(Skinning, EndsAtTheFirstRecordThatDoesNotFit) {
+  stXFile scene;
+  AddFrame(scene.rootFrame, "Bone", Matrix::Identity());
+  SceneLookup lookup;
+  lookup.Build(scene);
+  for (const bool eighth : {false, true}) {
+    SkinnedMesh skinned(2);
+    skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Missing", {5}, {1})));
+    skinned.mesh.AddSkinWeights(
+        new stXSkinWeights(Record("Bone", {1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1})));
+    skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Bone", {eighth ? 1 : 2}, {1})));
+    skinned.mesh.AddSkinWeights(new stXSkinWeights(Record("Bone", {0}, {1})));
+    MeshSkin skin;
+    std::vector<int32_t> work;
+    BuildMeshSkin(lookup, skinned.mesh, skin, work);
+    EXPECT_EQ(2u, skin.records.size()) << eighth;
+    EXPECT_EQ(1, skin.badRecord) << eighth;
+    EXPECT_TRUE(skin.influences.empty()) << eighth;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "render/draw_vertex.h"
 #include "render/lines_and_light.h"
 #include "render/scene_drawing.h"
+#include "scene/mesh_drawn.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
@@ -672,6 +673,35 @@ TEST(SceneDrawing, StopsAtTheFirstSkinRecordThatDoesNotFitTheMesh) {
   DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
   EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP"));
   EXPECT_EQ(6, Count(device, "DrawPrimitiveUP")) << "the axis markers of A and B, three lines each";
+}
+
+// A mesh with a corner outside it and a skin record that does not fit: without normals the drawing meets the
+// skin first (the bones are drawn, the normal overlay not), with normals the corners (neither is drawn); the
+// answer the load's check words names the fault the drawing meets.
+TEST(SceneDrawing, MeetsTheSkinBeforeTheCornersOnlyWithoutNormals) {
+  for (const bool normals : {false, true}) {
+    stXFile scene;
+    auto* bone = new stXFrame;
+    SetName(bone->name, "A");
+    scene.rootFrame.AddChildFrame(bone);
+    auto mesh = Quad({-1, -1});
+    mesh->numFaceNormals = normals ? 2 : 0;
+    mesh->faces[1].vertexIndex[2] = 7;
+    mesh->AddSkinWeights(WholeWeight("A", 9));
+    const stXMesh* drawn = mesh.get();
+    scene.rootFrame.AddMesh(mesh.release());
+    SceneLookup lookup;
+    lookup.Build(scene);
+    EXPECT_EQ(normals ? MeshFault::FaceVertexOutside : MeshFault::SkinVertexOutside,
+              WhetherMeshIsDrawn(*drawn, lookup).fault);
+    RecordingDevice device;
+    DrawToggles toggles;
+    toggles.showBones = true;
+    toggles.showNormals = true;
+    DrawFrameTree(&device, scene, &scene.rootFrame, toggles);
+    EXPECT_EQ(0, Count(device, "DrawIndexedPrimitiveUP")) << normals;
+    EXPECT_EQ(normals ? 0 : 3, Count(device, "DrawPrimitiveUP")) << "the marker of A alone, " << normals;
+  }
 }
 
 TEST(SceneDrawing, SkipsMeshesWhoseRecordsDisagree) {

@@ -3,7 +3,6 @@
 // the tests compare the product's skinning, which sums each influence at once in a compact record, with it.
 #pragma once
 
-#include "pose/skinning.h"
 #include "render/draw_vertex.h"
 
 namespace quelvar {
@@ -14,6 +13,12 @@ struct stXSkinWeights;
 }  // namespace quelvar
 
 namespace quelvar::testing {
+
+enum class SkinResult {
+  Applied,      // the record's influences were added
+  NoBone,       // no frame carries the bone's name: the record was skipped
+  BadVertices,  // a vertex index beyond the mesh, or an eighth influence: the mesh cannot be drawn this frame
+};
 
 // Searches the chain from `frame` and every subtree below it, a frame's children before the frame itself, for
 // the frame named exactly `name`; null for none.

@@ -4,6 +4,7 @@
 
 #include "platform/device.h"
 #include "report/json_writer.h"
+#include "scene/frame_walk.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
@@ -148,16 +149,20 @@ struct SceneCounts {
   int64_t animationSets = 0;
 };
 
+// The meshes of `frame` and of every frame below it, and those frames (not `frame` itself).
 void CountFrame(const stXFrame& frame, SceneCounts& counts) {
-  for (const stXMesh* mesh = frame.firstMesh; mesh != nullptr; mesh = mesh->next) {
-    ++counts.meshes;
-    counts.vertices += mesh->numVertices;
-    counts.faces += mesh->numFaces;
-  }
-  for (const stXFrame* child = frame.firstChild; child != nullptr; child = child->next) {
+  const auto countMeshes = [&counts](const stXFrame& f) {
+    for (const stXMesh* mesh = f.firstMesh; mesh != nullptr; mesh = mesh->next) {
+      ++counts.meshes;
+      counts.vertices += mesh->numVertices;
+      counts.faces += mesh->numFaces;
+    }
+  };
+  countMeshes(frame);
+  WalkFramesInDrawingOrder(frame.firstChild, [&](const stXFrame& f) {
     ++counts.frames;
-    CountFrame(*child, counts);
-  }
+    countMeshes(f);
+  });
 }
 
 }  // namespace

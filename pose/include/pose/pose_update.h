@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "pose/name_table.h"
 #include "pose/timed_playback.h"
+#include "scene/name_table.h"
 
 namespace quelvar {
 

@@ -11,6 +11,14 @@
 
 namespace quelvar {
 
+// The eye stands this many units from the target per unit of cameraZoom.
+inline constexpr float kEyeDistancePerZoom = 100.0f;
+
+// The projection's vertical field of view, pi / 2 as a float, and the tangent of its half-angle as the
+// framing computes with it (that of a right angle's half, exactly 1).
+inline constexpr float kFieldOfView = 1.5707964f;
+inline constexpr double kTanHalfFieldOfView = 1.0;
+
 // Which axis of the model points up on the screen. The camera works in a viewing space that is always Y-up:
 // a model built Z-up is turned into it (UpAxisTurn) by the view matrix, so the orbit, the framing and the
 // lights treat it as they treat a Y-up one.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/matrix.h"
-#include "pose/name_table.h"
+#include "pose/skinning.h"
 #include "render/draw_vertex.h"
-#include "scene/drawing_limits.h"
+#include "scene/mesh_drawn.h"
 
 namespace quelvar {
 
@@ -29,32 +29,19 @@ struct stXSkinWeights;
 // bones by name alone. Built for a mesh whose vertex and face arrays are there and whose normals, when it
 // has any, come for every face (BuildMeshDrawCache, mesh_steps.h); for `numVertices` and `numFaces`.
 struct MeshDrawCache {
-  // A skin-weight record whose bone the scene has (records naming no frame are left out), in list order.
-  struct SkinRecord {
-    const stXSkinWeights* record;
-    const stXFrame* bone;
-  };
-  // One influence of a vertex: the slot of its record in `skinRecords`, and its weight as stored.
-  struct Influence {
-    uint32_t record;
-    float weight;
-  };
-
   int32_t numVertices = 0;
   int32_t numFaces = 0;
+  // The other counts and lists the answer below depends on, as they were when the cache was built.
+  int32_t numTexCoords = 0;
+  int32_t numFaceNormals = 0;
+  int32_t numFaceIndexes = -1;  // of the material list; -1 without one
+  const stXSkinWeights* skinWeights = nullptr;
+  MeshDrawn drawn;                // whether the drawing draws the mesh, and where it stops if not
   bool indicesInside = false;     // every face corner names one of the mesh's vertices
   bool finitePositions = false;   // no vertex position is infinite or NaN
   std::vector<uint32_t> indices;  // 3 x numFaces: the index list the device reads, in face order
   std::vector<Vector3> normals;   // numVertices: the averaged corner normals (zero without normals)
-  // Skinning (empty for a mesh without skin-weight records): the records whose bones are found; the first
-  // of them (its slot) that names a vertex outside the mesh or gives one an eighth influence, where the
-  // mesh cannot be skinned, or -1; and the influences of the vertices one after another, each vertex's in
-  // the order the records name it, with their number for each vertex (numVertices entries, at most
-  // kMaxInfluences each).
-  std::vector<SkinRecord> skinRecords;
-  int32_t badSkinRecord = -1;
-  std::vector<uint8_t> influenceCounts;
-  std::vector<Influence> influences;
+  MeshSkin skin;                  // the influences of the vertices (empty for a mesh without skin weights)
 
   // Bytes held by the arrays.
   size_t Bytes() const;
@@ -86,30 +73,22 @@ class DrawTables {
   // for a mesh without colours, which would otherwise be drawn black).
   bool DrawsVertexColors(const stXMesh& mesh) const { return colored_.count(&mesh) != 0; }
 
-  // The frame named exactly `name` that a search from the root frame finds first (a frame's children before
-  // the frame, its subtree before its later siblings); null for none or before the first Build.
-  const stXFrame* FindBone(const char* name) const { return bones_.Find(name); }
-
-  // The first material of the scene's list numbered `index`; null for none. Materials are numbered with their
-  // position on the list, so a number beyond the list's length has none.
-  const stXMaterial* FindMaterial(int32_t index) const {
-    return index >= 0 && static_cast<size_t>(index) < materials_.size() ? materials_[index] : nullptr;
-  }
-
-  // The highest face material number drawn (MaxDrawnMaterialNumber of the scene's reading and materials).
-  int32_t MaxMaterialNumber() const { return maxMaterialNumber_; }
+  // The scene's bones by name and materials by number (scene/mesh_drawn.h).
+  const SceneLookup& Lookup() const { return lookup_; }
+  const stXFrame* FindBone(const char* name) const { return lookup_.FindBone(name); }
+  const stXMaterial* FindMaterial(int32_t index) const { return lookup_.FindMaterial(index); }
+  int32_t MaxMaterialNumber() const { return lookup_.MaxMaterialNumber(); }
 
   // What the draw of `mesh` keeps, when the last Build made it for a mesh at this address with these
-  // counts; null otherwise (a mesh of another scene, one the cache cannot hold, or one changed since).
+  // counts and lists; null otherwise (a mesh of another scene, one the cache cannot hold, or one changed
+  // since).
   const MeshDrawCache* FindMeshCache(const stXMesh& mesh) const;
 
   // Bytes held by the caches of all meshes.
   size_t MeshCacheBytes() const;
 
  private:
-  NameTable<const stXFrame> bones_;
-  std::vector<const stXMaterial*> materials_;  // by number; null where no material carries the number
-  int32_t maxMaterialNumber_ = kMaxDrawnMaterialNumber;
+  SceneLookup lookup_;
   std::unordered_map<const stXMesh*, MeshDrawCache> meshes_;
   std::unordered_map<const stXMesh*, std::unique_ptr<stXMesh>> withNormals_;
   bool generateNormals_ = false;

@@ -1,12 +1,12 @@
 // The vertex records of the scene drawing: DrawVertex, the layout of the vertex stream handed to the device,
-// and SkinVertex, the compact record a mesh's vertices are skinned in before the stream is filled.
+// and ColoredVertex, Studio's stream with vertex colours.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/matrix.h"
-#include "pose/skinning.h"
+#include "scene/drawing_limits.h"
 
 namespace quelvar {
 
@@ -41,17 +41,5 @@ struct ColoredVertex {
 static_assert(sizeof(ColoredVertex) == 36 && offsetof(ColoredVertex, color) == 24 &&
                   offsetof(ColoredVertex, uv) == 28,
               "the colour stands between the normal and the texture coordinate");
-
-// A vertex being skinned record by record (AccumulateSkinWeights), as the framing of a posed scene does:
-// 32 bytes, two to a cache line, so the skinning touches a fifth of the memory it would touch in the
-// stream's records. (The scene drawing skins vertex by vertex from its cached influences instead.)
-struct SkinVertex {
-  Vector3 position;        // the mesh's own position
-  int32_t influenceCount;  // the influences added so far
-  Vector3 weightedSum;     // the weighted influence positions added so far, in the order they came
-  float unused;
-};
-
-static_assert(sizeof(SkinVertex) == 32, "two skin vertices to a cache line");
 
 }  // namespace quelvar

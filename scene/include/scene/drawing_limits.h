@@ -18,6 +18,9 @@ inline int32_t MaxDrawnMaterialNumber(bool extendedReading, int32_t materialCoun
                                                                         : kMaxDrawnMaterialNumber;
 }
 
+// The alpha the T toggle draws every material with.
+inline constexpr float kTranslucentAlpha = 0.2f;
+
 // The bones that may move one vertex; a mesh with a vertex named by more records whose bones exist is not
 // drawn.
 inline constexpr int kMaxInfluences = 7;
