@@ -298,15 +298,17 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   keys.Reserve(count, valueCount);
   bool timesWhole = true;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key count");
-  const auto isKeySize = [valueCount](int32_t values) { return values == valueCount; };
-  const auto inRange = [](float value) { return value > kKeyValueLowest && value < kKeyValueHighest; };
+  // A key as every path takes it at once: a whole time, the value count of the key type, values in range
+  // and the closing ';'; another is read token by token, with its checks.
+  const ListField sizeField = IntegerField(';', valueCount, valueCount + 1, false);
+  const ListField valueField = DecimalField(',', kKeyValueLowest, kKeyValueHighest);
   float values[16];
-  // Keys read ahead: a whole time, the value count, values in range and the closing ';'.
   ListField fields[19];
   fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
-  fields[1] = IntegerField(';', valueCount, valueCount + 1, false);
+  fields[1] = sizeField;
   for (int32_t j = 0; j < valueCount; ++j) {
-    fields[2 + j] = DecimalField(j + 1 < valueCount ? ',' : ';', kKeyValueLowest, kKeyValueHighest);
+    fields[2 + j] = valueField;
+    fields[2 + j].mark = j + 1 < valueCount ? ',' : ';';
   }
   fields[2 + valueCount] = ListField{ListField::kMark, ';', false, false, 0.0f, 0.0f, 0, 0};
   std::vector<ListPiece> pieces;
@@ -327,11 +329,13 @@ void ReadKeys(stXParser& parser, Keys& keys) {
                     read));
     };
     const bool extended = parser.options.extended;
-    if (i + 1 < count && extended && parser.binary != nullptr && PeekMark(parser) == '}') {
-      // The same early end in a binary stream, which writes no ';' before the '}': the current token is the
-      // separator that stands for it, at the brace.
-      warnEndedEarly(parser.token.position);
-      return false;
+    if (i + 1 < count && extended && PeekMark(parser) == '}') {
+      // The same early end in a source that writes no separators, so no ';' before the '}': the token that
+      // stands for it.
+      if (const stXToken* omitted = parser.tokens->OmittedSeparator(parser)) {
+        warnEndedEarly(omitted->position);
+        return false;
+      }
     }
     if (i + 1 < count && extended && SeparatorLeftOut(parser)) {
       return true;
@@ -362,8 +366,7 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
     NumberAndMark ahead;
-    if (PeekNumberAndMark(parser, ';', ahead)) {
-      TakeNumberAndMark(parser, ahead);
+    if (TakeWrittenNumber(parser, ';', ahead)) {
       time = keyTime(KeyTimeOfText(ahead.number, ahead.length), ahead.numberPosition,
                      std::string_view(ahead.number, static_cast<size_t>(ahead.length)));
     } else {
@@ -373,7 +376,7 @@ void ReadKeys(stXParser& parser, Keys& keys) {
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key {}", i);
     }
     int32_t written;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, isKeySize)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, sizeField)) {
       written = ExpectInteger(parser, "the value count of key {} (a number)", i);
       if (written != valueCount) {
         keys.FailValueCount(parser, i, written, type);
@@ -383,18 +386,18 @@ void ReadKeys(stXParser& parser, Keys& keys) {
     bool lastValueClosed = false;
     const int32_t last = valueCount - 1;
     for (int j = 0; j < valueCount; ++j) {
-      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], inRange)) {
+      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], valueField)) {
         lastValueClosed = j == last;
         continue;
       }
       const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
-      if (!inRange(value) && !(parser.options.extended && std::isfinite(value))) {
+      if (!valueField.Accepts(value) && !(parser.options.extended && std::isfinite(value))) {
         FailHere(parser,
                  Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
                         parser.token.text, kKeyValueLowest, kKeyValueHighest),
                  std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
       }
-      if (!inRange(value)) {
+      if (!valueField.Accepts(value)) {
         NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
       }
       values[j] = value;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "list_scan.h"
+#include "parse_context.h"
 #include "parser/binary_stream.h"
 #include "reader_support.h"
 
@@ -37,26 +39,31 @@ float DecimalFromValue(bool isFloat, uint32_t integer, float decimal) {
   return isFloat ? decimal : static_cast<float>(integer);
 }
 
-const stXToken* SetToken(stXParser& parser, TokenKind kind, const BinaryValue& value, int32_t length) {
-  parser.wordBuffer[length] = '\0';
+}  // namespace
+
+const stXToken* BinaryTokens::SetToken(stXParser& parser, TokenKind kind, const BinaryValue& value,
+                                       int32_t length) {
+  wordBuffer_[length] = '\0';
   stXToken& token = parser.token;
   token.kind = kind;
-  token.text = kind == TOKEN_NAME || kind == TOKEN_NUMBER ? parser.wordBuffer : nullptr;
+  token.text = kind == TOKEN_NAME || kind == TOKEN_NUMBER ? wordBuffer_ : nullptr;
   token.length = length;
   token.quoted = value.kind == BinaryValueKind::String;
   token.position = BinaryPosition(value.offset);
   token.exponentForm = false;
-  token.binaryToken = value.token;
-  token.binaryFloat = value.kind == BinaryValueKind::Float;
-  token.binaryInteger = value.integer;
-  token.binaryDecimal = value.decimal;
+  token.held = kind != TOKEN_NUMBER                   ? HeldValue::None
+               : value.kind == BinaryValueKind::Float ? HeldValue::Float
+                                                      : HeldValue::Integer;
+  token.heldInteger = value.integer;
+  token.heldDecimal = value.decimal;
+  token.streamToken = value.token;
   return &token;
 }
 
 // A NAME or a STRING: it must hold no control byte but TAB, CR and LF, which is what a name or a quoted
 // string of the extended text reading may hold; a NAME must fit the word buffer, a STRING of any length is
 // kept whole, as in the text.
-const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
+const stXToken* BinaryTokens::TextValue(stXParser& parser, const BinaryValue& value) {
   const bool isString = value.kind == BinaryValueKind::String;
   const char* what = isString ? "STRING" : "NAME";
   if (!isString && value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
@@ -80,18 +87,18 @@ const stXToken* TextValue(stXParser& parser, const BinaryValue& value) {
   }
   if (value.text.size() > static_cast<size_t>(kMaxTokenLength)) {
     NoteExtension(parser, Extension::LiftedLimits, BinaryPosition(value.offset));
-    parser.longText.assign(value.text.data(), value.text.size());
+    longText_.assign(value.text.data(), value.text.size());
     const stXToken* token = SetToken(parser, TOKEN_NAME, value, 0);
-    parser.token.text = parser.longText.c_str();
+    parser.token.text = longText_.c_str();
     parser.token.length = static_cast<int32_t>(value.text.size());
     return token;
   }
-  std::memcpy(parser.wordBuffer, value.text.data(), value.text.size());
+  std::memcpy(wordBuffer_, value.text.data(), value.text.size());
   return SetToken(parser, TOKEN_NAME, value, static_cast<int32_t>(value.text.size()));
 }
 
-const stXToken* NumberValue(stXParser& parser, const BinaryValue& value) {
-  char* begin = parser.wordBuffer;
+const stXToken* BinaryTokens::NumberValue(stXParser& parser, const BinaryValue& value) {
+  char* begin = wordBuffer_;
   char* end = begin + kMaxTokenLength;
   const auto written = value.kind == BinaryValueKind::Float ? std::to_chars(begin, end, value.decimal)
                                                             : std::to_chars(begin, end, value.integer);
@@ -99,10 +106,10 @@ const stXToken* NumberValue(stXParser& parser, const BinaryValue& value) {
 }
 
 // A GUID as text writes it, in angle brackets.
-const stXToken* GuidValue(stXParser& parser, const BinaryValue& value) {
+const stXToken* BinaryTokens::GuidValue(stXParser& parser, const BinaryValue& value) {
   const auto* b = reinterpret_cast<const unsigned char*>(value.guid);
   const int length =
-      std::snprintf(parser.wordBuffer, sizeof parser.wordBuffer,
+      std::snprintf(wordBuffer_, sizeof wordBuffer_,
                     "<%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X>", b[3], b[2],
                     b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return SetToken(parser, TOKEN_NAME, value, length);
@@ -111,7 +118,7 @@ const stXToken* GuidValue(stXParser& parser, const BinaryValue& value) {
 // A mark. The braces and separators are the text's marks; `template` and the type keywords are the words
 // text writes for them, and the other marks words of their one character, which only template definitions
 // hold and which the dispatch skips there.
-const stXToken* MarkValue(stXParser& parser, const BinaryValue& value) {
+const stXToken* BinaryTokens::MarkValue(stXParser& parser, const BinaryValue& value) {
   switch (value.token) {
     case BinaryTokenKind::OpenBrace:
       return SetToken(parser, TOKEN_OPEN_BRACE, value, 0);
@@ -130,21 +137,19 @@ const stXToken* MarkValue(stXParser& parser, const BinaryValue& value) {
   } else if (value.token == BinaryTokenKind::Array) {
     word = "array";
   }
-  std::memcpy(parser.wordBuffer, word.data(), word.size());
+  std::memcpy(wordBuffer_, word.data(), word.size());
   return SetToken(parser, TOKEN_NAME, value, static_cast<int32_t>(word.size()));
 }
 
-}  // namespace
-
-const stXToken* NextBinaryToken(stXParser& parser) {
-  const BinaryValue value = parser.binary->Take();
+const stXToken* BinaryTokens::Next(stXParser& parser) {
+  const BinaryValue value = cursor_.Take();
   switch (value.kind) {
     case BinaryValueKind::End:
       parser.atEnd = true;
       parser.endPosition = BinaryPosition(value.offset);
       return nullptr;
     case BinaryValueKind::Invalid:
-      FailAt(parser, BinaryPosition(parser.binary->error().offset), parser.binary->error().message);
+      FailAt(parser, BinaryPosition(cursor_.error().offset), cursor_.error().message);
     case BinaryValueKind::Name:
     case BinaryValueKind::String:
       return TextValue(parser, value);
@@ -159,8 +164,8 @@ const stXToken* NextBinaryToken(stXParser& parser) {
   return nullptr;
 }
 
-char PeekBinaryMark(const stXParser& parser) {
-  const BinaryValue& next = parser.binary->Peek();
+char BinaryTokens::PeekMark(const stXParser& /*parser*/) const {
+  const BinaryValue& next = cursor_.Peek();
   switch (next.kind) {
     case BinaryValueKind::End:
     case BinaryValueKind::Invalid:
@@ -186,25 +191,25 @@ char PeekBinaryMark(const stXParser& parser) {
   }
 }
 
-const stXToken& BinarySeparator(stXParser& parser, TokenKind kind) {
-  const char next = PeekBinaryMark(parser);
+const stXToken& BinaryTokens::Separator(stXParser& parser, TokenKind kind) {
+  const char next = PeekMark(parser);
   if (next == ';' || next == ',') {
-    return *NextBinaryToken(parser);
+    return *Next(parser);
   }
   stXToken& token = parser.token;
   token.kind = kind;
   token.text = nullptr;
   token.length = 0;
   token.quoted = false;
-  token.position = BinaryPosition(parser.binary->Peek().offset);
+  token.position = BinaryPosition(cursor_.Peek().offset);
   token.exponentForm = false;
-  token.binaryToken = BinaryTokenKind::None;
-  token.binaryFloat = false;
+  token.held = HeldValue::None;
+  token.streamToken = BinaryTokenKind::None;
   return token;
 }
 
-bool PeekBinaryNumber(const stXParser& parser, int32_t& integer, float& decimal) {
-  const BinaryValue& next = parser.binary->Peek();
+bool BinaryTokens::PeekValue(int32_t& integer, float& decimal) const {
+  const BinaryValue& next = cursor_.Peek();
   if (next.kind != BinaryValueKind::Integer && next.kind != BinaryValueKind::Float) {
     return false;
   }
@@ -214,21 +219,21 @@ bool PeekBinaryNumber(const stXParser& parser, int32_t& integer, float& decimal)
   return true;
 }
 
-int32_t BinaryIntegerOf(const stXToken& token) {
-  return IntegerFromValue(token.binaryFloat, token.binaryInteger, token.binaryDecimal);
+int32_t HeldIntegerOf(const stXToken& token) {
+  return IntegerFromValue(token.held == HeldValue::Float, token.heldInteger, token.heldDecimal);
 }
 
-float BinaryDecimalOf(const stXToken& token) {
-  return DecimalFromValue(token.binaryFloat, token.binaryInteger, token.binaryDecimal);
+float HeldDecimalOf(const stXToken& token) {
+  return DecimalFromValue(token.held == HeldValue::Float, token.heldInteger, token.heldDecimal);
 }
 
-std::string DescribeBinaryToken(const stXToken& token) {
-  switch (token.binaryToken) {
+std::string DescribeStreamToken(const stXToken& token) {
+  switch (token.streamToken) {
     case BinaryTokenKind::Name:
       return std::string("NAME '") + token.text + "'";
     case BinaryTokenKind::String: {
       stXToken quoted = token;  // described as a quoted string of text, its line breaks written out
-      quoted.binaryToken = BinaryTokenKind::None;
+      quoted.streamToken = BinaryTokenKind::None;
       return "STRING " + DescribeToken(&quoted);
     }
     case BinaryTokenKind::Integer:
@@ -240,17 +245,85 @@ std::string DescribeBinaryToken(const stXToken& token) {
     case BinaryTokenKind::Guid:
       return std::string("GUID ") + token.text;
     default: {
-      const char* name = BinaryTokenName(token.binaryToken);
+      const char* name = BinaryTokenName(token.streamToken);
       return name != nullptr ? name : "nothing";
     }
   }
 }
 
-int64_t BinaryBytesAhead(const stXParser& parser) {
+int64_t BinaryTokens::BytesAhead(const stXParser& /*parser*/) const {
   // The cursor counts the bytes after its next value; a number takes at most 8 bytes of its own.
-  const BinaryValue& next = parser.binary->Peek();
+  const BinaryValue& next = cursor_.Peek();
   const bool number = next.kind == BinaryValueKind::Integer || next.kind == BinaryValueKind::Float;
-  return static_cast<int64_t>(parser.binary->bytesLeft()) + (number ? parser.binary->floatSize() : 0);
+  return static_cast<int64_t>(cursor_.bytesLeft()) + (number ? cursor_.floatSize() : 0);
+}
+
+bool BinaryTokens::TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) {
+  int32_t integer;
+  float decimal;
+  if (!PeekValue(integer, decimal) || !form.Accepts(decimal)) {
+    return false;
+  }
+  Next(parser);
+  Separator(parser, mark);
+  value = decimal;
+  return true;
+}
+
+bool BinaryTokens::TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                               SourcePosition* numberPosition) {
+  int32_t integer;
+  float decimal;
+  if (!PeekValue(integer, decimal) || !form.Accepts(integer)) {
+    return false;
+  }
+  const SourcePosition position = Next(parser)->position;
+  Separator(parser, mark);
+  value = integer;
+  if (numberPosition != nullptr) {
+    *numberPosition = position;
+  }
+  return true;
+}
+
+bool BinaryTokens::TakeWrittenNumber(stXParser& /*parser*/, char /*mark*/, NumberAndMark& /*ahead*/) {
+  return false;  // the stream holds values, not their text: the caller reads the number's token
+}
+
+bool BinaryTokens::ReadSeparator(stXParser& parser, TokenKind mark, bool /*between*/,
+                                 const stXToken*& found) {
+  found = &Separator(parser, mark);
+  return true;
+}
+
+void BinaryTokens::TakeDoubledSeparator(stXParser& /*parser*/) {}
+
+bool BinaryTokens::SeparatorLeftOut(stXParser& parser) {
+  const char next = PeekMark(parser);
+  return next != ';' && next != ',';  // none is written: not a departure
+}
+
+const stXToken* BinaryTokens::OmittedSeparator(stXParser& parser) {
+  // The current token is the separator read or made for the mark of the value before.
+  return &parser.token;
+}
+
+bool BinaryTokens::ColonAgainstWord(const stXParser& /*parser*/, const stXToken& /*colon*/) const {
+  return false;  // a ':' is a value of its own
+}
+
+void BinaryTokens::SkipNumberRun(stXParser& /*parser*/) {
+  cursor_.SkipNumbers();  // a list is passed whole, not made into a token for each value
+}
+
+int32_t BinaryTokens::ReadListAhead(stXParser& /*parser*/, const ListForm& /*form*/, int32_t /*count*/,
+                                    int32_t /*most*/, std::vector<ListPiece>& pieces) {
+  pieces.clear();
+  return 0;
+}
+
+bool BinaryTokens::TakeMatrixAhead(stXParser& /*parser*/, float (&/*values*/)[16]) {
+  return false;
 }
 
 }  // namespace quelvar

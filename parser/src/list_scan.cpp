@@ -9,9 +9,11 @@
 #include <thread>
 #include <utility>
 
+#include "parse_context.h"
 #include "parser/list_reading.h"
 #include "parser/number_conversion.h"
 #include "platform/task_pool.h"
+#include "text_tokens.h"
 
 namespace quelvar {
 namespace {
@@ -89,7 +91,7 @@ void ReadItems(const char* text, const ListForm& form, int32_t from, int32_t sto
       uint32_t word = 0;
       if (field.kind == ListField::kDecimal) {
         const float value = ParseDecimal(number, length);
-        if (field.ranged && !(value > field.above && value < field.below)) {
+        if (!field.Accepts(value)) {
           return;
         }
         std::memcpy(&word, &value, sizeof word);
@@ -104,7 +106,7 @@ void ReadItems(const char* text, const ListForm& form, int32_t from, int32_t sto
           value = time.ticks;
         } else {
           value = ParseInteger(number, length);
-          if (field.ranged && !(value >= field.least && value < field.bound)) {
+          if (!field.Accepts(value)) {
             return;
           }
         }
@@ -167,7 +169,7 @@ int32_t ItemBoundaryFrom(const char* text, int32_t at, int32_t size) {
 }
 
 // Leaves the parser after the fields of the last item of `pieces` and returns the items they hold.
-int32_t FinishListAhead(stXParser& parser, std::vector<ListPiece>& pieces) {
+int32_t FinishListAhead(TextTokens& t, stXParser& parser, std::vector<ListPiece>& pieces) {
   int32_t taken = 0;
   for (const ListPiece& piece : pieces) {
     taken += piece.items;
@@ -176,9 +178,9 @@ int32_t FinishListAhead(stXParser& parser, std::vector<ListPiece>& pieces) {
     pieces.clear();
     return 0;
   }
-  const char* text = parser.text;
-  int32_t line = parser.line;
-  int32_t lineStart = parser.lineStart;
+  const char* text = t.text;
+  int32_t line = t.line;
+  int32_t lineStart = t.lineStart;
   for (size_t k = 0; k + 1 < pieces.size(); ++k) {
     line += pieces[k].lineEnds;
     lineStart = pieces[k].lineStart >= 0 ? pieces[k].lineStart : lineStart;
@@ -192,7 +194,7 @@ int32_t FinishListAhead(stXParser& parser, std::vector<ListPiece>& pieces) {
   ahead.pos = last.fieldsEnd;
   ahead.line = line;
   ahead.lineStart = lineStart;
-  TakeNumberAndMark(parser, ahead);
+  t.TakeNumberAndMark(parser, ahead);
   return taken;
 }
 
@@ -244,12 +246,12 @@ void FindMatrices(const char* text, int32_t size, int32_t begin, int32_t end,
   }
 }
 
-std::shared_ptr<MatrixTable> ReadMatrices(const stXParser& parser) {
+std::shared_ptr<MatrixTable> ReadMatrices(const TextTokens& t, const stXParser& parser) {
   auto table = std::make_shared<MatrixTable>();
   const ListReading& settings = parser.options.lists;
-  const int32_t from = parser.pos;
-  const int32_t rest = parser.size - from;
-  if (parser.binary != nullptr || settings.threads <= 1 || rest < settings.leastMatrixBytes) {
+  const int32_t from = t.pos;
+  const int32_t rest = t.size - from;
+  if (settings.threads <= 1 || rest < settings.leastMatrixBytes) {
     return table;
   }
   const auto cuts = static_cast<int32_t>(
@@ -260,7 +262,7 @@ std::shared_ptr<MatrixTable> ReadMatrices(const stXParser& parser) {
     const auto end = static_cast<int32_t>(from + int64_t{rest} * (k + 1) / cuts);
     std::vector<MatrixAhead> own;
     try {
-      FindMatrices(parser.text, parser.size, begin, end, own);
+      FindMatrices(t.text, t.size, begin, end, own);
     } catch (...) {
       own.clear();  // no memory: the parser reads those matrices
     }
@@ -283,29 +285,29 @@ std::shared_ptr<MatrixTable> ReadMatrices(const stXParser& parser) {
 
 }  // namespace
 
-bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
-  if (parser.binary != nullptr || !parser.lookAhead) {
+bool TakeTextMatrixAhead(TextTokens& t, stXParser& parser, float (&values)[16]) {
+  if (!t.lookAhead) {
     return false;
   }
-  if (parser.matrixTable == nullptr) {
-    parser.matrixTable = ReadMatrices(parser);
+  if (t.matrixTable == nullptr) {
+    t.matrixTable = ReadMatrices(t, parser);
   }
-  MatrixTable& table = *parser.matrixTable;
-  while (table.next < table.matrices.size() && table.matrices[table.next].from < parser.pos) {
+  MatrixTable& table = *t.matrixTable;
+  while (table.next < table.matrices.size() && table.matrices[table.next].from < t.pos) {
     ++table.next;
   }
-  if (table.next == table.matrices.size() || table.matrices[table.next].from != parser.pos) {
+  if (table.next == table.matrices.size() || table.matrices[table.next].from != t.pos) {
     return false;
   }
   const MatrixAhead& matrix = table.matrices[table.next++];
   std::copy(matrix.values, matrix.values + 16, values);
   NumberAndMark ahead;
   ahead.mark = ';';
-  ahead.line = parser.line + matrix.lineEnds;
-  ahead.lineStart = matrix.lineStart >= 0 ? matrix.lineStart : parser.lineStart;
+  ahead.line = t.line + matrix.lineEnds;
+  ahead.lineStart = matrix.lineStart >= 0 ? matrix.lineStart : t.lineStart;
   ahead.markPosition = SourcePosition{ahead.line, matrix.end - 1 - ahead.lineStart + 1};
   ahead.pos = matrix.end;
-  TakeNumberAndMark(parser, ahead);
+  t.TakeNumberAndMark(parser, ahead);
   return true;
 }
 
@@ -375,39 +377,42 @@ KeyTime KeyTimeOfText(const char* text, int32_t length) {
 }
 
 KeyTime KeyTimeOfToken(const stXToken& token) {
-  if (token.binaryToken == BinaryTokenKind::None) {
-    return KeyTimeOfText(token.text, token.length);
+  switch (token.held) {
+    case HeldValue::None:
+      return KeyTimeOfText(token.text, token.length);
+    case HeldValue::Integer: {
+      // A DWORD held as its value: its bits, as for the text's whole times.
+      KeyTime time;
+      time.ticks = static_cast<int32_t>(token.heldInteger);
+      time.whole = true;
+      return time;
+    }
+    case HeldValue::Float:
+      break;
   }
-  if (!token.binaryFloat) {
-    // A DWORD of the stream: its bits, as for the text's whole times (the exact reading reads no binary).
-    KeyTime time;
-    time.ticks = static_cast<int32_t>(token.binaryInteger);
-    time.whole = true;
-    return time;
-  }
-  return KeyTimeOfValue(token.binaryDecimal);
+  return KeyTimeOfValue(token.heldDecimal);
 }
 
-int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,
-                      std::vector<ListPiece>& pieces) {
+int32_t ReadTextListAhead(TextTokens& t, stXParser& parser, const ListForm& form, int32_t count, int32_t most,
+                          std::vector<ListPiece>& pieces) {
   pieces.clear();
-  if (parser.binary != nullptr || most <= 0 || form.Words() > kMostWords) {
+  if (most <= 0 || form.Words() > kMostWords) {
     return 0;
   }
   const ListReading& settings = parser.options.lists;
   if (settings.threads < 1 || count < settings.leastItemsAhead) {
     return 0;
   }
-  const char* text = parser.text;
-  const int32_t start = parser.pos;
+  const char* text = t.text;
+  const int32_t start = t.pos;
   if (settings.threads == 1 || count < settings.leastItems) {
     // On this thread alone, in one piece. Room is made for the items the rest of the text can hold (each
     // field takes two characters at the least), however many the count claims.
-    const int64_t fit = (parser.size - start) / (2 * int64_t{form.fieldCount});
+    const int64_t fit = (t.size - start) / (2 * int64_t{form.fieldCount});
     pieces.emplace_back();
     ReadPiece(text, form, start, kNoStop, most, static_cast<int32_t>(std::min<int64_t>(most, fit)),
               pieces.front());
-    return FinishListAhead(parser, pieces);
+    return FinishListAhead(t, parser, pieces);
   }
 
   // The first items, on this thread, give the bytes an item takes.
@@ -419,14 +424,12 @@ int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, in
     const int32_t from = pieces.front().end;
     const double bytesPerItem = static_cast<double>(from - start) / taken;
     const int32_t left = most - taken;
-    const auto rest =
-        static_cast<int64_t>(std::min(bytesPerItem * left, static_cast<double>(parser.size - from)));
+    const auto rest = static_cast<int64_t>(std::min(bytesPerItem * left, static_cast<double>(t.size - from)));
     const auto cuts = static_cast<int32_t>(
         std::clamp<int64_t>(rest / std::max(settings.leastPieceBytes, 1), 1, settings.threads));
     std::vector<int32_t> starts{from};
     for (int32_t k = 1; k < cuts; ++k) {
-      const int32_t boundary =
-          ItemBoundaryFrom(text, from + static_cast<int32_t>(rest * k / cuts), parser.size);
+      const int32_t boundary = ItemBoundaryFrom(text, from + static_cast<int32_t>(rest * k / cuts), t.size);
       if (boundary > starts.back()) {
         starts.push_back(boundary);
       }
@@ -462,7 +465,7 @@ int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, in
     }
     pieces.resize(used);
   }
-  return FinishListAhead(parser, pieces);
+  return FinishListAhead(t, parser, pieces);
 }
 
 }  // namespace quelvar

@@ -14,6 +14,11 @@
 #include "parser/tokenizer.h"
 
 namespace quelvar {
+class TextTokens;
+struct stXParser;
+}  // namespace quelvar
+
+namespace quelvar {
 
 struct ListField {
   enum Kind : uint8_t {
@@ -30,6 +35,10 @@ struct ListField {
   float below = 0.0f;
   int32_t least = 0;  // an integer must be at least `least` and below `bound` when ranged
   int32_t bound = 0;
+
+  // Whether a value is in the field's range, on every path that reads the field in its strict form.
+  constexpr bool Accepts(float value) const { return !ranged || (value > above && value < below); }
+  constexpr bool Accepts(int32_t value) const { return !ranged || (value >= least && value < bound); }
 };
 
 constexpr ListField DecimalField(char mark) {
@@ -77,8 +86,8 @@ struct ListPiece {
 // the settings ask for more than one thread; returns how many it read (0 for none) with their words in
 // `pieces`, in order. The parser then stands after the fields of the last item read: for a separated form
 // the ',' after it is left to be read, otherwise the item's mark is the current token.
-int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,
-                      std::vector<ListPiece>& pieces);
+int32_t ReadTextListAhead(TextTokens& tokens, stXParser& parser, const ListForm& form, int32_t count,
+                          int32_t most, std::vector<ListPiece>& pieces);
 
 // Gives each item read ahead to `store(i, words)`, in order.
 template <typename Store>
@@ -119,7 +128,7 @@ struct MatrixTable {
 // Gives the matrix read ahead from where the parser stands, after the '{' of a 'FrameTransformMatrix', and
 // leaves the parser after its closing ';;' as the reading of its tokens would; false when there is none. The
 // first call reads ahead every matrix of the rest of a large text on several threads.
-bool TakeMatrixAhead(stXParser& parser, float (&values)[16]);
+bool TakeTextMatrixAhead(TextTokens& tokens, stXParser& parser, float (&values)[16]);
 
 // An animation key's time, read by the one rule every path of a key list follows (read ahead, looked ahead
 // and token by token, text and binary). The format declares the time a DWORD; it is kept as the signed

@@ -16,6 +16,7 @@
 
 #include "binary_tokens.h"
 #include "file_signature.h"
+#include "parse_context.h"
 #include "parser/binary_stream.h"
 #include "parser/list_reading.h"
 #include "parser/template_dispatch.h"
@@ -29,6 +30,7 @@
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene_validation.h"
+#include "text_tokens.h"
 
 namespace quelvar {
 namespace {
@@ -332,9 +334,9 @@ std::string EncodingHint(const char* text, int32_t size) {
 // `text`, which are all in kFileCharacters.
 bool HeaderReadBefore(const char* text, int32_t end) {
   LoadReport scratch;
+  TextTokens tokens(text, end);
   stXParser parser;
-  parser.text = text;
-  parser.size = end;
+  parser.tokens = &tokens;
   parser.report = &scratch;
   try {
     const TokenKind kinds[] = {TOKEN_NAME, TOKEN_NAME, TOKEN_NUMBER};
@@ -347,7 +349,7 @@ bool HeaderReadBefore(const char* text, int32_t end) {
   } catch (const ParseAbort&) {
     return false;
   }
-  return parser.pos <= end;
+  return tokens.pos <= end;
 }
 
 // Whether a file refused before its header was read whole is no .x file at all, so that the message says what
@@ -373,13 +375,13 @@ bool IsImpostor(std::string_view bytes) {
 // reading takes.
 bool ExtendedReadingReadsByte(const char* text, int32_t size, int32_t at) {
   LoadReport scratch;
+  TextTokens tokens(text, size);
   stXParser parser;
   parser.options.extended = true;
-  parser.text = text;
-  parser.size = size;
+  parser.tokens = &tokens;
   parser.report = &scratch;
   try {
-    while (parser.pos <= at && NextToken(parser) != nullptr) {
+    while (tokens.pos <= at && NextToken(parser) != nullptr) {
     }
   } catch (const ParseAbort&) {
     return false;
@@ -450,7 +452,8 @@ void ParseBinary(stXParser& parser, std::string_view bytes) {
     FailAt(parser, BinaryPosition(error.offset), error.message);
   }
   BinaryCursor cursor(stream);
-  parser.binary = &cursor;
+  BinaryTokens tokens(cursor);
+  parser.tokens = &tokens;
   try {
     while (NextToken(parser) != nullptr) {
       ParseTemplates(parser, parser.file);
@@ -458,22 +461,18 @@ void ParseBinary(stXParser& parser, std::string_view bytes) {
         WarnAt(parser, parser.token.position, "'}' closes no template; ignored");
       }
     }
-  } catch (const ParseAbort&) {
-    parser.binary = nullptr;
+  } catch (...) {
+    parser.tokens = nullptr;
     throw;
   }
-  parser.binary = nullptr;
+  parser.tokens = nullptr;
 }
 
 // The parse is over, whole or ended by an error: the notes of the extended reading, then `parsed` is left to
-// be prepared. The text is the caller's and goes once the parse is over, and the report moves with `parsed`:
-// the preparation needs only the records' sources.
-void FinishParse(ParsedXFile& parsed) {
-  stXParser& parser = parsed.parser;
+// be prepared with the records' sources, all the preparation needs of the parse.
+void FinishParse(stXParser& parser, ParsedXFile& parsed) {
   ReportExtensions(parser);
-  parser.text = nullptr;
-  parser.size = 0;
-  parser.report = nullptr;
+  parsed.recordSources = std::move(parser.recordSources);
   parsed.toPrepare = true;
 }
 
@@ -494,21 +493,19 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
   file->device = device;
 
   if (options.extended && IsBinaryHeader(std::string_view(text, static_cast<size_t>(size)))) {
-    stXParser& parser = parsed.parser;
+    stXParser parser;
     parser.options = options;
     parser.names = &names;
     parser.file = file;
-    parser.text = "";
     parser.report = &report;
     try {
       ParseBinary(parser, std::string_view(text, static_cast<size_t>(size)));
     } catch (const ParseAbort&) {
       // As for text: the error is in the report, and what was read is prepared.
     } catch (const std::bad_alloc&) {
-      parser.binary = nullptr;
       ReportOutOfMemory(report, parser.token.position, "reading the file");
     }
-    FinishParse(parsed);
+    FinishParse(parser, parsed);
     return;
   }
 
@@ -530,14 +527,12 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
     return;
   }
 
-  stXParser& parser = parsed.parser;
+  TextTokens tokens(text, effectiveSize, options.lists.lookAhead, EncodingHint(text, effectiveSize));
+  stXParser parser;
+  parser.tokens = &tokens;
   parser.options = options;
   parser.names = &names;
-  parser.lookAhead = options.lists.lookAhead;
-  parser.encodingHint = EncodingHint(text, effectiveSize);
   parser.file = file;
-  parser.text = text;
-  parser.size = effectiveSize;
   parser.report = &report;
   try {
     try {
@@ -563,7 +558,8 @@ void ParseText(Device* device, stXFile* file, const char* path, const TextBuffer
     // As an error at the token reached; what was read before it is kept and prepared.
     ReportOutOfMemory(report, parser.token.position, "reading the file");
   }
-  FinishParse(parsed);
+  parser.tokens = nullptr;
+  FinishParse(parser, parsed);
 }
 
 }  // namespace
@@ -598,7 +594,7 @@ LoadReport PrepareXFile(ParsedXFile parsed) {
       PrepareScene(parsed.file, parsed.path.c_str(), report);
       if (!report.HasErrors()) {
         // After an error the scene is what was read before it, and the error says why the file is not whole.
-        ValidateScene(parsed.parser, *parsed.file, report);
+        ValidateScene(parsed.recordSources, *parsed.file, report);
       }
     } catch (const std::bad_alloc&) {
       ReportOutOfMemory(report, kWholeFile, "preparing the scene (its textures and faces)");

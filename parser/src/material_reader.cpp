@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "list_reader.h"
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
 #include "reader_support.h"
@@ -142,9 +143,9 @@ FaceMaterialNumbers ReadFaceMaterialNumbers(stXParser& parser, int32_t indexCoun
   std::vector<SourcePosition>& firstUse = read.firstUse;
   firstUse.resize(static_cast<size_t>(numberLimit));
   std::vector<bool> used(static_cast<size_t>(numberLimit));
+  // Not read ahead: the first use of each number keeps its position.
   ReadIntegerList(
-      parser, indexCount, "the material number of face {}",
-      [&](int32_t number) { return number >= 0 && number < kMaterialNumberLimit; },
+      parser, indexCount, "the material number of face {}", IntegerField(',', 0, kMaterialNumberLimit), false,
       [&](int32_t k, int32_t number) {
         if (number >= 0 && number < numberLimit) {
           NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
@@ -221,13 +222,12 @@ bool ReadListMaterials(stXParser& parser, stXMaterialList* list, int32_t materia
 // Checks the count of face material numbers against the mesh's faces as written and gives each face its
 // material: where the extended reading split faces into triangles, each triangle takes its face's number; it
 // also lets one number stand for every face, and a shorter list repeat its last number (with a warning).
-void StoreFaceMaterials(stXParser& parser, stXMesh* mesh, stXMaterialList* list,
+void StoreFaceMaterials(stXParser& parser, stXMesh* mesh, const FaceSplit& faceSplit, stXMaterialList* list,
                         const std::vector<int32_t>& numbers, const std::vector<int32_t>& slotIndex,
                         SourcePosition indexCountPosition) {
   const auto indexCount = static_cast<int32_t>(numbers.size());
-  const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
-  const int32_t writtenFaces =
-      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
+  const bool split = faceSplit.Splits(mesh);
+  const int32_t writtenFaces = faceSplit.WrittenFaces(mesh, mesh->numFaces);
   if (indexCount > 0 && indexCount != writtenFaces) {
     const bool repeatLast = parser.options.extended && indexCount < writtenFaces;
     if (!repeatLast) {
@@ -253,8 +253,8 @@ void StoreFaceMaterials(stXParser& parser, stXMesh* mesh, stXMaterialList* list,
   for (int32_t f = 0; f < (indexCount > 0 ? writtenFaces : 0); ++f) {
     const int32_t index =
         slotIndex[static_cast<size_t>(numbers[static_cast<size_t>(std::min(f, indexCount - 1))])];
-    const int32_t first = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
-    const int32_t end = split ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] : f + 1;
+    const int32_t first = split ? faceSplit.FirstTriangle(f) : f;
+    const int32_t end = split ? faceSplit.EndTriangle(f) : f + 1;
     for (int32_t t = first; t < end; ++t) {
       list->faceIndexes[t] = index;
       mesh->faces[t].materialIndex = index;
@@ -298,7 +298,7 @@ void ReadMaterialList(stXParser& parser, stXMesh* mesh, stXMaterialList* list) {
                     number, given));
     }
   }
-  StoreFaceMaterials(parser, mesh, list, numbers, slotIndex, indexCountPosition);
+  StoreFaceMaterials(parser, mesh, FaceSplitOf(parser, mesh), list, numbers, slotIndex, indexCountPosition);
   if (!endedEarly) {
     const stXToken* token = NextToken(parser);
     if (token == nullptr || token->kind != TOKEN_CLOSE_BRACE) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "list_reader.h"
 #include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
@@ -32,28 +33,13 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the vertex count");
   mesh->vertices = std::make_unique<Vector3[]>(static_cast<size_t>(count));
   mesh->numVertices = count;
-  static constexpr ListField kFields[3] = {DecimalField(';'), DecimalField(';'), DecimalField(';')};
-  std::vector<ListPiece> pieces;
-  const int32_t ahead = ReadListAhead(parser, ListForm{kFields, 3}, count, count - 1, pieces);
-  StoreListAhead(pieces, 3, [&](int32_t i, const uint32_t* words) {
-    mesh->vertices[i].x = WordAsDecimal(words[0]);
-    mesh->vertices[i].y = WordAsDecimal(words[1]);
-    mesh->vertices[i].z = WordAsDecimal(words[2]);
-  });
-  const auto separator = [&](int32_t i) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after vertex {} (the mesh declares {} vertices)", i, count);
-  };
-  if (ahead > 0) {
-    separator(ahead - 1);
-  }
-  for (int32_t i = ahead; i < count; ++i) {
-    ReadTriple(
-        parser, mesh->vertices[i], "coordinate", "vertex", i, [](float) { return true; },
-        [](const char*, float) {});
-    if (i + 1 < count) {
-      separator(i);
-    }
-  }
+  static constexpr FieldList<3> kVertexList{{DecimalField(';'), DecimalField(';'), DecimalField(';')},
+                                            {"the x coordinate", "the y coordinate", "the z coordinate"},
+                                            "vertex",
+                                            "',' after vertex {} (the mesh declares {} vertices)"};
+  ReadFieldList(
+      parser, kVertexList, count, [](int32_t, int32_t, float) {},
+      [&](int32_t i, int32_t f, float value) { ComponentOf(mesh->vertices[i], f) = value; }, [](int32_t) {});
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
                "';' to end the vertex list after vertex {} (the mesh declares {} vertices)", count - 1,
@@ -66,22 +52,22 @@ void ReadVertices(stXParser& parser, stXMesh* mesh) {
 // Faces are counted into numFaces as they complete, so a mesh whose face list fails part way holds only
 // whole triangles with checked indices. The extended reading splits a face of n > 3 corners into the n - 2
 // triangles (0,1,2), (0,2,3), ... of a fan from its first corner, which keeps the winding; the face array
-// then grows as the triangles come, and parser.faceFirstTriangle records the split for the mesh's normals
-// and material list.
-void ReadFaces(stXParser& parser, stXMesh* mesh) {
+// then grows as the triangles come, and `split` records the split for the mesh's normals and material list.
+void ReadFaces(stXParser& parser, stXMesh* mesh, FaceSplit& split) {
   const int32_t count = ExpectInteger(parser, "the face count (a number)");
   CheckCount(parser, count, {"face count", 0, kMaxMeshFaces, "a mesh holds", "faces"}, 0, kFaceBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the face count");
   mesh->faces = std::make_unique<stXFace[]>(static_cast<size_t>(count));
   mesh->numFaces = 0;
   int32_t capacity = count;
-  parser.splitMesh = mesh;
-  parser.faceFirstTriangle.clear();
+  split.mesh = mesh;
+  std::vector<int32_t>& firstTriangle = split.firstTriangle;
   std::vector<int32_t> corners;  // the vertex indexes of a polygon
   const int32_t numVertices = mesh->numVertices;
-  const auto isTriangle = [](int32_t n) { return n == 3; };
   const ListField fields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, numVertices),
                                IntegerField(',', 0, numVertices), IntegerField(';', 0, numVertices)};
+  // fields[0]: the face's corner count as every path takes it at once, a triangle; another is read token by
+  // token.
   std::vector<ListPiece> pieces;
   const int32_t ahead = ReadListAhead(parser, ListForm{fields, 4}, count, count - 1, pieces);
   StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
@@ -99,7 +85,7 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
   for (int32_t f = ahead; f < count; ++f) {
     int32_t cornerCount;
     SourcePosition facePosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, isTriangle, &facePosition)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, fields[0], &facePosition)) {
       cornerCount = ExpectInteger(parser, "the index count of face {} (a number)", f);
       facePosition = parser.token.position;
       if (cornerCount != 3) {
@@ -127,19 +113,19 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
         mesh->faces = std::move(grown);
       }
       ReadFaceIndexes(parser, mesh->faces[mesh->numFaces].vertexIndex, 3, numVertices, kVertexIndexNames, f);
-      if (!parser.faceFirstTriangle.empty()) {
-        parser.faceFirstTriangle.push_back(mesh->numFaces + 1);
+      if (!firstTriangle.empty()) {
+        firstTriangle.push_back(mesh->numFaces + 1);
       }
       mesh->numFaces += 1;
     } else {
       corners.resize(static_cast<size_t>(cornerCount));
       ReadFaceIndexes(parser, corners.data(), cornerCount, numVertices, kVertexIndexNames, f);
       const int32_t triangles = cornerCount - 2;
-      if (parser.faceFirstTriangle.empty()) {
+      if (firstTriangle.empty()) {
         // Every face before this one was a triangle.
-        parser.faceFirstTriangle.resize(static_cast<size_t>(f) + 1);
+        firstTriangle.resize(static_cast<size_t>(f) + 1);
         for (int32_t k = 0; k <= f; ++k) {
-          parser.faceFirstTriangle[static_cast<size_t>(k)] = k;
+          firstTriangle[static_cast<size_t>(k)] = k;
         }
       }
       if (mesh->numFaces + triangles > capacity) {
@@ -155,7 +141,7 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
         face.vertexIndex[2] = corners[static_cast<size_t>(t) + 2];
       }
       mesh->numFaces += triangles;
-      parser.faceFirstTriangle.push_back(mesh->numFaces);
+      firstTriangle.push_back(mesh->numFaces);
       NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
     }
     if (f + 1 < count) {
@@ -174,7 +160,7 @@ void ReadFaces(stXParser& parser, stXMesh* mesh) {
 
 void ParseMesh(stXParser& parser, stXMesh* mesh) {
   assert(mesh != nullptr && mesh->GetTypeId() == kTypeIdMesh);
-  stXParser::RecordSource& source = parser.recordSources[mesh];
+  RecordSource& source = parser.recordSources[mesh];
   source.position = parser.token.position;
   const stXToken* token = NextToken(parser);
   if (IsNameHere(parser, token)) {
@@ -185,10 +171,19 @@ void ParseMesh(stXParser& parser, stXMesh* mesh) {
     FailExpected(parser, token, "a mesh name or '{' after 'Mesh'", RefusalOfName(parser, token));
   }
   ReadVertices(parser, mesh);
-  ReadFaces(parser, mesh);
+  FaceSplit split;
+  ReadFaces(parser, mesh, split);
   token = NextToken(parser);
   if (token != nullptr && token->kind == TOKEN_NAME) {
-    ParseTemplates(parser, mesh);
+    // The split is the mesh's templates' to read while its body lasts; a mesh does not stand in a mesh.
+    parser.faceSplit = &split;
+    try {
+      ParseTemplates(parser, mesh);
+    } catch (...) {
+      parser.faceSplit = nullptr;
+      throw;
+    }
+    parser.faceSplit = nullptr;
     if (parser.token.kind != TOKEN_CLOSE_BRACE) {
       FailExpected(parser, &parser.token, "'}' to close the mesh");
     }

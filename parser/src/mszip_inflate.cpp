@@ -110,102 +110,142 @@ bool CheckBlockHeader(std::string_view compressed, size_t pos, const std::string
   return true;
 }
 
+// Offsets in messages count bytes of the whole file, header included.
+uint64_t FileOffset(size_t pos) {
+  return static_cast<uint64_t>(kBinaryHeaderSize + pos);
+}
+
+// The sizes the compressed bytes declare: the uncompressed size (the token stream and the header) and the
+// stream's size, held to what the blocks after it could inflate to.
+struct DeclaredSize {
+  uint32_t declared = 0;
+  uint64_t streamSize = 0;
+  // The most the blocks may inflate to: a size that left the header out of its count would still be taken,
+  // so the output may reach the declared size itself, but never fall short of the stream size, which would
+  // mean blocks are missing.
+  uint64_t limit = 0;
+};
+
+bool ReadDeclaredSize(std::string_view compressed, DeclaredSize& size, BlockProblem& problem) {
+  const auto fail = [&problem](std::string message) {
+    problem.offset = FileOffset(0);
+    problem.message = std::move(message);
+    return false;
+  };
+  if (compressed.size() < 4) {
+    return fail("the compressed file ends before its declared size (4 bytes after the header)");
+  }
+  size.declared = ReadU32(compressed.data());
+  if (size.declared < kBinaryHeaderSize) {
+    return fail("the compressed file declares " + std::to_string(size.declared) +
+                " bytes uncompressed, fewer than its 16-byte header");
+  }
+  size.streamSize = size.declared - kBinaryHeaderSize;
+  const uint64_t blockBytes = compressed.size() - 4;
+  if (size.streamSize > kMaxInflationRatio * blockBytes) {
+    return fail("the compressed file declares " + std::to_string(size.declared) +
+                " bytes uncompressed, more than its " + std::to_string(blockBytes) +
+                " bytes of compressed blocks can hold");
+  }
+  size.limit = size.streamSize + kBinaryHeaderSize;
+  return true;
+}
+
+// The check after the last block: the blocks' `inflated` bytes must fill the token stream.
+bool CheckStreamFilled(const DeclaredSize& size, uint64_t inflated, size_t end, BlockProblem& problem) {
+  if (inflated >= size.streamSize) {
+    return true;
+  }
+  problem.offset = FileOffset(end);
+  problem.message = "the compressed data end after " + std::to_string(inflated) +
+                    " bytes of tokens; the file declares " + std::to_string(size.declared) +
+                    " bytes uncompressed, " + std::to_string(size.streamSize) + " of tokens";
+  return false;
+}
+
+// Inflates the block whose header is at `pos` (checked, giving `header`) into the `header.inflatedSize`
+// bytes at `out`, with the `dictionarySize` bytes of output before `out` as its dictionary. With all its
+// input and room for its declared output, one call either ends the block's stream or stops for want of input
+// or of room: each of those is a fault of the block.
+bool InflateBlock(z_stream& z, std::string_view compressed, size_t pos, const BlockHeader& header,
+                  const std::string& block, char* out, size_t dictionarySize, BlockProblem& problem) {
+  const auto fail = [&](std::string message) {
+    problem.offset = FileOffset(pos);
+    problem.message = std::move(message);
+    return false;
+  };
+  if (inflateReset(&z) != Z_OK) {
+    return fail(block + " cannot be inflated");
+  }
+  if (dictionarySize > 0 && inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(out - dictionarySize),
+                                                 static_cast<uInt>(dictionarySize)) != Z_OK) {
+    return fail(block + " cannot be inflated");
+  }
+  const uint16_t inflatedSize = header.inflatedSize;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + pos + kBlockHeaderSize));
+  z.avail_in = static_cast<uInt>(header.deflateSize);
+  z.next_out = reinterpret_cast<Bytef*>(out);
+  z.avail_out = inflatedSize;
+  const int status = inflate(&z, Z_FINISH);
+  const size_t produced = inflatedSize - z.avail_out;
+  if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
+    const char* reason = z.msg != nullptr ? z.msg : "its data are not deflate data";
+    return fail(block + " does not inflate: " + reason);
+  }
+  if (status != Z_STREAM_END) {
+    if (z.avail_out == 0) {
+      return fail(block + " inflates to more than the " + std::to_string(inflatedSize) +
+                  " bytes its header declares");
+    }
+    return fail(block + " ends before its deflate data do");
+  }
+  if (produced != inflatedSize) {
+    return fail(block + " inflates to " + std::to_string(produced) + " bytes; its header declares " +
+                std::to_string(inflatedSize));
+  }
+  return true;
+}
+
+std::string BlockName(int blockNumber) {
+  return "compressed block " + std::to_string(blockNumber);
+}
+
 }  // namespace
 
 bool InflateMsZip(std::string_view compressed, std::vector<char>& out, BinaryError& error) {
   out.clear();
-  const auto fail = [&error](uint64_t offset, std::string message) {
-    error.offset = offset;
-    error.message = std::move(message);
+  BlockProblem problem;
+  const auto fail = [&]() {
+    error.offset = problem.offset;
+    error.message = std::move(problem.message);
     return false;
   };
-  // Offsets in messages count bytes of the whole file, header included.
-  const auto fileOffset = [](size_t pos) { return static_cast<uint64_t>(kBinaryHeaderSize + pos); };
-
-  if (compressed.size() < 4) {
-    return fail(fileOffset(0),
-                "the compressed file ends before its declared size (4 bytes after the header)");
+  DeclaredSize size;
+  if (!ReadDeclaredSize(compressed, size, problem)) {
+    return fail();
   }
-  const uint32_t declared = ReadU32(compressed.data());
-  if (declared < kBinaryHeaderSize) {
-    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
-                                   " bytes uncompressed, fewer than its 16-byte header");
-  }
-  // The token stream is the declared size less the header. A size that left the header out of its count
-  // would still be taken: the output may reach the declared size itself, but never fall short of the stream
-  // size, which would mean blocks are missing.
-  const uint64_t streamSize = declared - kBinaryHeaderSize;
-  const uint64_t blockBytes = compressed.size() - 4;
-  if (streamSize > kMaxInflationRatio * blockBytes) {
-    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
-                                   " bytes uncompressed, more than its " + std::to_string(blockBytes) +
-                                   " bytes of compressed blocks can hold");
-  }
-  const uint64_t limit = streamSize + kBinaryHeaderSize;
-  out.reserve(static_cast<size_t>(streamSize));
-
+  out.reserve(static_cast<size_t>(size.streamSize));
   Inflater inflater;
   if (!inflater.ready()) {
-    return fail(fileOffset(0), "the compressed data cannot be inflated: out of memory");
+    problem = {FileOffset(0), "the compressed data cannot be inflated: out of memory"};
+    return fail();
   }
-  z_stream& z = inflater.stream();
   size_t pos = 4;
-  int blockNumber = 0;
-  while (pos < compressed.size()) {
-    ++blockNumber;
-    const std::string block = "compressed block " + std::to_string(blockNumber);
-    const uint64_t blockOffset = fileOffset(pos);
+  for (int blockNumber = 1; pos < compressed.size(); ++blockNumber) {
+    const std::string block = BlockName(blockNumber);
     BlockHeader header;
-    BlockProblem problem;
-    if (!CheckBlockHeader(compressed, pos, block, out.size(), limit, declared, header, problem)) {
-      return fail(problem.offset, std::move(problem.message));
-    }
-    const uint16_t inflatedSize = header.inflatedSize;
-    const size_t deflateSize = header.deflateSize;
-
-    if (inflateReset(&z) != Z_OK) {
-      return fail(blockOffset, block + " cannot be inflated");
-    }
-    if (!out.empty()) {
-      const size_t dictionarySize = std::min(out.size(), kWindowSize);
-      if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(out.data() + out.size() - dictionarySize),
-                               static_cast<uInt>(dictionarySize)) != Z_OK) {
-        return fail(blockOffset, block + " cannot be inflated");
-      }
+    if (!CheckBlockHeader(compressed, pos, block, out.size(), size.limit, size.declared, header, problem)) {
+      return fail();
     }
     const size_t start = out.size();
-    out.resize(start + inflatedSize);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + pos + kBlockHeaderSize));
-    z.avail_in = static_cast<uInt>(deflateSize);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-    z.avail_out = inflatedSize;
-    // With all its input and room for its declared output, one call either ends the block's stream or
-    // stops for want of input or of room: each of those is a fault of the block.
-    const int status = inflate(&z, Z_FINISH);
-    const size_t produced = inflatedSize - z.avail_out;
-    if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
-      const char* reason = z.msg != nullptr ? z.msg : "its data are not deflate data";
-      return fail(blockOffset, block + " does not inflate: " + reason);
+    out.resize(start + header.inflatedSize);
+    if (!InflateBlock(inflater.stream(), compressed, pos, header, block, out.data() + start,
+                      std::min(start, kWindowSize), problem)) {
+      return fail();
     }
-    if (status != Z_STREAM_END) {
-      if (z.avail_out == 0) {
-        return fail(blockOffset, block + " inflates to more than the " + std::to_string(inflatedSize) +
-                                     " bytes its header declares");
-      }
-      return fail(blockOffset, block + " ends before its deflate data do");
-    }
-    if (produced != inflatedSize) {
-      return fail(blockOffset, block + " inflates to " + std::to_string(produced) +
-                                   " bytes; its header declares " + std::to_string(inflatedSize));
-    }
-    pos += kBlockHeaderSize + deflateSize;
+    pos += kBlockHeaderSize + header.deflateSize;
   }
-  if (out.size() < streamSize) {
-    return fail(fileOffset(pos), "the compressed data end after " + std::to_string(out.size()) +
-                                     " bytes of tokens; the file declares " + std::to_string(declared) +
-                                     " bytes uncompressed, " + std::to_string(streamSize) + " of tokens");
-  }
-  return true;
+  return CheckStreamFilled(size, out.size(), pos, problem) || fail();
 }
 
 // The stream's raw inflate state, freed however the read ends.
@@ -230,32 +270,20 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
     error = error_;
     return false;
   };
-  const auto fileOffset = [](size_t pos) { return static_cast<uint64_t>(kBinaryHeaderSize + pos); };
-
-  if (compressed.size() < 4) {
-    return fail(fileOffset(0),
-                "the compressed file ends before its declared size (4 bytes after the header)");
+  BlockProblem problem;
+  DeclaredSize size;
+  if (!ReadDeclaredSize(compressed, size, problem)) {
+    return fail(problem.offset, std::move(problem.message));
   }
-  const uint32_t declared = ReadU32(compressed.data());
-  if (declared < kBinaryHeaderSize) {
-    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
-                                   " bytes uncompressed, fewer than its 16-byte header");
-  }
-  // As for the whole inflation: the blocks may fill the declared size itself, never less than the stream.
-  const uint64_t streamSize = declared - kBinaryHeaderSize;
-  const uint64_t blockBytes = compressed.size() - 4;
-  if (streamSize > kMaxInflationRatio * blockBytes) {
-    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
-                                   " bytes uncompressed, more than its " + std::to_string(blockBytes) +
-                                   " bytes of compressed blocks can hold");
-  }
+  const uint32_t declared = size.declared;
+  const uint64_t streamSize = size.streamSize;
   if (streamSize > maxInflated) {
-    return fail(fileOffset(0), "the compressed file declares " + std::to_string(declared) +
+    return fail(FileOffset(0), "the compressed file declares " + std::to_string(declared) +
                                    " bytes uncompressed, more than the limit of " +
                                    std::to_string(maxInflated) +
                                    " bytes on an inflated stream (--max-inflated raises it)");
   }
-  const uint64_t limit = streamSize + kBinaryHeaderSize;
+  const uint64_t limit = size.limit;
 
   // Every block's header, in the order and with the words of the whole inflation.
   uint64_t total = 0;
@@ -263,10 +291,9 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
   int blockNumber = 0;
   while (pos < compressed.size()) {
     ++blockNumber;
-    const std::string block = "compressed block " + std::to_string(blockNumber);
-    const uint64_t blockOffset = fileOffset(pos);
+    const std::string block = BlockName(blockNumber);
+    const uint64_t blockOffset = FileOffset(pos);
     BlockHeader header;
-    BlockProblem problem;
     if (!CheckBlockHeader(compressed, pos, block, total, limit, declared, header, problem)) {
       return fail(problem.offset, std::move(problem.message));
     }
@@ -282,13 +309,11 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
     total += inflatedSize;
     pos += kBlockHeaderSize + deflateSize;
   }
-  if (total < streamSize) {
-    return fail(fileOffset(pos), "the compressed data end after " + std::to_string(total) +
-                                     " bytes of tokens; the file declares " + std::to_string(declared) +
-                                     " bytes uncompressed, " + std::to_string(streamSize) + " of tokens");
+  if (!CheckStreamFilled(size, total, pos, problem)) {
+    return fail(problem.offset, std::move(problem.message));
   }
   if (total > maxInflated) {
-    return fail(fileOffset(0), "the compressed blocks inflate to " + std::to_string(total) +
+    return fail(FileOffset(0), "the compressed blocks inflate to " + std::to_string(total) +
                                    " bytes, more than the limit of " + std::to_string(maxInflated) +
                                    " bytes on an inflated stream (--max-inflated raises it)");
   }
@@ -299,7 +324,7 @@ bool MsZipStream::Open(std::string_view compressed, uint64_t maxInflated, Binary
   window_ = std::make_unique_for_overwrite<char[]>(capacity_);
   inflater_ = std::make_unique<Inflater>();
   if (!inflater_->state.ready()) {
-    return fail(fileOffset(0), "the compressed data cannot be inflated: out of memory");
+    return fail(FileOffset(0), "the compressed data cannot be inflated: out of memory");
   }
   return true;
 }
@@ -331,44 +356,17 @@ void MsZipStream::MakeRoom(size_t more) {
 
 bool MsZipStream::InflateNext() {
   const size_t pos = nextBlockAt_;
-  const std::string block = "compressed block " + std::to_string(nextBlockNumber_);
-  const uint64_t blockOffset = kBinaryHeaderSize + pos;
-  const uint16_t inflatedSize = ReadU16(compressed_.data() + pos);
-  const size_t deflateSize = ReadU16(compressed_.data() + pos + 2) - 2u;
+  // The header was checked when the stream was opened.
+  BlockHeader header;
+  header.inflatedSize = ReadU16(compressed_.data() + pos);
+  header.deflateSize = ReadU16(compressed_.data() + pos + 2) - 2u;
+  const uint16_t inflatedSize = header.inflatedSize;
+  const size_t deflateSize = header.deflateSize;
   MakeRoom(inflatedSize);
-
-  z_stream& z = inflater_->state.stream();
-  if (inflateReset(&z) != Z_OK) {
-    return Fail(blockOffset, block + " cannot be inflated");
-  }
-  if (used_ > 0) {
-    const size_t dictionarySize = std::min(used_, kWindowSize);
-    if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(window_.get() + used_ - dictionarySize),
-                             static_cast<uInt>(dictionarySize)) != Z_OK) {
-      return Fail(blockOffset, block + " cannot be inflated");
-    }
-  }
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed_.data() + pos + kBlockHeaderSize));
-  z.avail_in = static_cast<uInt>(deflateSize);
-  z.next_out = reinterpret_cast<Bytef*>(window_.get() + used_);
-  z.avail_out = inflatedSize;
-  // As in the whole inflation: one call ends the block's stream, or the block is at fault.
-  const int status = inflate(&z, Z_FINISH);
-  const size_t produced = inflatedSize - z.avail_out;
-  if (status == Z_DATA_ERROR || status == Z_NEED_DICT || status == Z_MEM_ERROR) {
-    const char* reason = z.msg != nullptr ? z.msg : "its data are not deflate data";
-    return Fail(blockOffset, block + " does not inflate: " + reason);
-  }
-  if (status != Z_STREAM_END) {
-    if (z.avail_out == 0) {
-      return Fail(blockOffset, block + " inflates to more than the " + std::to_string(inflatedSize) +
-                                   " bytes its header declares");
-    }
-    return Fail(blockOffset, block + " ends before its deflate data do");
-  }
-  if (produced != inflatedSize) {
-    return Fail(blockOffset, block + " inflates to " + std::to_string(produced) +
-                                 " bytes; its header declares " + std::to_string(inflatedSize));
+  BlockProblem problem;
+  if (!InflateBlock(inflater_->state.stream(), compressed_, pos, header, BlockName(nextBlockNumber_),
+                    window_.get() + used_, std::min(used_, kWindowSize), problem)) {
+    return Fail(problem.offset, std::move(problem.message));
   }
   used_ += inflatedSize;
   largest_ = std::max(largest_, used_);

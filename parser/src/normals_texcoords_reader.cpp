@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "list_reader.h"
 #include "list_scan.h"
 #include "reader_support.h"
 #include "scene/stx_mesh.h"
@@ -42,57 +43,45 @@ bool LiftValueLimit(stXParser& parser, float value) {
 // The normals of a 'MeshNormals', up to the ';' that ends their list.
 std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
   std::vector<Vector3> normals(static_cast<size_t>(normalCount));
-  const auto inRange = [](float value) { return value > kNormalLowest && value < kNormalHighest; };
-  static constexpr ListField kNormalFields[3] = {DecimalField(';', kNormalLowest, kNormalHighest),
-                                                 DecimalField(';', kNormalLowest, kNormalHighest),
-                                                 DecimalField(';', kNormalLowest, kNormalHighest)};
-  std::vector<ListPiece> pieces;
-  const int32_t normalsAhead =
-      ReadListAhead(parser, ListForm{kNormalFields, 3}, normalCount, normalCount - 1, pieces);
-  StoreListAhead(pieces, 3, [&](int32_t i, const uint32_t* words) {
-    normals[static_cast<size_t>(i)] =
-        Vector3{WordAsDecimal(words[0]), WordAsDecimal(words[1]), WordAsDecimal(words[2])};
-  });
-  const auto normalSeparator = [&](int32_t i) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after normal {} (the template declares {} normals)", i,
-               normalCount);
-  };
-  if (normalsAhead > 0) {
-    normalSeparator(normalsAhead - 1);
-  }
+  static constexpr FieldList<3> kNormalList{
+      {DecimalField(';', kNormalLowest, kNormalHighest), DecimalField(';', kNormalLowest, kNormalHighest),
+       DecimalField(';', kNormalLowest, kNormalHighest)},
+      {"the x component", "the y component", "the z component"},
+      "normal",
+      "',' after normal {} (the template declares {} normals)"};
+  static constexpr const char* kAxes[3] = {"x", "y", "z"};
   // Extended reading: a normal with a component that is not finite is replaced by (0, 0, 0), which marks it
   // as not given (the drawing's averages leave it out), and the mesh is read; one warning names the first.
   int32_t notFinite = 0;
   std::string firstNotFinite;
   SourcePosition firstNotFinitePosition;
-  for (int32_t i = normalsAhead; i < normalCount; ++i) {
-    bool replaced = false;
-    ReadTriple(
-        parser, normals[static_cast<size_t>(i)], "component", "normal", i, inRange,
-        [&](const char* axis, float value) {
-          if (parser.options.extended && !std::isfinite(value)) {
-            if (!replaced && notFinite == 0) {
-              firstNotFinite = Phrase("the {} component of normal {} is {}", axis, i, parser.token.text);
-              firstNotFinitePosition = parser.token.position;
-            }
-            replaced = true;
-            return;
+  bool replaced = false;
+  ReadFieldList(
+      parser, kNormalList, normalCount,
+      [&](int32_t i, int32_t f, float value) {
+        if (parser.options.extended && !std::isfinite(value)) {
+          if (!replaced && notFinite == 0) {
+            firstNotFinite = Phrase("the {} component of normal {} is {}", kAxes[f], i, parser.token.text);
+            firstNotFinitePosition = parser.token.position;
           }
-          if (!inRange(value) && !LiftValueLimit(parser, value)) {
-            FailHere(parser,
-                     Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
-                            axis, i, parser.token.text, kNormalLowest, kNormalHighest),
-                     Refusal::ExtendedReads);  // a value past the range or not finite: read, or replaced
-          }
-        });
-    if (replaced) {
-      normals[static_cast<size_t>(i)] = Vector3{};
-      ++notFinite;
-    }
-    if (i + 1 < normalCount) {
-      normalSeparator(i);
-    }
-  }
+          replaced = true;
+          return;
+        }
+        if (!kNormalList.fields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
+          FailHere(parser,
+                   Phrase("the {} component of normal {} is {}; it must lie between {:.0f} and {:.0f}",
+                          kAxes[f], i, parser.token.text, kNormalLowest, kNormalHighest),
+                   Refusal::ExtendedReads);  // a value past the range or not finite: read, or replaced
+        }
+      },
+      [&](int32_t i, int32_t f, float value) { ComponentOf(normals[static_cast<size_t>(i)], f) = value; },
+      [&](int32_t i) {
+        if (replaced) {
+          normals[static_cast<size_t>(i)] = Vector3{};
+          ++notFinite;
+        }
+        replaced = false;
+      });
   if (notFinite > 0) {
     WarnAt(parser, firstNotFinitePosition,
            Phrase("{} normals have a component that is not finite ({}); each is replaced by (0, 0, 0), which "
@@ -109,7 +98,8 @@ std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
 // normals of its face's corners. Entries are counted into numFaceNormals as they complete, so a failed
 // entry leaves no face half-filled. Where the mesh's faces were split into triangles, entry f gives the
 // corners of face f as written and fills its triangles.
-void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<Vector3>& normals) {
+void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& faceSplit,
+                           const std::vector<Vector3>& normals) {
   const auto normalCount = static_cast<int32_t>(normals.size());
   std::vector<ListPiece> pieces;
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
@@ -117,10 +107,8 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
              {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
              kEntryBytes);
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
-  const bool split = parser.splitMesh == mesh && !parser.faceFirstTriangle.empty();
-  const int32_t writtenFaces =
-      split ? static_cast<int32_t>(parser.faceFirstTriangle.size()) - 1 : mesh->numFaces;
-  const auto isTriangle = [](int32_t corners) { return corners == 3; };
+  const bool split = faceSplit.Splits(mesh);
+  const int32_t writtenFaces = faceSplit.WrittenFaces(mesh, mesh->numFaces);
   std::vector<int32_t> normalIndex(3);
   // Entries of split faces give more corners than three: those are read one token after another.
   const ListField entryFields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, normalCount),
@@ -146,7 +134,7 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
   for (int32_t f = entriesAhead; f < faceCount; ++f) {
     int32_t corners;
     SourcePosition entryPosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, isTriangle, &entryPosition)) {
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, entryFields[0], &entryPosition)) {
       corners = ExpectInteger(parser, "the index count of face normal entry {} (a number)", f);
       entryPosition = parser.token.position;
       if (corners != 3 && !parser.options.extended) {
@@ -163,10 +151,8 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
         FailAt(parser, entryPosition,
                Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
       }
-      const int32_t faceCorners = f < writtenFaces && split
-                                      ? parser.faceFirstTriangle[static_cast<size_t>(f) + 1] -
-                                            parser.faceFirstTriangle[static_cast<size_t>(f)] + 2
-                                      : 3;
+      const int32_t faceCorners =
+          f < writtenFaces && split ? faceSplit.EndTriangle(f) - faceSplit.FirstTriangle(f) + 2 : 3;
       if (corners != faceCorners) {
         FailAt(parser, entryPosition,
                Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
@@ -179,7 +165,7 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const std::vector<V
              Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
     }
     // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the face.
-    const int32_t firstTriangle = split ? parser.faceFirstTriangle[static_cast<size_t>(f)] : f;
+    const int32_t firstTriangle = split ? faceSplit.FirstTriangle(f) : f;
     for (int32_t t = 0; t + 2 < corners; ++t) {
       stXFace& face = mesh->faces[firstTriangle + t];
       face.normal[0] = normals[static_cast<size_t>(normalIndex[0])];
@@ -218,7 +204,7 @@ void ParseMeshNormals(stXParser& parser, stXBase* parent) {
   }
 
   const std::vector<Vector3> normals = ReadNormalList(parser, normalCount);
-  ReadFaceNormalEntries(parser, mesh, normals);
+  ReadFaceNormalEntries(parser, mesh, FaceSplitOf(parser, mesh), normals);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshNormals'");
 }
 
@@ -238,46 +224,24 @@ void ParseMeshTextureCoords(stXParser& parser, stXBase* parent) {
   }
   mesh->texCoords = std::make_unique<Vector2[]>(static_cast<size_t>(count));
   mesh->numTexCoords = count;
-  const auto inRange = [](float value) { return value > -kTexCoordLimit && value < kTexCoordLimit; };
-  static constexpr ListField kFields[2] = {DecimalField(';', -kTexCoordLimit, kTexCoordLimit),
-                                           DecimalField(';', -kTexCoordLimit, kTexCoordLimit)};
-  std::vector<ListPiece> pieces;
-  const int32_t ahead = ReadListAhead(parser, ListForm{kFields, 2}, count, count - 1, pieces);
-  StoreListAhead(pieces, 2, [&](int32_t i, const uint32_t* words) {
-    mesh->texCoords[i].u = WordAsDecimal(words[0]);
-    mesh->texCoords[i].v = WordAsDecimal(words[1]);
-  });
-  const auto separator = [&](int32_t i) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after texture coordinate {} (the template declares {})", i,
-               count);
-  };
-  if (ahead > 0) {
-    separator(ahead - 1);
-  }
-  for (int32_t i = ahead; i < count; ++i) {
-    float* components[2] = {&mesh->texCoords[i].u, &mesh->texCoords[i].v};
-    static const char* const kNames[2] = {"u", "v"};
-    for (int c = 0; c < 2; ++c) {
-      if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[c], inRange)) {
-        continue;
-      }
-      const float value = ExpectDecimal(parser, "a number for {} of texture coordinate {}", kNames[c], i);
-      if (!(value > -kTexCoordLimit && value < kTexCoordLimit) && !LiftValueLimit(parser, value)) {
-        FailHere(parser,
-                 Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}", kNames[c],
-                        i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
-                 std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
-      }
-      *components[c] = value;
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after {} of texture coordinate {}", kNames[c], i);
-    }
-    if (i + 1 < count) {
-      separator(i);
-    } else {
-      ExpectMark(parser, TOKEN_SEMICOLON, false,
-                 "';' to end the texture coordinates after pair {} (the template declares {})", i, count);
-    }
-  }
+  static constexpr FieldList<2> kTexCoordList{{DecimalField(';', -kTexCoordLimit, kTexCoordLimit),
+                                               DecimalField(';', -kTexCoordLimit, kTexCoordLimit)},
+                                              {"u", "v"},
+                                              "texture coordinate",
+                                              "',' after texture coordinate {} (the template declares {})"};
+  ReadFieldList(
+      parser, kTexCoordList, count,
+      [&](int32_t i, int32_t f, float value) {
+        if (!kTexCoordList.fields[f].Accepts(value) && !LiftValueLimit(parser, value)) {
+          FailHere(parser,
+                   Phrase("{} of texture coordinate {} is {}; it must lie between {:.0f} and {:.0f}",
+                          kTexCoordList.fieldNames[f], i, parser.token.text, -kTexCoordLimit, kTexCoordLimit),
+                   std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
+        }
+      },
+      [&](int32_t i, int32_t f, float value) { ComponentOf(mesh->texCoords[i], f) = value; }, [](int32_t) {});
+  ExpectMark(parser, TOKEN_SEMICOLON, false,
+             "';' to end the texture coordinates after pair {} (the template declares {})", count - 1, count);
   Expect(parser, TOKEN_CLOSE_BRACE, "'}' to close 'MeshTextureCoords'");
 }
 

@@ -11,10 +11,6 @@
 
 namespace quelvar {
 
-namespace {
-constexpr CharacterSet kDelimiterSet(kDelimiters);
-}  // namespace
-
 void FailAt(stXParser& parser, SourcePosition position, std::string message, Refusal refusal) {
   parser.report->Add(Severity::Error, position, std::move(message));
   if (refusal == Refusal::ExtendedReads && !parser.options.extended) {
@@ -28,7 +24,7 @@ void FailHere(stXParser& parser, std::string message, Refusal refusal) {
 }
 
 Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool between) {
-  if (parser.options.extended || parser.binary != nullptr || found == nullptr) {
+  if (parser.options.extended || found == nullptr) {
     return Refusal::Plain;
   }
   if (found->kind == TOKEN_COMMA || found->kind == TOKEN_SEMICOLON) {
@@ -41,15 +37,11 @@ Refusal RefusalOfMark(const stXParser& parser, const stXToken* found, bool betwe
 }
 
 Refusal RefusalOfNumber(const stXParser& parser, TokenKind expected, const stXToken* found) {
-  if (parser.options.extended || parser.binary != nullptr || found == nullptr) {
+  if (parser.options.extended || found == nullptr) {
     return Refusal::Plain;
   }
-  if (found->kind == TOKEN_COLON && found->position.line == parser.line) {
-    // The column counts from 1: the byte before the ':' is at column - 2 of the line.
-    const int32_t before = parser.lineStart + found->position.column - 2;
-    if (before >= parser.lineStart && !kDelimiterSet.Contains(parser.text[before])) {
-      return Refusal::ExtendedReads;
-    }
+  if (found->kind == TOKEN_COLON && parser.tokens->ColonAgainstWord(parser, *found)) {
+    return Refusal::ExtendedReads;
   }
   if (expected != TOKEN_NUMBER) {
     return Refusal::Plain;
@@ -71,8 +63,8 @@ std::string DescribeToken(const stXToken* token) {
   if (token == nullptr) {
     return "the end of the file";
   }
-  if (token->binaryToken != BinaryTokenKind::None) {
-    return DescribeBinaryToken(*token);
+  if (token->streamToken != BinaryTokenKind::None) {
+    return DescribeStreamToken(*token);
   }
   switch (token->kind) {
     case TOKEN_NONE:
@@ -161,11 +153,7 @@ const stXToken& Expect(stXParser& parser, TokenKind kind, const char* what) {
   return *token;
 }
 
-bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
-  if (parser.binary != nullptr) {
-    found = &BinarySeparator(parser, mark);  // a binary stream writes no separators
-    return true;
-  }
+bool ReadWrittenSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
   found = nullptr;
   if (parser.options.extended && between && SeparatorLeftOut(parser)) {
     return true;
@@ -203,8 +191,8 @@ void RequireFileWithDevice(stXParser& parser, const char* keyword) {
 }
 
 int32_t IntegerOf(const stXToken& token) {
-  if (token.binaryToken != BinaryTokenKind::None) {
-    return BinaryIntegerOf(token);
+  if (token.held != HeldValue::None) {
+    return HeldIntegerOf(token);
   }
   if (!token.exponentForm) {
     return ParseInteger(token.text, static_cast<size_t>(token.length));
@@ -227,8 +215,8 @@ int32_t IntegerOf(const stXToken& token) {
 }
 
 float DecimalOf(const stXToken& token) {
-  if (token.binaryToken != BinaryTokenKind::None) {
-    return BinaryDecimalOf(token);
+  if (token.held != HeldValue::None) {
+    return HeldDecimalOf(token);
   }
   if (token.exponentForm && token.text[0] == '+') {
     return ParseDecimal(token.text + 1, static_cast<size_t>(token.length - 1));
@@ -322,7 +310,7 @@ void ReportExtensions(stXParser& parser) {
     const SourcePosition& pa = parser.extensions[a].first;
     const SourcePosition& pb = parser.extensions[b].first;
     if (pa.offset != pb.offset) {
-      return pa.offset < pb.offset;  // a binary file's positions
+      return pa.offset < pb.offset;  // positions by byte offset
     }
     return pa.line != pb.line ? pa.line < pb.line : pa.column < pb.column;
   });
@@ -366,8 +354,8 @@ bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expecte
   return true;
 }
 
-void TakeDoubledSeparator(stXParser& parser) {
-  if (!parser.options.extended || parser.binary != nullptr) {
+void TakeDoubledWrittenSeparator(stXParser& parser) {
+  if (!parser.options.extended) {
     return;
   }
   const char next = PeekMark(parser);
@@ -377,11 +365,7 @@ void TakeDoubledSeparator(stXParser& parser) {
   }
 }
 
-bool SeparatorLeftOut(stXParser& parser) {
-  if (parser.binary != nullptr) {
-    const char next = PeekMark(parser);
-    return next != ';' && next != ',';  // a binary stream writes no separators: not a departure
-  }
+bool WrittenSeparatorLeftOut(stXParser& parser) {
   const char next = PeekMark(parser);
   if (next == '\0' || std::strchr("+-.0123456789", next) == nullptr) {
     return false;
@@ -424,16 +408,14 @@ void ExpectNamelessOpen(stXParser& parser, const char* keyword) {
 }
 
 bool CountFits(stXParser& parser, int64_t count, int32_t minimumBytes) {
-  // No item takes fewer bytes in a binary stream than its least text (a value there takes 4 bytes or more),
-  // so the least sizes of the text bound the counts of a binary stream too.
-  const int64_t rest =
-      parser.binary != nullptr ? BinaryBytesAhead(parser) : static_cast<int64_t>(parser.size) - parser.pos;
+  // No item takes fewer bytes in a stream of values than its least text (a value there takes 4 bytes or
+  // more), so the least sizes of the text bound the counts of every source.
+  const int64_t rest = parser.tokens->BytesAhead(parser);
   return count >= 0 && count <= rest / minimumBytes;
 }
 
 void RequireCountFits(stXParser& parser, int64_t count, int32_t minimumBytes, const char* what) {
-  const int64_t rest =
-      parser.binary != nullptr ? BinaryBytesAhead(parser) : static_cast<int64_t>(parser.size) - parser.pos;
+  const int64_t rest = parser.tokens->BytesAhead(parser);
   if (!CountFits(parser, count, minimumBytes)) {
     FailHere(parser, Phrase("{} {} does not fit in the rest of the file ({} bytes, at least {} for each)",
                             what, NumberAsRead(parser.token, static_cast<int32_t>(count)).c_str(),
@@ -469,21 +451,11 @@ void CheckCount(stXParser& parser, int32_t count, const CountRange& range, int32
   // The exact reading refuses a count past the fixed limit that the extended reading reads.
   const bool lifted = count > range.highest && count >= liftLowest && CountFits(parser, count, minimumBytes);
   CheckCount(parser, count, range, lifted ? Refusal::ExtendedReads : Refusal::Plain);
-  // In a binary stream every count is held to the bytes left, within the fixed limits too: there a few bytes
-  // could otherwise ask for arrays of the largest counts those limits allow. A text file keeps the exact
-  // reading's order of checks, where such a count fails at its list.
-  if (parser.binary != nullptr) {
+  // A source that bounds every count holds it to the bytes left, within the fixed limits too; a text keeps
+  // the exact reading's order of checks, where such a count fails at its list.
+  if (parser.tokens->BoundsEveryCount()) {
     RequireCountFits(parser, count, minimumBytes, range.what);
   }
-}
-
-bool TakeNumberThen(stXParser& parser, TokenKind mark) {
-  NumberAndMark ahead;
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
-    return false;
-  }
-  TakeNumberAndMark(parser, ahead);
-  return true;
 }
 
 namespace {
@@ -518,15 +490,15 @@ void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t
 
 void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
                      const FaceIndexNames& names, int32_t f) {
-  const auto isIndex = [count](int32_t index) { return index >= 0 && index < count; };
+  const ListField anIndex = IntegerField(',', 0, count);
   for (int32_t corner = 0; corner < corners; ++corner) {
     if (corners == 3 &&
-        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], isIndex)) {
+        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], anIndex)) {
       continue;
     }
     const int32_t index =
         ExpectInteger(parser, "a number for {} {} of {} {}", names.index, corner, names.face, f);
-    if (!isIndex(index)) {
+    if (!anIndex.Accepts(index)) {
       FailHere(parser, fmt::format("{} {} of {} {} is {}, {}", names.index, corner, names.face, f,
                                    NumberAsRead(parser.token, index), ItemPhrase(names.outside, count)));
     }

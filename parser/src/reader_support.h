@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "binary_tokens.h"
+#include "list_scan.h"
+#include "parse_context.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"
 #include "platform/matrix.h"
@@ -82,21 +84,34 @@ std::string DescribeRefusedCharacter(unsigned char c);
 // numbers are read. Each departure counts for the note.
 bool AcceptSeparator(stXParser& parser, const stXToken& token, TokenKind expected, bool between);
 
-// Extended reading of a text: a second ';' or ',' right after the one read between two items of a list is
-// read too, as AcceptSeparator reads it; the fast paths that take an item with its mark call it between
-// items.
-void TakeDoubledSeparator(stXParser& parser);
+// Extended reading: a second ';' or ',' right after the one read between two items of a list is read too,
+// as AcceptSeparator reads it; the fast paths that take an item with its mark call it between items.
+inline void TakeDoubledSeparator(stXParser& parser) {
+  if (parser.options.extended) {  // the exact reading takes one mark alone: no call between its items
+    parser.tokens->TakeDoubledSeparator(parser);
+  }
+}
 
 // Extended reading: true when the mark between two items of a list is left out, the next item's number
 // following at once ("u;v;" pairs without a ','), counted for the note; the parser is left as it is.
-bool SeparatorLeftOut(stXParser& parser);
+inline bool SeparatorLeftOut(stXParser& parser) {
+  return parser.tokens->SeparatorLeftOut(parser);
+}
 
 // The one rule of the separators ';' and ',', which every reader follows wherever its grammar has one: reads
 // the mark `mark`, `between` two items of a list or not. The exact reading takes that mark alone; the
 // extended reading also what AcceptSeparator takes and, between items, a mark left out (SeparatorLeftOut); a
-// binary stream writes none (BinarySeparator). Returns whether the mark was there; `found` is the token read
-// (null when none was: a mark left out, or the end of the input).
-bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
+// source that writes no separators stands one in for each. Returns whether the mark was there; `found` is the
+// token read (null when none was: a mark left out, or the end of the input).
+inline bool ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
+  return parser.tokens->ReadSeparator(parser, mark, between, found);
+}
+
+// The rule of ReadSeparator, TakeDoubledSeparator and SeparatorLeftOut for a source that writes its
+// separators (a text).
+bool ReadWrittenSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found);
+void TakeDoubledWrittenSeparator(stXParser& parser);
+bool WrittenSeparatorLeftOut(stXParser& parser);
 
 // The same rule for a token of a text already read where the mark `mark` belongs (after the check of a mark
 // left out): whether it is taken for that mark.
@@ -229,149 +244,41 @@ void ReadNumberList(stXParser& parser, int32_t count, fmt::format_string<int32_t
 }
 
 // Fast paths for the commonest pair of tokens, a number and the punctuation mark after it (`mark` a kind of
-// punctuation): each reads both and returns true when the text holds them (see PeekNumberAndMark) and the
-// value passes `accept`; otherwise it reads nothing and returns false, and the caller reads the two tokens
-// with ExpectDecimal or ExpectInteger and Expect, which check them and report exactly as they always do.
-// `numberPosition`, when given, receives where the number stands.
-template <typename Accept>
-bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, Accept accept) {
-  if (parser.binary != nullptr) {
-    int32_t integer;
-    float decimal;
-    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(decimal)) {
-      return false;
-    }
-    NextToken(parser);
-    BinarySeparator(parser, mark);
-    value = decimal;
-    return true;
-  }
-  NumberAndMark ahead;
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
-    return false;
-  }
-  const float number = ParseDecimal(ahead.number, static_cast<size_t>(ahead.length));
-  if (!accept(number)) {
-    return false;
-  }
-  TakeNumberAndMark(parser, ahead);
-  value = number;
-  return true;
+// punctuation, TOKEN_NONE for any): each reads both and returns true when the source holds them in the
+// strict form and the value lies in the range of `form` (see TokenSource::TakeDecimal); otherwise it reads
+// nothing and returns false, and the caller reads the two tokens with ExpectDecimal or ExpectInteger and
+// Expect, which check them and report exactly as they always do. `numberPosition`, when given, receives
+// where the number stands.
+inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value, const ListField& form) {
+  return parser.tokens->TakeDecimal(parser, mark, form, value);
 }
 
 inline bool TakeDecimalThen(stXParser& parser, TokenKind mark, float& value) {
-  return TakeDecimalThen(parser, mark, value, [](float) { return true; });
+  static constexpr ListField kAnyDecimal = DecimalField(',');
+  return parser.tokens->TakeDecimal(parser, mark, kAnyDecimal, value);
 }
 
-template <typename Accept>
-bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, Accept accept,
-                     SourcePosition* numberPosition = nullptr) {
-  if (parser.binary != nullptr) {
-    int32_t integer;
-    float decimal;
-    if (!PeekBinaryNumber(parser, integer, decimal) || !accept(integer)) {
-      return false;
-    }
-    const SourcePosition position = NextToken(parser)->position;
-    BinarySeparator(parser, mark);
-    value = integer;
-    if (numberPosition != nullptr) {
-      *numberPosition = position;
-    }
-    return true;
-  }
-  NumberAndMark ahead;
-  if (!PeekNumberAndMark(parser, MarkOf(mark), ahead)) {
-    return false;
-  }
-  const int32_t number = ParseInteger(ahead.number, static_cast<size_t>(ahead.length));
-  if (!accept(number)) {
-    return false;
-  }
-  TakeNumberAndMark(parser, ahead);
-  value = number;
-  if (numberPosition != nullptr) {
-    *numberPosition = ahead.numberPosition;
-  }
-  return true;
+inline bool TakeIntegerThen(stXParser& parser, TokenKind mark, int32_t& value, const ListField& form,
+                            SourcePosition* numberPosition = nullptr) {
+  return parser.tokens->TakeInteger(parser, mark, form, value, numberPosition);
 }
 
-// A number that is not converted, and the mark after it.
-bool TakeNumberThen(stXParser& parser, TokenKind mark);
-
-// Reads `count` decimals separated by ',' and ended by ';', giving each to `store(i, value)`; `item` names
-// one in messages, with {} for its position, as for ReadNumberList. With `from`, the items before it have
-// been read.
-template <typename Store>
-void ReadDecimalList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Store store,
-                     int32_t from = 0) {
-  if (from > 0) {
-    TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
-  }
-  for (int32_t i = from; i < count; ++i) {
-    const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
-    float value;
-    if (TakeDecimalThen(parser, mark, value)) {
-      store(i, value);
-      if (i + 1 < count) {
-        TakeDoubledSeparator(parser);
-      }
-      continue;
-    }
-    // Stored before the mark is checked, so a list that fails at a mark keeps the numbers before it.
-    store(i, DecimalOf(ExpectListNumber(parser, item, i)));
-    ExpectListMark(parser, item, i, count);
-  }
+// A number with the mark `mark` after it, taken as it is written for a reader that converts it by a rule of
+// its own; false where the source holds no text or the look-ahead does not apply, and nothing is read.
+inline bool TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) {
+  return parser.tokens->TakeWrittenNumber(parser, mark, ahead);
 }
 
-// Reads `count` integers separated by ',' and ended by ';'. A value that fails `accept` is given to
-// `refuse(i, value)`, which ends the load with the number as the current token; the others go to
-// `store(i, value, position)` with the number's position. With `from`, the items before it have been read.
-template <typename Accept, typename Refuse, typename Store>
-void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_t> item, Accept accept,
-                     Refuse refuse, Store store, int32_t from = 0) {
-  if (from > 0) {
-    TakeDoubledSeparator(parser);  // after the mark of the last item read ahead
-  }
-  for (int32_t i = from; i < count; ++i) {
-    const TokenKind mark = i + 1 < count ? TOKEN_COMMA : TOKEN_SEMICOLON;
-    int32_t value;
-    SourcePosition position;
-    if (TakeIntegerThen(parser, mark, value, accept, &position)) {
-      store(i, value, position);
-      if (i + 1 < count) {
-        TakeDoubledSeparator(parser);
-      }
-      continue;
-    }
-    const stXToken& token = ExpectListNumber(parser, item, i);
-    value = IntegerOf(token);
-    if (!accept(value)) {
-      refuse(i, value);
-    }
-    store(i, value, token.position);
-    ExpectListMark(parser, item, i, count);
-  }
+// The first items of a long list read ahead in `form` (list_scan.h), up to `most`: how many were read, with
+// their words in `pieces`; 0 where the source reads none ahead.
+inline int32_t ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,
+                             std::vector<ListPiece>& pieces) {
+  return parser.tokens->ReadListAhead(parser, form, count, most, pieces);
 }
 
-// Reads an x, y, z triple, each number followed by ';' ("1;0;0;"), into `xyz`. `part` and `item` name a
-// number in messages: "a number for the y coordinate of vertex 3" for part "coordinate", item "vertex" and
-// `i` 3. A value the fast path reads must pass `accept`; one read token by token is given to
-// `check(axis, value)` with the number as the current token, which ends the load if the value is refused.
-template <typename Accept, typename Check>
-void ReadTriple(stXParser& parser, Vector3& xyz, const char* part, const char* item, int32_t i, Accept accept,
-                Check check) {
-  static constexpr const char* kAxes[3] = {"x", "y", "z"};
-  float* components[3] = {&xyz.x, &xyz.y, &xyz.z};
-  for (int axis = 0; axis < 3; ++axis) {
-    if (TakeDecimalThen(parser, TOKEN_SEMICOLON, *components[axis], accept)) {
-      continue;
-    }
-    const float value = ExpectDecimal(parser, "a number for the {} {} of {} {}", kAxes[axis], part, item, i);
-    check(kAxes[axis], value);
-    *components[axis] = value;
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}", kAxes[axis], part, item, i);
-  }
+// A frame matrix read ahead from just after its '{', taken with its closing ';;'; false where there is none.
+inline bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
+  return parser.tokens->TakeMatrixAhead(parser, values);
 }
 
 // How a face's indexes are named in messages: `index` "vertex index", `face` "face" and `outside` "outside

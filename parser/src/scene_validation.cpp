@@ -17,8 +17,8 @@ namespace {
 
 class Validation {
  public:
-  Validation(const stXParser& parser, const stXFile& file, LoadReport& report)
-      : parser_(parser), file_(file), report_(report) {
+  Validation(const RecordSources& sources, const stXFile& file, LoadReport& report)
+      : sources_(sources), file_(file), report_(report) {
     lookup_.BuildMaterials(file);
   }
 
@@ -30,13 +30,13 @@ class Validation {
 
  private:
   SourcePosition PositionOf(const void* record) const {
-    const auto found = parser_.recordSources.find(record);
-    return found != parser_.recordSources.end() ? found->second.position : SourcePosition{};
+    const auto found = sources_.find(record);
+    return found != sources_.end() ? found->second.position : SourcePosition{};
   }
 
   std::string MeshName(const stXFrame& frame, const stXMesh& mesh) const {
-    const auto found = parser_.recordSources.find(&mesh);
-    if (found != parser_.recordSources.end() && !found->second.name.empty()) {
+    const auto found = sources_.find(&mesh);
+    if (found != sources_.end() && !found->second.name.empty()) {
       return "mesh '" + found->second.name + "'";
     }
     if (&frame == &file_.rootFrame) {
@@ -198,7 +198,7 @@ class Validation {
              ShortestFloat(kTranslucentAlpha));
   }
 
-  const stXParser& parser_;
+  const RecordSources& sources_;
   const stXFile& file_;
   LoadReport& report_;
   SceneLookup lookup_;  // its materials from the start, its bones once a skin record needs them
@@ -208,8 +208,8 @@ class Validation {
 
 }  // namespace
 
-void ValidateScene(const stXParser& parser, const stXFile& file, LoadReport& report) {
-  Validation(parser, file, report).Run();
+void ValidateScene(const RecordSources& sources, const stXFile& file, LoadReport& report) {
+  Validation(sources, file, report).Run();
 }
 
 }  // namespace quelvar

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "parser/diagnostic.h"
-#include "parser/tokenizer.h"
+#include "parser/record_sources.h"
 
 namespace quelvar {
 
@@ -13,8 +13,8 @@ class stXFile;
 
 // Walks the scene as it stands after its textures and the face ordering, and adds a warning for every mesh
 // the drawing will not draw (with the first reason, in the order the drawing meets them), every skin-weight
-// record whose bone no frame carries, and a file whose every material is fully transparent. `parser` gives
+// record whose bone no frame carries, and a file whose every material is fully transparent. `sources` gives
 // where the records were read.
-void ValidateScene(const stXParser& parser, const stXFile& file, LoadReport& report);
+void ValidateScene(const RecordSources& sources, const stXFile& file, LoadReport& report);
 
 }  // namespace quelvar

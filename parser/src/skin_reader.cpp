@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "list_reader.h"
 #include "list_scan.h"
 #include "parser/template_dispatch.h"
 #include "reader_support.h"
@@ -84,21 +85,12 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
   const int32_t numVertices = mesh->numVertices;
   // Extended reading: which weights name a vertex of the mesh; the others are dropped after the weights.
   std::vector<bool> kept(extended ? static_cast<size_t>(count) : 0);
-  // Read ahead: indices the extended reading keeps without a note.
-  const ListField indexField[1] = {
-      IntegerField(',', 0, extended ? std::min(kSkinVertexIndexLimit, numVertices) : kSkinVertexIndexLimit)};
-  std::vector<ListPiece> pieces;
-  const int32_t indicesAhead =
-      ReadListAhead(parser, ListForm{indexField, 1, false}, count, count - 1, pieces);
-  StoreListAhead(pieces, 1, [&](int32_t k, const uint32_t* words) {
-    record->vertexIndices[k] = WordAsInteger(words[0]);
-    if (extended) {
-      kept[static_cast<size_t>(k)] = true;
-    }
-  });
+  // The form of an index: within the fixed limit, and in the extended reading a vertex of the mesh; the
+  // others are read token by token, and refused, dropped or noted there.
+  const ListField indexField =
+      IntegerField(',', 0, extended ? std::min(kSkinVertexIndexLimit, numVertices) : kSkinVertexIndexLimit);
   ReadIntegerList(
-      parser, count, "vertex index {} of the skin weights",
-      [](int32_t index) { return index >= 0 && index < kSkinVertexIndexLimit; },
+      parser, count, "vertex index {} of the skin weights", indexField, true,
       [&](int32_t k, int32_t index) {
         if (!extended) {
           FailHere(parser,
@@ -122,24 +114,17 @@ void ParseSkinWeights(stXParser& parser, stXBase* parent) {
         } else if (index >= kSkinVertexIndexLimit) {
           NoteExtension(parser, Extension::LiftedLimits, position);
         }
-      },
-      indicesAhead);
+      });
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of vertex indices");
   }
-  static constexpr ListField kWeightField[1] = {DecimalField(',')};
-  const int32_t weightsAhead =
-      ReadListAhead(parser, ListForm{kWeightField, 1, false}, count, count - 1, pieces);
-  StoreListAhead(pieces, 1,
-                 [&](int32_t k, const uint32_t* words) { record->weights[k] = WordAsDecimal(words[0]); });
-  ReadDecimalList(
-      parser, count, "weight {} of the skin weights",
-      [&](int32_t k, float weight) { record->weights[k] = weight; }, weightsAhead);
+  ReadDecimalList(parser, count, "weight {} of the skin weights", DecimalField(','), true,
+                  [&](int32_t k, float weight) { record->weights[k] = weight; });
   if (count == 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the empty list of weights");
   }
   Matrix offset;
-  ReadDecimalList(parser, 16, "value {} of the offset matrix",
+  ReadDecimalList(parser, 16, "value {} of the offset matrix", DecimalField(','), false,
                   [&](int32_t k, float value) { offset.At(k) = value; });
   record->offsetMatrix = offset;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close the offset matrix (its values end with ';;')");

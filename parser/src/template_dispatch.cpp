@@ -315,9 +315,7 @@ void SkipTemplate(stXParser& parser) {
   }
   int32_t depth = 0;
   for (;;) {
-    if (parser.binary != nullptr) {
-      parser.binary->SkipNumbers();  // a binary list is passed whole, not made into a token for each value
-    }
+    parser.tokens->SkipNumberRun(parser);
     const stXToken* token = NextToken(parser);
     if (token == nullptr) {
       const std::string skipped =

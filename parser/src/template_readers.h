@@ -4,7 +4,7 @@
 // checks it.
 #pragma once
 
-#include "parser/tokenizer.h"
+#include "parse_context.h"
 
 namespace quelvar {
 

@@ -37,8 +37,8 @@ bool ClampComponent(float& value) {
 // where the number stands.
 int32_t ReadIntegerField(stXParser& parser, const char* what, int32_t i, SourcePosition* position = nullptr) {
   int32_t value;
-  if (TakeIntegerThen(
-          parser, TOKEN_SEMICOLON, value, [](int32_t) { return true; }, position)) {
+  static constexpr ListField kAnyInteger{ListField::kInteger, ';', true, false, 0.0f, 0.0f, 0, 0};
+  if (TakeIntegerThen(parser, TOKEN_SEMICOLON, value, kAnyInteger, position)) {
     return value;
   }
   value = ExpectInteger(parser, "a number for {} {}", what, i);
@@ -62,7 +62,7 @@ float ReadDecimalField(stXParser& parser, const char* what, int32_t i) {
 // The marks after an item's last value that close it and part it from the next: `canonical` as the format
 // writes them (";," between vertex colours, ";;" after the last). Exporters leave one out or double one
 // ("a;," and "a;" before the '}'); the items are counted, so any run of ';' and ',' is read, and one other
-// than the canonical is noted. A binary stream writes none.
+// than the canonical is noted, where the source writes separators at all.
 void ReadItemEnd(stXParser& parser, std::string_view canonical) {
   std::string run;
   SourcePosition at = CurrentPosition(parser);
@@ -73,7 +73,7 @@ void ReadItemEnd(stXParser& parser, std::string_view canonical) {
     }
     run += next;
   }
-  if (parser.binary == nullptr && run != canonical) {
+  if (parser.tokens->WritesSeparators() && run != canonical) {
     NoteExtension(parser, Extension::Separators, at);
   }
 }
@@ -225,10 +225,10 @@ uint32_t DwordOfText(const char* text, int32_t length) {
 }
 
 uint32_t DwordOf(const stXToken& token) {
-  if (token.binaryToken != BinaryTokenKind::None && !token.binaryFloat) {
-    return token.binaryInteger;
+  if (token.held == HeldValue::Integer) {
+    return token.heldInteger;
   }
-  if (token.binaryToken != BinaryTokenKind::None || token.exponentForm) {
+  if (token.held == HeldValue::Float || token.exponentForm) {
     return static_cast<uint32_t>(IntegerOf(token));
   }
   return DwordOfText(token.text, token.length);
@@ -239,8 +239,7 @@ void ReadDwordList(stXParser& parser, int32_t count, std::vector<uint32_t>& data
   static constexpr fmt::format_string<int32_t> kItem = "DWORD {} of the vertex data";
   for (int32_t k = 0; k < count; ++k) {
     NumberAndMark ahead;
-    if (PeekNumberAndMark(parser, k + 1 < count ? ',' : ';', ahead)) {
-      TakeNumberAndMark(parser, ahead);
+    if (TakeWrittenNumber(parser, k + 1 < count ? ',' : ';', ahead)) {
       data[static_cast<size_t>(k)] = DwordOfText(ahead.number, ahead.length);
       if (k + 1 < count) {
         TakeDoubledSeparator(parser);

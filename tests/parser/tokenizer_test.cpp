@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "parse_context.h"
 #include "parser/tokenizer.h"
+#include "text_tokens.h"
 
 namespace quelvar {
 namespace {
@@ -41,9 +43,9 @@ std::string Describe(const stXToken& token) {
 // Tokenizes `text` (which may hold NUL bytes) the way the loader sets the tokenizer up.
 Scanned Scan(const std::string& text) {
   Scanned scanned;
+  TextTokens tokens(text.c_str(), static_cast<int32_t>(strnlen(text.c_str(), text.size())));
   stXParser parser;
-  parser.text = text.c_str();
-  parser.size = static_cast<int32_t>(strnlen(text.c_str(), text.size()));
+  parser.tokens = &tokens;
   parser.report = &scanned.report;
   try {
     while (const stXToken* token = NextToken(parser)) {
@@ -126,10 +128,10 @@ TEST(Tokenizer, LimitsWordsAndStringsTo126Characters) {
 
 TEST(Tokenizer, ReportsWhereTokensStartAndWhereTheInputEnds) {
   Scanned scanned;
-  stXParser parser;
   const std::string text = "xof\r\n  Frame \"a\nb\" {\r\r}\n";
-  parser.text = text.c_str();
-  parser.size = static_cast<int32_t>(text.size());
+  TextTokens tokens(text.c_str(), static_cast<int32_t>(text.size()));
+  stXParser parser;
+  parser.tokens = &tokens;
   parser.report = &scanned.report;
   const struct {
     int line;

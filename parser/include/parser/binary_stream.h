@@ -17,37 +17,8 @@
 // A template instance is its keyword as a NAME, an optional object name as a NAME, '{', its data, its nested
 // templates and '}'; a reference is '{' NAME '}'. The data carry no separators.
 //
-// What the real files showed (fourteen files, seven of them compressed):
-// - Consecutive integer members form one INTEGER_LIST across member, array-element and nested-structure
-//   boundaries, and consecutive float members one FLOAT_LIST; a list ends only where the kind of value
-//   changes or a nested template, a reference or '}' follows. A mesh writes its vertex count as a list of
-//   one, the vertices as one float list, then the face count with every face's count and indices as one
-//   integer list; MeshNormals the same; MeshTextureCoords a list of one and one float list; a material its
-//   colours and power as one float list of 11; a material list its counts and indices as one list; an
-//   animation key the key type, the key count, the first key's time and value count as a list of 4, then
-//   each key's floats and the next key's time and value count as a list of 2; SkinWeights its bone name as a
-//   STRING, the count and indices as one integer list, then the weights and the offset matrix as one float
-//   list; EffectParamFloats a STRING, the count as a list of one, and the floats.
-// - WORD members (the Header's version and flags, the XSkinMeshHeader's counts) are written as 32-bit values
-//   inside integer lists, like DWORDs. No file has a list of zero values.
-// - Every STRING ends with the ';' token (20); none with ','.
-// - The INTEGER token appears only in template definitions, as an array's fixed size ("[16]").
-// - Template definitions appear in eleven of the files, all before the data: `template` NAME '{' GUID, then
-//   each member as a type keyword or a template's NAME, the member's NAME and ';'; an array as ARRAY, the
-//   type, the NAME, '[', the size as a NAME or an INTEGER, ']' and ';'; an open template's "[...]" as '['
-//   '.' '.' '.' ']'; a restricted one's as '[' NAME GUID ']'; then '}'. The GUID stands without '<' '>'.
-// - Every file's floats are 32-bit (`0032`); the token stream runs to the last byte of the file (or of the
-//   inflated data), ending at the last '}'.
-//
-// How the readers use it: the readers pull values and marks through one interface whatever the
-// encoding. For text it is the tokenizer with its separators; for a binary file it is a BinaryCursor, where
-// a NAME or a STRING is a name token, each list element a number that the reader takes as the integer or the
-// float it expects (the value already converted, so there is no text to parse), and the marks the same
-// marks. A binary stream simply has no separators: where a text reader checks the ';' or ',' after a value,
-// the binary reading has nothing to check and goes on (a STRING's own terminator stands for the ';' after a
-// string). Template definitions are skipped as in text, from `template` to the '}' that closes it. Numbers
-// are converted as the text reading converts them: doubles rounded to float as a decimal text is, integers
-// past the 32-bit signed range saturated as a text integer is.
+// How the real files write their templates in this form, and how the readers take its values, is told in
+// docs/architecture.md ("The binary encoding").
 //
 // Failures: every check of the stream gives one BinaryError, a byte offset and a message in the words of the
 // format. Offsets count bytes of the uncompressed file (the 16 header bytes, then the tokens), so a token

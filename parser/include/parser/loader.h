@@ -21,7 +21,7 @@
 
 #include "parser/diagnostic.h"
 #include "parser/read_options.h"
-#include "parser/tokenizer.h"
+#include "parser/record_sources.h"
 
 namespace quelvar {
 
@@ -46,7 +46,7 @@ struct ParsedXFile {
   // Whether the parse read the text (false when the file could not be read, had no device, or held a
   // character outside the set), and so whether there is something to prepare.
   bool toPrepare = false;
-  stXParser parser;  // where the records were read; its text is gone
+  RecordSources recordSources;  // where the records were read, for the checks of the preparation
 };
 
 // The first step of LoadXFile: reads the file and its templates into `file`. The scene is not ready to draw

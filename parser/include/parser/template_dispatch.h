@@ -14,6 +14,7 @@
 namespace quelvar {
 
 class stXBase;
+struct stXParser;
 
 enum class TemplateId : int32_t {
   Unknown = -1,

@@ -1,8 +1,9 @@
-#include "parser/tokenizer.h"
+#include "text_tokens.h"
 
 #include <cstring>
 
-#include "binary_tokens.h"
+#include "list_scan.h"
+#include "parse_context.h"
 #include "reader_support.h"
 
 namespace quelvar {
@@ -29,42 +30,43 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void RefuseByte(stXParser& parser, int32_t at) {
-  FailAt(parser, SourcePosition{parser.line, at - parser.lineStart + 1},
-         DescribeRefusedCharacter(static_cast<unsigned char>(parser.text[at])) + parser.encodingHint);
+[[noreturn]] void RefuseByte(TextTokens& t, stXParser& parser, int32_t at) {
+  FailAt(parser, SourcePosition{t.line, at - t.lineStart + 1},
+         DescribeRefusedCharacter(static_cast<unsigned char>(t.text[at])) + t.encodingHint);
 }
 
 // Extended reading: a comment's or string's bytes from `pos` to `end` must be text bytes; returns whether any
 // lies outside the format's character set.
-bool CheckTextBytes(stXParser& parser, int32_t pos, int32_t end) {
+bool CheckTextBytes(TextTokens& t, stXParser& parser, int32_t pos, int32_t end) {
   bool wide = false;
   for (int32_t at = pos; at < end; ++at) {
-    const char c = parser.text[at];
+    const char c = t.text[at];
     if (!IsTextByte(c)) {
-      RefuseByte(parser, at);
+      RefuseByte(t, parser, at);
     }
     wide = wide || !kFileSet.Contains(c);
   }
   return wide;
 }
 
-const stXToken* EndOfInput(stXParser& parser, int32_t pos) {
-  parser.pos = pos;
+const stXToken* EndOfInput(TextTokens& t, stXParser& parser, int32_t pos) {
+  t.pos = pos;
   parser.atEnd = true;
-  parser.endPosition = SourcePosition{parser.line, pos - parser.lineStart + 1};
+  parser.endPosition = SourcePosition{t.line, pos - t.lineStart + 1};
   return nullptr;
 }
 
 // Counts a line end at text[at]: LF, CR LF (as one) or a lone CR. `at` is the index of the character.
-void CountLineEnd(stXParser& parser, int32_t at) {
-  if (EndsLine(parser.text, at)) {
-    ++parser.line;
-    parser.lineStart = at + 1;
+void CountLineEnd(TextTokens& t, int32_t at) {
+  if (EndsLine(t.text, at)) {
+    ++t.line;
+    t.lineStart = at + 1;
   }
 }
 
-const stXToken* Punctuation(stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos) {
-  parser.pos = pos;
+const stXToken* Punctuation(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position,
+                            int32_t pos) {
+  t.pos = pos;
   stXToken& token = parser.token;
   token.kind = kind;
   token.text = nullptr;
@@ -75,13 +77,13 @@ const stXToken* Punctuation(stXParser& parser, TokenKind kind, SourcePosition po
   return &token;
 }
 
-const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos, int32_t length,
-                     bool quoted) {
-  parser.pos = pos;
-  parser.wordBuffer[length] = '\0';
+const stXToken* Text(TextTokens& t, stXParser& parser, TokenKind kind, SourcePosition position, int32_t pos,
+                     int32_t length, bool quoted) {
+  t.pos = pos;
+  t.wordBuffer[length] = '\0';
   stXToken& token = parser.token;
   token.kind = kind;
-  token.text = parser.wordBuffer;
+  token.text = t.wordBuffer;
   token.length = length;
   token.quoted = quoted;
   token.position = position;
@@ -92,8 +94,8 @@ const stXToken* Text(stXParser& parser, TokenKind kind, SourcePosition position,
 // A word of the extended reading from `at`: it may hold every printable byte but the delimiters (a ':'
 // included) and bytes from 0x80 up, and a '+' in a number. A '+' elsewhere in a word that starts as a number
 // does is refused, as the slip it most likely is.
-const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at) {
-  const char* text = parser.text;
+const stXToken* ExtendedWord(TextTokens& t, stXParser& parser, SourcePosition start, int32_t at) {
+  const char* text = t.text;
   int32_t pos = at;
   int32_t length = 0;
   bool isNumber = true;
@@ -108,7 +110,7 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
     colon = colon || c == ':';
     if (IsWideByte(c) || (c != '+' && !kFileSet.Contains(c))) {
       if (!IsTextByte(c) || c == '\x7F') {
-        RefuseByte(parser, pos);
+        RefuseByte(t, parser, pos);
       }
       wide = true;
     }
@@ -117,11 +119,11 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
              Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
     }
     isNumber = isNumber && kNumberSet.Contains(c);
-    parser.wordBuffer[length++] = c;
+    t.wordBuffer[length++] = c;
     ++pos;
   }
   bool exponentForm = false;
-  if (!isNumber && IsExponentFormNumber(parser.wordBuffer, length)) {
+  if (!isNumber && IsExponentFormNumber(t.wordBuffer, length)) {
     isNumber = true;
     exponentForm = true;
     NoteExtension(parser, Extension::NumberForms, start);
@@ -135,7 +137,7 @@ const stXToken* ExtendedWord(stXParser& parser, SourcePosition start, int32_t at
   if (colon) {
     NoteExtension(parser, Extension::ColonsInNames, start);
   }
-  const stXToken* token = Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
+  const stXToken* token = Text(t, parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
   parser.token.exponentForm = exponentForm;
   return token;
 }
@@ -177,19 +179,19 @@ bool IsExponentFormNumber(const char* text, int32_t length) {
   return i == length;
 }
 
-bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) {
-  if (parser.binary != nullptr || !parser.lookAhead) {
-    // A binary stream has no text to look ahead in (its fast paths are in reader_support.h); without the
-    // look-ahead the caller reads the two tokens one by one.
-    return false;
+namespace {
+
+bool PeekTextNumberAndMark(const TextTokens& t, const stXParser& parser, char mark, NumberAndMark& ahead) {
+  if (!t.lookAhead) {
+    return false;  // the caller reads the two tokens one by one
   }
   // The text ends with a NUL (at `size`), which is neither white space nor a number character nor a mark, so
   // every scan below stops at it. In well-formed data the number follows its mark at once or after a line end
   // and an indent, and the next mark follows the number at once: those are looked at first.
-  const char* text = parser.text;
-  int32_t line = parser.line;
-  int32_t lineStart = parser.lineStart;
-  int32_t start = parser.pos;
+  const char* text = t.text;
+  int32_t line = t.line;
+  int32_t lineStart = t.lineStart;
+  int32_t start = t.pos;
   if (!kNumberSet.Contains(text[start])) {
     start = SkipWhiteSpace(text, start, line, lineStart);
     if (!kNumberSet.Contains(text[start])) {
@@ -222,8 +224,6 @@ bool PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead)
   return true;
 }
 
-namespace {
-
 // Where the comment that reaches `pos` ends: at the line end or the NUL after the text.
 int32_t CommentEnd(const char* text, int32_t pos) {
   while (text[pos] != '\r' && text[pos] != '\n' && text[pos] != '\0') {
@@ -234,10 +234,10 @@ int32_t CommentEnd(const char* text, int32_t pos) {
 
 // Skips a comment from `pos`, just after its '/' or '#' at `start`, to the end of its line. The extended
 // reading checks its bytes and notes those outside the format's characters, and notes a '#' comment.
-int32_t SkipComment(stXParser& parser, SourcePosition start, int32_t pos, bool hash) {
+int32_t SkipComment(TextTokens& t, stXParser& parser, SourcePosition start, int32_t pos, bool hash) {
   const int32_t from = pos;
-  pos = CommentEnd(parser.text, pos);
-  if (parser.options.extended && CheckTextBytes(parser, from, pos)) {
+  pos = CommentEnd(t.text, pos);
+  if (parser.options.extended && CheckTextBytes(t, parser, from, pos)) {
     NoteExtension(parser, Extension::WideText, start);
   }
   if (hash) {
@@ -246,16 +246,11 @@ int32_t SkipComment(stXParser& parser, SourcePosition start, int32_t pos, bool h
   return pos;
 }
 
-}  // namespace
-
-char PeekMark(const stXParser& parser) {
-  if (parser.binary != nullptr) {
-    return PeekBinaryMark(parser);
-  }
-  const char* text = parser.text;
-  int32_t line = parser.line;
-  int32_t lineStart = parser.lineStart;
-  int32_t at = parser.pos;
+char PeekTextMark(const TextTokens& t, const stXParser& parser) {
+  const char* text = t.text;
+  int32_t line = t.line;
+  int32_t lineStart = t.lineStart;
+  int32_t at = t.pos;
   for (;;) {
     at = SkipWhiteSpace(text, at, line, lineStart);
     const bool comment =
@@ -265,28 +260,25 @@ char PeekMark(const stXParser& parser) {
     }
     at = CommentEnd(text, at);
   }
-  return at < parser.size ? text[at] : '\0';
+  return at < t.size ? text[at] : '\0';
 }
 
-void TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead) {
-  parser.line = ahead.line;
-  parser.lineStart = ahead.lineStart;
-  Punctuation(parser, KindOfMark(ahead.mark), ahead.markPosition, ahead.pos);
+void TakeTextNumberAndMark(TextTokens& t, stXParser& parser, const NumberAndMark& ahead) {
+  t.line = ahead.line;
+  t.lineStart = ahead.lineStart;
+  Punctuation(t, parser, KindOfMark(ahead.mark), ahead.markPosition, ahead.pos);
 }
 
-const stXToken* NextToken(stXParser& parser) {
-  if (parser.binary != nullptr) {
-    return NextBinaryToken(parser);
-  }
-  const char* text = parser.text;
-  const int32_t size = parser.size;
-  int32_t pos = parser.pos;
+const stXToken* NextTextToken(TextTokens& t, stXParser& parser) {
+  const char* text = t.text;
+  const int32_t size = t.size;
+  int32_t pos = t.pos;
   while (pos < size) {
     const char c = text[pos];
     if (c == '\0') {
       break;
     }
-    const SourcePosition start{parser.line, pos - parser.lineStart + 1};
+    const SourcePosition start{t.line, pos - t.lineStart + 1};
     ++pos;
     switch (c) {
       case ' ':
@@ -294,18 +286,18 @@ const stXToken* NextToken(stXParser& parser) {
         continue;
       case '\n':
       case '\r':
-        CountLineEnd(parser, pos - 1);
+        CountLineEnd(t, pos - 1);
         continue;
       case '{':
-        return Punctuation(parser, TOKEN_OPEN_BRACE, start, pos);
+        return Punctuation(t, parser, TOKEN_OPEN_BRACE, start, pos);
       case '}':
-        return Punctuation(parser, TOKEN_CLOSE_BRACE, start, pos);
+        return Punctuation(t, parser, TOKEN_CLOSE_BRACE, start, pos);
       case ',':
-        return Punctuation(parser, TOKEN_COMMA, start, pos);
+        return Punctuation(t, parser, TOKEN_COMMA, start, pos);
       case ';':
-        return Punctuation(parser, TOKEN_SEMICOLON, start, pos);
+        return Punctuation(t, parser, TOKEN_SEMICOLON, start, pos);
       case ':':
-        return Punctuation(parser, TOKEN_COLON, start, pos);
+        return Punctuation(t, parser, TOKEN_COLON, start, pos);
       case '"': {
         // No escapes: the string ends at the next double quote, or runs to the end of the input.
         int32_t length = 0;
@@ -314,7 +306,7 @@ const stXToken* NextToken(stXParser& parser) {
         while (text[pos] != '"' && text[pos] != '\0') {
           if (parser.options.extended) {
             if (!IsTextByte(text[pos])) {
-              RefuseByte(parser, pos);
+              RefuseByte(t, parser, pos);
             }
             wide = wide || !kFileSet.Contains(text[pos]);
           }
@@ -329,17 +321,17 @@ const stXToken* NextToken(stXParser& parser) {
                      closed ? Refusal::ExtendedReads : Refusal::Plain);
             }
             // The extended reading keeps a string whole, however long (a texture's absolute path).
-            parser.longText.assign(parser.wordBuffer, static_cast<size_t>(length));
+            t.longText.assign(t.wordBuffer, static_cast<size_t>(length));
             isLong = true;
             NoteExtension(parser, Extension::LiftedLimits, start);
           }
           if (isLong) {
-            parser.longText += text[pos];
+            t.longText += text[pos];
           } else {
-            parser.wordBuffer[length] = text[pos];
+            t.wordBuffer[length] = text[pos];
           }
           ++length;
-          CountLineEnd(parser, pos);
+          CountLineEnd(t, pos);
           ++pos;
         }
         if (text[pos] == '"') {
@@ -355,48 +347,151 @@ const stXToken* NextToken(stXParser& parser) {
             FailAt(parser, start,
                    "this quoted string runs to the end of the file (is its closing '\"' missing?)");
           }
-          const stXToken* token = Text(parser, TOKEN_NAME, start, pos, 0, true);
-          parser.token.text = parser.longText.c_str();
+          const stXToken* token = Text(t, parser, TOKEN_NAME, start, pos, 0, true);
+          parser.token.text = t.longText.c_str();
           parser.token.length = length;
           return token;
         }
-        return Text(parser, TOKEN_NAME, start, pos, length, true);
+        return Text(t, parser, TOKEN_NAME, start, pos, length, true);
       }
       case '/':
         if (text[pos] != '/') {
           FailAt(parser, start, "expected '//' to start a comment, found a single '/'");
         }
-        pos = SkipComment(parser, start, pos, false);
+        pos = SkipComment(t, parser, start, pos, false);
         continue;
       case '#':
         if (!parser.options.extended) {
-          RefuseByte(parser, pos - 1);  // the exact reading checked every character before: not reached
+          RefuseByte(t, parser, pos - 1);  // the exact reading checked every character before: not reached
         }
-        pos = SkipComment(parser, start, pos, true);
+        pos = SkipComment(t, parser, start, pos, true);
         continue;
       default: {
         if (parser.options.extended) {
-          return ExtendedWord(parser, start, pos - 1);
+          return ExtendedWord(t, parser, start, pos - 1);
         }
         // A word: a name, or a number when it is made only of number characters. The delimiter that ends it
         // is left for the next call.
         int32_t length = 0;
         bool isNumber = kNumberSet.Contains(c);
-        parser.wordBuffer[length++] = c;
+        t.wordBuffer[length++] = c;
         while (!kDelimiterSet.Contains(text[pos]) && text[pos] != '\0') {
           if (length == kMaxTokenLength) {
             FailAt(parser, start,
                    Phrase("a word may hold at most {} characters; this one is longer", kMaxTokenLength));
           }
           isNumber = isNumber && kNumberSet.Contains(text[pos]);
-          parser.wordBuffer[length++] = text[pos];
+          t.wordBuffer[length++] = text[pos];
           ++pos;
         }
-        return Text(parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
+        return Text(t, parser, isNumber ? TOKEN_NUMBER : TOKEN_NAME, start, pos, length, false);
       }
     }
   }
-  return EndOfInput(parser, pos);
+  return EndOfInput(t, parser, pos);
+}
+
+}  // namespace
+
+const stXToken* TextTokens::Next(stXParser& parser) {
+  return NextTextToken(*this, parser);
+}
+
+char TextTokens::PeekMark(const stXParser& parser) const {
+  return PeekTextMark(*this, parser);
+}
+
+bool TextTokens::PeekNumberAndMark(const stXParser& parser, char mark, NumberAndMark& ahead) const {
+  return PeekTextNumberAndMark(*this, parser, mark, ahead);
+}
+
+void TextTokens::TakeNumberAndMark(stXParser& parser, const NumberAndMark& ahead) {
+  TakeTextNumberAndMark(*this, parser, ahead);
+}
+
+TextTokens::TextTokens(const char* text_, int32_t size_, bool lookAhead_, std::string encodingHint_)
+    : text(text_), size(size_), lookAhead(lookAhead_), encodingHint(std::move(encodingHint_)) {}
+
+TextTokens::~TextTokens() = default;
+
+bool TextTokens::TakeDecimal(stXParser& parser, TokenKind mark, const ListField& form, float& value) {
+  NumberAndMark ahead;
+  if (!PeekTextNumberAndMark(*this, parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  const float number = ParseDecimal(ahead.number, static_cast<size_t>(ahead.length));
+  if (!form.Accepts(number)) {
+    return false;
+  }
+  TakeTextNumberAndMark(*this, parser, ahead);
+  value = number;
+  return true;
+}
+
+bool TextTokens::TakeInteger(stXParser& parser, TokenKind mark, const ListField& form, int32_t& value,
+                             SourcePosition* numberPosition) {
+  NumberAndMark ahead;
+  if (!PeekTextNumberAndMark(*this, parser, MarkOf(mark), ahead)) {
+    return false;
+  }
+  const int32_t number = ParseInteger(ahead.number, static_cast<size_t>(ahead.length));
+  if (!form.Accepts(number)) {
+    return false;
+  }
+  TakeTextNumberAndMark(*this, parser, ahead);
+  value = number;
+  if (numberPosition != nullptr) {
+    *numberPosition = ahead.numberPosition;
+  }
+  return true;
+}
+
+bool TextTokens::TakeWrittenNumber(stXParser& parser, char mark, NumberAndMark& ahead) {
+  if (!PeekNumberAndMark(parser, mark, ahead)) {
+    return false;
+  }
+  TakeNumberAndMark(parser, ahead);
+  return true;
+}
+
+bool TextTokens::ReadSeparator(stXParser& parser, TokenKind mark, bool between, const stXToken*& found) {
+  return ReadWrittenSeparator(parser, mark, between, found);
+}
+
+void TextTokens::TakeDoubledSeparator(stXParser& parser) {
+  TakeDoubledWrittenSeparator(parser);
+}
+
+bool TextTokens::SeparatorLeftOut(stXParser& parser) {
+  return WrittenSeparatorLeftOut(parser);
+}
+
+const stXToken* TextTokens::OmittedSeparator(stXParser& /*parser*/) {
+  return nullptr;  // a text writes its separators
+}
+
+int64_t TextTokens::BytesAhead(const stXParser& /*parser*/) const {
+  return static_cast<int64_t>(size) - pos;
+}
+
+bool TextTokens::ColonAgainstWord(const stXParser& /*parser*/, const stXToken& colon) const {
+  if (colon.position.line != line) {
+    return false;
+  }
+  // The column counts from 1: the byte before the ':' is at column - 2 of the line.
+  const int32_t before = lineStart + colon.position.column - 2;
+  return before >= lineStart && !kDelimiterSet.Contains(text[before]);
+}
+
+void TextTokens::SkipNumberRun(stXParser& /*parser*/) {}  // a text's numbers are tokens of their own
+
+int32_t TextTokens::ReadListAhead(stXParser& parser, const ListForm& form, int32_t count, int32_t most,
+                                  std::vector<ListPiece>& pieces) {
+  return ReadTextListAhead(*this, parser, form, count, most, pieces);
+}
+
+bool TextTokens::TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
+  return TakeTextMatrixAhead(*this, parser, values);
 }
 
 }  // namespace quelvar
