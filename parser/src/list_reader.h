@@ -150,12 +150,12 @@ void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_
 
 // A list of items of a corner count and that many indexes, the count followed by ';', the indexes parted by
 // ',' and the last followed by ';', the items parted by ',' ("3;0,1,2;,4;0,2,3,5;"). `corners` is the count
-// every path takes at once, a triangle (the form read ahead is that count and three indexes); another count is
-// read token by token, with its checks. `index` is the range of an index, whatever the count.
+// every path takes at once, a triangle (the form read ahead is that count and three indexes); another count
+// is read token by token, with its checks. `index` is the range of an index, whatever the count.
 struct CornerList {
-  ListField corners;  // IntegerField(';', 3, 4, false)
-  ListField index;    // IntegerField(',', 0, the number of what the indexes name)
-  const char* item;   // an item in messages, followed by its position: "face"
+  ListField corners;      // IntegerField(';', 3, 4, false)
+  ListField index;        // IntegerField(',', 0, the number of what the indexes name)
+  const char* item;       // an item in messages, followed by its position: "face"
   const char* indexName;  // an index in messages, followed by its corner: "vertex index"
   // An index outside the range, given its bound: "outside the mesh's {} vertices".
   fmt::format_string<int32_t> outside;

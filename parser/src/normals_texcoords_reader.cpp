@@ -133,8 +133,9 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& fa
         const int32_t faceCorners =
             f < writtenFaces && split ? faceSplit.EndTriangle(f) - faceSplit.FirstTriangle(f) + 2 : 3;
         if (corners != faceCorners) {
-          FailAt(parser, position,
-                 Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
+          FailAt(
+              parser, position,
+              Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
         }
       },
       [&](int32_t f, const int32_t* normalIndex, int32_t corners, SourcePosition position) {
