@@ -193,7 +193,8 @@ void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, in
   if (ahead > 0) {
     separator(ahead - 1);
   }
-  std::vector<int32_t> indexes(static_cast<size_t>(triangle));
+  int32_t few[4];             // the indexes of a triangle or a quad, the common faces
+  std::vector<int32_t> many;  // of a larger polygon
   for (int32_t f = ahead; f < count; ++f) {
     int32_t corners;
     SourcePosition position;
@@ -206,10 +207,14 @@ void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, in
       ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of {} {}", list.item, f);
     }
     counted(f, corners, position);
-    indexes.resize(static_cast<size_t>(corners));
+    int32_t* indexes = few;
+    if (corners > 4) {
+      many.resize(static_cast<size_t>(corners));
+      indexes = many.data();
+    }
     for (int32_t corner = 0; corner < corners; ++corner) {
       const bool last = corner + 1 == corners;
-      int32_t& value = indexes[static_cast<size_t>(corner)];
+      int32_t& value = indexes[corner];
       if (TakeIntegerThen(parser, last ? TOKEN_SEMICOLON : TOKEN_COMMA, value, index)) {
         continue;
       }
@@ -227,7 +232,7 @@ void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, in
                    corners == triangle ? "third" : "last", list.indexName, list.item, f);
       }
     }
-    store(f, indexes.data(), corners, position);
+    store(f, indexes, corners, position);
     if (f + 1 < count) {
       separator(f);
     }
