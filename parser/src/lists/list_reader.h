@@ -15,9 +15,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "platform/matrix.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
 
 namespace quelvar {
 
