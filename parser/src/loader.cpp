@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "binary_tokens.h"
+#include "binary/binary_tokens.h"
 #include "file_signature.h"
 #include "parse_context.h"
 #include "parser/binary_stream.h"
@@ -25,12 +25,12 @@
 #include "platform/task_pool.h"
 #include "prepare/face_ordering.h"
 #include "prepare/texture_loading.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
 #include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
-#include "scene_validation.h"
-#include "text_tokens.h"
+#include "text/text_tokens.h"
+#include "validation/scene_validation.h"
 
 namespace quelvar {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "parse_context.h"
 #include "parser/tokenizer.h"
-#include "text_tokens.h"
+#include "text/text_tokens.h"
 
 namespace quelvar {
 namespace {

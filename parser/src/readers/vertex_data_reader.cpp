@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/stx_mesh.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {

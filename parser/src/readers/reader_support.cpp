@@ -1,4 +1,4 @@
-#include "reader_support.h"
+#include "readers/reader_support.h"
 
 #include <algorithm>
 #include <charconv>

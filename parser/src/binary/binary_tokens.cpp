@@ -1,4 +1,4 @@
-#include "binary_tokens.h"
+#include "binary/binary_tokens.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "parse_context.h"
 #include "parser/binary_stream.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
 
 namespace quelvar {
 namespace {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "parse_context.h"
 #include "parser/number_conversion.h"
 #include "parser/tokenizer.h"

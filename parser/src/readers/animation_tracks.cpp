@@ -1,4 +1,4 @@
-#include "animation_tracks.h"
+#include "readers/animation_tracks.h"
 
 #include <algorithm>
 #include <cmath>

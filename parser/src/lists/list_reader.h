@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "platform/matrix.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
 
 namespace quelvar {
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "platform/ascii_case.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_file.h"
 #include "scene/stx_mesh.h"
-#include "template_readers.h"
 
 namespace quelvar {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "list_reader.h"
+#include "lists/list_reader.h"
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/default_names.h"
 #include "scene/stx_file.h"
 #include "scene/stx_material.h"
 #include "scene/stx_mesh.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {

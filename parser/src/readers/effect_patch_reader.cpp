@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "parser/template_dispatch.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/stx_base.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {

@@ -14,15 +14,15 @@
 #include <string_view>
 #include <vector>
 
-#include "animation_tracks.h"
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "parser/template_dispatch.h"
 #include "platform/ascii_case.h"
-#include "reader_support.h"
+#include "readers/animation_tracks.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/default_names.h"
 #include "scene/stx_animation.h"
 #include "scene/stx_base.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {

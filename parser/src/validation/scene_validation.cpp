@@ -1,4 +1,4 @@
-#include "scene_validation.h"
+#include "validation/scene_validation.h"
 
 #include <cmath>
 #include <string>

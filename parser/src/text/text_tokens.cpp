@@ -1,10 +1,10 @@
-#include "text_tokens.h"
+#include "text/text_tokens.h"
 
 #include <cstring>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "parse_context.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
 
 namespace quelvar {
 namespace {

@@ -1,4 +1,4 @@
-#include "list_scan.h"
+#include "lists/list_scan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,7 +13,7 @@
 #include "parser/list_reading.h"
 #include "parser/number_conversion.h"
 #include "platform/task_pool.h"
-#include "text_tokens.h"
+#include "text/text_tokens.h"
 
 namespace quelvar {
 namespace {

@@ -1,12 +1,12 @@
 // Frame and FrameTransformMatrix: the transform hierarchy and each frame's local matrix.
 #include <cassert>
 
-#include "list_scan.h"
+#include "lists/list_scan.h"
 #include "parser/template_dispatch.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/default_names.h"
 #include "scene/stx_frame.h"
-#include "template_readers.h"
 
 namespace quelvar {
 

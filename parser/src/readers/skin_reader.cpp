@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "list_reader.h"
-#include "list_scan.h"
+#include "lists/list_reader.h"
+#include "lists/list_scan.h"
 #include "parser/template_dispatch.h"
-#include "reader_support.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/stx_mesh.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {

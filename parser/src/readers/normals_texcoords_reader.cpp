@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "list_reader.h"
-#include "list_scan.h"
-#include "reader_support.h"
+#include "lists/list_reader.h"
+#include "lists/list_scan.h"
+#include "readers/reader_support.h"
+#include "readers/template_readers.h"
 #include "scene/stx_mesh.h"
-#include "template_readers.h"
 
 namespace quelvar {
 namespace {
