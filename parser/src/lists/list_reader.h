@@ -173,15 +173,17 @@ struct CornerList {
 template <typename Check, typename Counted, typename Store>
 void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, int32_t most, Check check,
                     Counted counted, Store store) {
-  ListField index = list.index;
-  const int32_t triangle = list.corners.least;
-  ListField form[4] = {list.corners, index, index, index};
-  form[3].mark = ';';
+  constexpr int32_t kTriangle = 3;
+  const ListField& index = list.index;
+  // The form read ahead: the count of a triangle and its three indexes.
+  ListField form[1 + kTriangle] = {list.corners, index, index, index};
+  form[kTriangle].mark = ';';
   std::vector<ListPiece> pieces;
-  const int32_t ahead = ReadListAhead(parser, ListForm{form, 1 + triangle}, count, most, pieces);
-  StoreListAhead(pieces, triangle, [&](int32_t f, const uint32_t* words) {
-    const int32_t indexes[3] = {WordAsInteger(words[0]), WordAsInteger(words[1]), WordAsInteger(words[2])};
-    store(f, indexes, triangle, SourcePosition{});
+  const int32_t ahead = ReadListAhead(parser, ListForm{form, 1 + kTriangle}, count, most, pieces);
+  StoreListAhead(pieces, kTriangle, [&](int32_t f, const uint32_t* words) {
+    const int32_t indexes[kTriangle] = {WordAsInteger(words[0]), WordAsInteger(words[1]),
+                                        WordAsInteger(words[2])};
+    store(f, indexes, kTriangle, SourcePosition{});
   });
   const auto separator = [&](int32_t f) {
     const stXToken* found = nullptr;
@@ -229,7 +231,7 @@ void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, in
                    f);
       } else {
         ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}",
-                   corners == triangle ? "third" : "last", list.indexName, list.item, f);
+                   corners == kTriangle ? "third" : "last", list.indexName, list.item, f);
       }
     }
     store(f, indexes, corners, position);
