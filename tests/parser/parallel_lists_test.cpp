@@ -233,6 +233,48 @@ TEST_F(ParallelLists, AWellFormedFileReadsTheSame) {
   EXPECT_EQ(LoadText(FileText(Planted{})).Listing(), "(no diagnostics)\n");
 }
 
+// A face of four corners, and its normal entry, at the start, the points where the lists are cut and the end:
+// the extended reading splits it on every path, its indexes looked ahead as a triangle's are, and the exact
+// reading refuses it where it does token by token. A fault in a polygon's indexes fails at the same token.
+TEST_F(ParallelLists, APolygonAmongTheFacesReadsAsTokenByToken) {
+  const auto quad = [](const std::string& item) { return "4;" + item.substr(2, item.size() - 4) + ",0;,"; };
+  const auto quadLast = [](const std::string& item) {
+    return "4;" + item.substr(2, item.size() - 4) + ",0;;";
+  };
+  struct Fault {
+    const char* what;
+    std::function<std::string(const std::string&)> change;
+    const char* extended;  // in the extended reading's listing
+  };
+  const std::vector<Fault> faults = {
+      {"as written", [](const std::string& item) { return item; }, "split into 2 triangles"},
+      {"an index out of range",
+       [](const std::string& item) { return item.substr(0, item.size() - 3) + "99;,"; },
+       "is 99, outside the mesh's 40 vertices"},
+      {"a ';' between its indexes",
+       [](const std::string& item) { return item.substr(0, item.size() - 4) + ";0;,"; },
+       "note kind separators"},
+  };
+  for (const auto& [what, fault, extended] : faults) {
+    for (const int item : {0, 1, 5, 20, 33, kItems - 1}) {
+      const bool last = item + 1 == kItems;
+      const std::string face = Item(kFaces, item, last);
+      const std::string polygon = last ? quadLast(face) : fault(quad(face));
+      std::string text = FileText(Planted{kFaces, item, [&](const std::string&) { return polygon; }});
+      // The entry of the same face, in the normals, gives the same corners.
+      const size_t entries = text.find(" MeshNormals");
+      const size_t at = text.find("\n  " + face + "\n", entries);
+      ASSERT_NE(std::string::npos, at);
+      text.replace(at + 3, face.size(), last ? quadLast(face) : quad(face));
+      EXPECT_TRUE(
+          ExpectSameReadings(text, std::string("a polygon, ") + what + ", at face " + std::to_string(item)));
+      const std::string listing = Read(text, true, 7).diagnostics;
+      EXPECT_NE(std::string::npos, listing.find(last ? "split into 2 triangles" : extended))
+          << what << ": " << listing;
+    }
+  }
+}
+
 // Four position keys at times 0, 10.5, 15 and 20, once written plainly and once with a comment after each
 // time: every path keeps the four keys, at the nearest ticks.
 TEST_F(ParallelLists, AKeyTimeThatIsNotWholeKeepsEveryKeyOnEveryPath) {

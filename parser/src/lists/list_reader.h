@@ -7,12 +7,15 @@
 // ReadFieldList reads the lists of items of several numbers, each number followed by its mark and the items
 // parted by ',' ("x;y;z;,"): the vertices, normals and texture coordinates. ReadDecimalList and
 // ReadIntegerList read the lists of single numbers parted by ',' and ended by ';' ("1,2,3;"): the skin
-// weights' indices and weights, the face material numbers, a matrix's values.
+// weights' indices and weights, the face material numbers, a matrix's values. ReadCornerList reads the
+// lists whose items are a count of corners and that many indexes ("3;0,1,2;,"): the faces and the face
+// normal entries.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "lists/list_scan.h"
@@ -142,6 +145,99 @@ void ReadIntegerList(stXParser& parser, int32_t count, fmt::format_string<int32_
     }
     store(i, value, token.position);
     ExpectListMark(parser, item, i, count);
+  }
+}
+
+// A list of items of a corner count and that many indexes, the count followed by ';', the indexes parted by
+// ',' and the last followed by ';', the items parted by ',' ("3;0,1,2;,4;0,2,3,5;"). `corners` is the count
+// every path takes at once, a triangle (the form read ahead is that count and three indexes); another count
+// is read token by token, with its checks. `index` is the range of an index, whatever the count.
+struct CornerList {
+  ListField corners;      // IntegerField(';', 3, 4, false)
+  ListField index;        // IntegerField(',', 0, the number of what the indexes name)
+  const char* item;       // an item in messages, followed by its position: "face"
+  const char* indexName;  // an index in messages, followed by its corner: "vertex index"
+  // An index outside the range, given its bound: "outside the mesh's {} vertices".
+  fmt::format_string<int32_t> outside;
+  // The ',' after item f of `count`: "',' after face {} (the mesh declares {} faces)".
+  fmt::format_string<int32_t, int32_t> separator;
+};
+
+// Reads the `count` items of `list` up to the last one, without the mark that ends the list, at most `most`
+// of them read ahead. A corner count read token by token outside `list.corners` goes first to
+// `check(f, corners)` with the count as the current token, before its ';', which ends the load if the count
+// is refused. Once an item's count and its ';' are read, `counted(f, corners, position)` may refuse it, with
+// the position of its count; then its indexes are read, each checked against `list.index`, and given with the
+// count and its position to `store(f, indexes, corners, position)`. The items read ahead (triangles with
+// indexes in range) go to `store` alone, with no position.
+template <typename Check, typename Counted, typename Store>
+void ReadCornerList(stXParser& parser, const CornerList& list, int32_t count, int32_t most, Check check,
+                    Counted counted, Store store) {
+  constexpr int32_t kTriangle = 3;
+  const ListField& index = list.index;
+  // The form read ahead: the count of a triangle and its three indexes.
+  ListField form[1 + kTriangle] = {list.corners, index, index, index};
+  form[kTriangle].mark = ';';
+  std::vector<ListPiece> pieces;
+  const int32_t ahead = ReadListAhead(parser, ListForm{form, 1 + kTriangle}, count, most, pieces);
+  StoreListAhead(pieces, kTriangle, [&](int32_t f, const uint32_t* words) {
+    const int32_t indexes[kTriangle] = {WordAsInteger(words[0]), WordAsInteger(words[1]),
+                                        WordAsInteger(words[2])};
+    store(f, indexes, kTriangle, SourcePosition{});
+  });
+  const auto separator = [&](int32_t f) {
+    const stXToken* found = nullptr;
+    if (!ReadSeparator(parser, TOKEN_COMMA, true, found)) {
+      FailExpected(parser, found, fmt::vformat(list.separator, fmt::make_format_args(f, count)),
+                   RefusalOfMark(parser, found, true));
+    }
+  };
+  if (ahead > 0) {
+    separator(ahead - 1);
+  }
+  int32_t few[4];             // the indexes of a triangle or a quad, the common faces
+  std::vector<int32_t> many;  // of a larger polygon
+  for (int32_t f = ahead; f < count; ++f) {
+    int32_t corners;
+    SourcePosition position;
+    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, list.corners, &position)) {
+      corners = ExpectInteger(parser, "the index count of {} {} (a number)", list.item, f);
+      position = parser.token.position;
+      if (!list.corners.Accepts(corners)) {
+        check(f, corners);
+      }
+      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of {} {}", list.item, f);
+    }
+    counted(f, corners, position);
+    int32_t* indexes = few;
+    if (corners > 4) {
+      many.resize(static_cast<size_t>(corners));
+      indexes = many.data();
+    }
+    for (int32_t corner = 0; corner < corners; ++corner) {
+      const bool last = corner + 1 == corners;
+      int32_t& value = indexes[corner];
+      if (TakeIntegerThen(parser, last ? TOKEN_SEMICOLON : TOKEN_COMMA, value, index)) {
+        continue;
+      }
+      value = ExpectInteger(parser, "a number for {} {} of {} {}", list.indexName, corner, list.item, f);
+      if (!index.Accepts(value)) {
+        FailHere(parser, fmt::format("{} {} of {} {} is {}, {}", list.indexName, corner, list.item, f,
+                                     NumberAsRead(parser.token, value),
+                                     fmt::vformat(list.outside, fmt::make_format_args(index.bound))));
+      }
+      if (!last) {
+        ExpectMark(parser, TOKEN_COMMA, false, "',' after {} {} of {} {}", list.indexName, corner, list.item,
+                   f);
+      } else {
+        ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}",
+                   corners == kTriangle ? "third" : "last", list.indexName, list.item, f);
+      }
+    }
+    store(f, indexes, corners, position);
+    if (f + 1 < count) {
+      separator(f);
+    }
   }
 }
 

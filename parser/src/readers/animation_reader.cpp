@@ -283,6 +283,26 @@ struct TrackKeys {
   void Finish(bool /*timesWhole*/) {}
 };
 
+// A key as every path reads it, read ahead, looked ahead or token by token: its time and ';', its value
+// count and ';', its values parted by ',' and ended by ';', and the ';' that closes it ("0;16;1,0,...,1;;").
+// The ranges are what the first two paths take, a whole time, the key type's value count and values within
+// the limits; another is read token by token, where the reader's checks decide.
+struct KeyForm {
+  static constexpr int32_t kFirstValue = 2;
+  ListField fields[kFirstValue + 16 + 1];
+  int32_t fieldCount;
+
+  explicit KeyForm(int32_t valueCount) : fieldCount(kFirstValue + valueCount + 1) {
+    fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
+    fields[1] = IntegerField(';', valueCount, valueCount + 1, false);
+    for (int32_t j = 0; j < valueCount; ++j) {
+      fields[kFirstValue + j] =
+          DecimalField(j + 1 < valueCount ? ',' : ';', kKeyValueLowest, kKeyValueHighest);
+    }
+    fields[kFirstValue + valueCount] = ListField{ListField::kMark, ';', false, false, 0.0f, 0.0f, 0, 0};
+  }
+};
+
 // Reads an AnimationKey from its keyword into `keys`, a MatrixKeys or a TrackKeys: the key type, the count,
 // the keys read ahead and then one by one, each time by KeyTimeOfText's rule, and the ',' between keys by
 // the separator rule (the extended reading also takes a list that ends before its count, with a warning).
@@ -298,21 +318,10 @@ void ReadKeys(stXParser& parser, Keys& keys) {
   keys.Reserve(count, valueCount);
   bool timesWhole = true;
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the key count");
-  // A key as every path takes it at once: a whole time, the value count of the key type, values in range
-  // and the closing ';'; another is read token by token, with its checks.
-  const ListField sizeField = IntegerField(';', valueCount, valueCount + 1, false);
-  const ListField valueField = DecimalField(',', kKeyValueLowest, kKeyValueHighest);
-  float values[16];
-  ListField fields[19];
-  fields[0] = ListField{ListField::kWholeTime, ';', true, false, 0.0f, 0.0f, 0, 0};
-  fields[1] = sizeField;
-  for (int32_t j = 0; j < valueCount; ++j) {
-    fields[2 + j] = valueField;
-    fields[2 + j].mark = j + 1 < valueCount ? ',' : ';';
-  }
-  fields[2 + valueCount] = ListField{ListField::kMark, ';', false, false, 0.0f, 0.0f, 0, 0};
+  const KeyForm form(valueCount);
   std::vector<ListPiece> pieces;
-  const int32_t keysAhead = ReadListAhead(parser, ListForm{fields, 3 + valueCount}, count, count - 1, pieces);
+  const int32_t keysAhead =
+      ReadListAhead(parser, ListForm{form.fields, form.fieldCount}, count, count - 1, pieces);
   StoreListAhead(pieces, 1 + valueCount, [&](int32_t i, const uint32_t* words) {
     float ahead[16];
     for (int32_t j = 0; j < valueCount; ++j) {
@@ -363,52 +372,66 @@ void ReadKeys(stXParser& parser, Keys& keys) {
     timesWhole = timesWhole && given.whole;
     return keys.Time(parser, given, timesWhole, position, written);
   };
+  float values[16];
   for (int32_t i = keysAhead; more && i < count; ++i) {
     int32_t time = 0;
-    NumberAndMark ahead;
-    if (TakeWrittenNumber(parser, ';', ahead)) {
-      time = keyTime(KeyTimeOfText(ahead.number, ahead.length), ahead.numberPosition,
-                     std::string_view(ahead.number, static_cast<size_t>(ahead.length)));
-    } else {
-      const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key {} (a number)", i);
-      time = keyTime(KeyTimeOfToken(written), written.position,
-                     std::string_view(written.text, static_cast<size_t>(written.length)));
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the time of key {}", i);
+    for (int32_t k = 0; k < form.fieldCount; ++k) {
+      const ListField& field = form.fields[k];
+      const TokenKind mark = KindOfMark(field.mark);
+      switch (field.kind) {
+        case ListField::kWholeTime: {
+          NumberAndMark ahead;
+          if (TakeWrittenNumber(parser, field.mark, ahead)) {
+            time = keyTime(KeyTimeOfText(ahead.number, ahead.length), ahead.numberPosition,
+                           std::string_view(ahead.number, static_cast<size_t>(ahead.length)));
+            break;
+          }
+          const stXToken& written = Expect(parser, TOKEN_NUMBER, "the time of key {} (a number)", i);
+          time = keyTime(KeyTimeOfToken(written), written.position,
+                         std::string_view(written.text, static_cast<size_t>(written.length)));
+          ExpectMark(parser, mark, false, "'{}' after the time of key {}", field.mark, i);
+          break;
+        }
+        case ListField::kInteger: {
+          int32_t written;
+          if (TakeIntegerThen(parser, mark, written, field)) {
+            break;
+          }
+          written = ExpectInteger(parser, "the value count of key {} (a number)", i);
+          if (!field.Accepts(written)) {
+            keys.FailValueCount(parser, i, written, type);
+          }
+          ExpectMark(parser, mark, false, "'{}' after the value count of key {}", field.mark, i);
+          break;
+        }
+        case ListField::kDecimal: {
+          const int32_t j = k - KeyForm::kFirstValue;
+          if (TakeDecimalThen(parser, mark, values[j], field)) {
+            break;
+          }
+          const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
+          if (!field.Accepts(value) && !(parser.options.extended && std::isfinite(value))) {
+            FailHere(parser,
+                     Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
+                            parser.token.text, field.above, field.below),
+                     std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
+          }
+          if (!field.Accepts(value)) {
+            NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
+          }
+          values[j] = value;
+          if (j + 1 < valueCount) {
+            ExpectMark(parser, mark, false, "'{}' after value {} of key {}", field.mark, j, i);
+          } else {
+            ExpectMark(parser, mark, false, "'{}' after the last value of key {}", field.mark, i);
+          }
+          break;
+        }
+        case ListField::kMark:
+          ExpectMark(parser, mark, false, "'{}' to close key {} (its values end with ';;')", field.mark, i);
+          break;
+      }
     }
-    int32_t written;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, written, sizeField)) {
-      written = ExpectInteger(parser, "the value count of key {} (a number)", i);
-      if (written != valueCount) {
-        keys.FailValueCount(parser, i, written, type);
-      }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the value count of key {}", i);
-    }
-    bool lastValueClosed = false;
-    const int32_t last = valueCount - 1;
-    for (int j = 0; j < valueCount; ++j) {
-      if (TakeDecimalThen(parser, j < last ? TOKEN_COMMA : TOKEN_SEMICOLON, values[j], valueField)) {
-        lastValueClosed = j == last;
-        continue;
-      }
-      const float value = ExpectDecimal(parser, "a number for value {} of key {}", j, i);
-      if (!valueField.Accepts(value) && !(parser.options.extended && std::isfinite(value))) {
-        FailHere(parser,
-                 Phrase("value {} of key {} is {}; it must lie between {:.0f} and {:.0f}", j, i,
-                        parser.token.text, kKeyValueLowest, kKeyValueHighest),
-                 std::isfinite(value) ? Refusal::ExtendedReads : Refusal::Plain);
-      }
-      if (!valueField.Accepts(value)) {
-        NoteExtension(parser, Extension::LiftedLimits, parser.token.position);
-      }
-      values[j] = value;
-      if (j < last) {
-        ExpectMark(parser, TOKEN_COMMA, false, "',' after value {} of key {}", j, i);
-      }
-    }
-    if (!lastValueClosed) {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the last value of key {}", i);
-    }
-    ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to close key {} (its values end with ';;')", i);
     keys.Store(i, time, values, valueCount);
     read = i + 1;
     more = separator(i);

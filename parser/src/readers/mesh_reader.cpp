@@ -24,8 +24,6 @@ constexpr int32_t kVertexBytes = 6;
 constexpr int32_t kFaceBytes = 8;
 constexpr int32_t kCornerBytes = 2;
 
-constexpr FaceIndexNames kVertexIndexNames{"vertex index", "face", "outside the mesh's {} vertices"};
-
 void ReadVertices(stXParser& parser, stXMesh* mesh) {
   const int32_t count = ExpectInteger(parser, "the vertex count (a number)");
   CheckCount(parser, count, {"vertex count", 0, kMaxMeshVertices, "a mesh holds", "vertices"}, 0,
@@ -62,92 +60,62 @@ void ReadFaces(stXParser& parser, stXMesh* mesh, FaceSplit& split) {
   int32_t capacity = count;
   split.mesh = mesh;
   std::vector<int32_t>& firstTriangle = split.firstTriangle;
-  std::vector<int32_t> corners;  // the vertex indexes of a polygon
-  const int32_t numVertices = mesh->numVertices;
-  const ListField fields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, numVertices),
-                               IntegerField(',', 0, numVertices), IntegerField(';', 0, numVertices)};
-  // fields[0]: the face's corner count as every path takes it at once, a triangle; another is read token by
-  // token.
-  std::vector<ListPiece> pieces;
-  const int32_t ahead = ReadListAhead(parser, ListForm{fields, 4}, count, count - 1, pieces);
-  StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
-    for (int corner = 0; corner < 3; ++corner) {
-      mesh->faces[f].vertexIndex[corner] = WordAsInteger(words[corner]);
-    }
-  });
-  mesh->numFaces = ahead;
-  const auto separator = [&](int32_t f) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after face {} (the mesh declares {} faces)", f, count);
-  };
-  if (ahead > 0) {
-    separator(ahead - 1);
-  }
-  for (int32_t f = ahead; f < count; ++f) {
-    int32_t cornerCount;
-    SourcePosition facePosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, cornerCount, fields[0], &facePosition)) {
-      cornerCount = ExpectInteger(parser, "the index count of face {} (a number)", f);
-      facePosition = parser.token.position;
-      if (cornerCount != 3) {
+  const CornerList faces{IntegerField(';', 3, 4, false),
+                         IntegerField(',', 0, mesh->numVertices),
+                         "face",
+                         "vertex index",
+                         "outside the mesh's {} vertices",
+                         "',' after face {} (the mesh declares {} faces)"};
+  ReadCornerList(
+      parser, faces, count, count - 1,
+      [&](int32_t f, int32_t corners) {
         if (!parser.options.extended) {
           FailHere(parser,
                    Phrase("face {} has {} indices; only triangles are supported (triangulate the mesh "
                           "when exporting it)",
-                          f, NumberAsRead(parser.token, cornerCount).c_str()),
-                   cornerCount > 3 ? Refusal::ExtendedReads : Refusal::Plain);
+                          f, NumberAsRead(parser.token, corners).c_str()),
+                   corners > 3 ? Refusal::ExtendedReads : Refusal::Plain);
         }
-        if (cornerCount < 3) {
+        if (corners < 3) {
           FailHere(parser, Phrase("face {} has {} indices; a face has at least 3", f,
-                                  NumberAsRead(parser.token, cornerCount).c_str()));
+                                  NumberAsRead(parser.token, corners).c_str()));
         }
-        RequireCountFits(parser, cornerCount, kCornerBytes, "index count");
-      }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face {}", f);
-    }
-    if (cornerCount == 3) {
-      if (mesh->numFaces == capacity) {
-        // Only after a polygon has taken more room than the count gave.
-        capacity = std::max(capacity * 2, mesh->numFaces + 1);
-        auto grown = std::make_unique<stXFace[]>(static_cast<size_t>(capacity));
-        std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
-        mesh->faces = std::move(grown);
-      }
-      ReadFaceIndexes(parser, mesh->faces[mesh->numFaces].vertexIndex, 3, numVertices, kVertexIndexNames, f);
-      if (!firstTriangle.empty()) {
-        firstTriangle.push_back(mesh->numFaces + 1);
-      }
-      mesh->numFaces += 1;
-    } else {
-      corners.resize(static_cast<size_t>(cornerCount));
-      ReadFaceIndexes(parser, corners.data(), cornerCount, numVertices, kVertexIndexNames, f);
-      const int32_t triangles = cornerCount - 2;
-      if (firstTriangle.empty()) {
-        // Every face before this one was a triangle.
-        firstTriangle.resize(static_cast<size_t>(f) + 1);
-        for (int32_t k = 0; k <= f; ++k) {
-          firstTriangle[static_cast<size_t>(k)] = k;
+        RequireCountFits(parser, corners, kCornerBytes, "index count");
+      },
+      [](int32_t, int32_t, SourcePosition) {},
+      [&](int32_t f, const int32_t* corners, int32_t cornerCount, SourcePosition position) {
+        const int32_t triangles = cornerCount - 2;
+        if (mesh->numFaces + triangles > capacity) {
+          // Only after a polygon has taken more room than the count gave.
+          capacity = std::max(capacity * 2, mesh->numFaces + triangles);
+          auto grown = std::make_unique<stXFace[]>(static_cast<size_t>(capacity));
+          std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
+          mesh->faces = std::move(grown);
         }
-      }
-      if (mesh->numFaces + triangles > capacity) {
-        capacity = std::max(capacity * 2, mesh->numFaces + triangles);
-        auto grown = std::make_unique<stXFace[]>(static_cast<size_t>(capacity));
-        std::copy_n(mesh->faces.get(), mesh->numFaces, grown.get());
-        mesh->faces = std::move(grown);
-      }
-      for (int32_t t = 0; t < triangles; ++t) {
-        stXFace& face = mesh->faces[mesh->numFaces + t];
-        face.vertexIndex[0] = corners[0];
-        face.vertexIndex[1] = corners[static_cast<size_t>(t) + 1];
-        face.vertexIndex[2] = corners[static_cast<size_t>(t) + 2];
-      }
-      mesh->numFaces += triangles;
-      firstTriangle.push_back(mesh->numFaces);
-      NoteExtension(parser, Extension::Polygons, facePosition, 1, triangles, cornerCount);
-    }
-    if (f + 1 < count) {
-      separator(f);
-    }
-  }
+        for (int32_t t = 0; t < triangles; ++t) {
+          stXFace& face = mesh->faces[mesh->numFaces + t];
+          face.vertexIndex[0] = corners[0];
+          face.vertexIndex[1] = corners[t + 1];
+          face.vertexIndex[2] = corners[t + 2];
+        }
+        if (triangles == 1) {
+          if (!firstTriangle.empty()) {
+            firstTriangle.push_back(mesh->numFaces + 1);
+          }
+          mesh->numFaces += 1;
+          return;
+        }
+        if (firstTriangle.empty()) {
+          // Every face before this one was a triangle.
+          firstTriangle.resize(static_cast<size_t>(f) + 1);
+          for (int32_t k = 0; k <= f; ++k) {
+            firstTriangle[static_cast<size_t>(k)] = k;
+          }
+        }
+        mesh->numFaces += triangles;
+        firstTriangle.push_back(mesh->numFaces);
+        NoteExtension(parser, Extension::Polygons, position, 1, triangles, cornerCount);
+      });
   if (count > 0) {
     ExpectMark(parser, TOKEN_SEMICOLON, false,
                "';' to end the face list after face {} (the mesh declares {} faces)", count - 1, count);

@@ -28,9 +28,6 @@ constexpr int32_t kNormalBytes = 6;
 constexpr int32_t kEntryBytes = 8;
 constexpr int32_t kTexCoordBytes = 4;
 
-constexpr FaceIndexNames kNormalIndexNames{"normal index", "face normal entry",
-                                           "outside the {} normals given"};
-
 // A value past the exact reading's range: the extended reading takes any finite one.
 bool LiftValueLimit(stXParser& parser, float value) {
   if (!parser.options.extended || !std::isfinite(value)) {
@@ -100,8 +97,6 @@ std::vector<Vector3> ReadNormalList(stXParser& parser, int32_t normalCount) {
 // corners of face f as written and fills its triangles.
 void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& faceSplit,
                            const std::vector<Vector3>& normals) {
-  const auto normalCount = static_cast<int32_t>(normals.size());
-  std::vector<ListPiece> pieces;
   const int32_t faceCount = ExpectInteger(parser, "the count of face normal entries (a number)");
   CheckCount(parser, faceCount,
              {"face normal entry count", 0, kMaxNormalFaces, "'MeshNormals' holds", "entries"}, 0,
@@ -109,74 +104,56 @@ void ReadFaceNormalEntries(stXParser& parser, stXMesh* mesh, const FaceSplit& fa
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the count of face normal entries");
   const bool split = faceSplit.Splits(mesh);
   const int32_t writtenFaces = faceSplit.WrittenFaces(mesh, mesh->numFaces);
-  std::vector<int32_t> normalIndex(3);
-  // Entries of split faces give more corners than three: those are read one token after another.
-  const ListField entryFields[4] = {IntegerField(';', 3, 4, false), IntegerField(',', 0, normalCount),
-                                    IntegerField(',', 0, normalCount), IntegerField(';', 0, normalCount)};
-  const int32_t entriesAhead = split ? 0
-                                     : ReadListAhead(parser, ListForm{entryFields, 4}, faceCount,
-                                                     std::min(faceCount - 1, writtenFaces), pieces);
-  if (entriesAhead > 0) {
-    StoreListAhead(pieces, 3, [&](int32_t f, const uint32_t* words) {
-      for (int corner = 0; corner < 3; ++corner) {
-        mesh->faces[f].normal[corner] = normals[static_cast<size_t>(WordAsInteger(words[corner]))];
-      }
-    });
-    mesh->numFaceNormals = entriesAhead;
-  }
-  const auto entrySeparator = [&](int32_t f) {
-    ExpectMark(parser, TOKEN_COMMA, true, "',' after face normal entry {} (the template declares {})", f,
-               faceCount);
-  };
-  if (entriesAhead > 0) {
-    entrySeparator(entriesAhead - 1);
-  }
-  for (int32_t f = entriesAhead; f < faceCount; ++f) {
-    int32_t corners;
-    SourcePosition entryPosition;
-    if (!TakeIntegerThen(parser, TOKEN_SEMICOLON, corners, entryFields[0], &entryPosition)) {
-      corners = ExpectInteger(parser, "the index count of face normal entry {} (a number)", f);
-      entryPosition = parser.token.position;
-      if (corners != 3 && !parser.options.extended) {
-        FailHere(parser,
-                 Phrase("face normal entry {} has {} indices; only triangles are supported", f,
-                        NumberAsRead(parser.token, corners).c_str()),
-                 corners > 3 ? Refusal::ExtendedReads : Refusal::Plain);
-      }
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the index count of face normal entry {}", f);
-    }
-    if (parser.options.extended) {
-      // An entry gives as many corners as its face; one past the faces is refused before its indexes.
-      if (f >= writtenFaces && corners != 3) {
-        FailAt(parser, entryPosition,
-               Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
-      }
-      const int32_t faceCorners =
-          f < writtenFaces && split ? faceSplit.EndTriangle(f) - faceSplit.FirstTriangle(f) + 2 : 3;
-      if (corners != faceCorners) {
-        FailAt(parser, entryPosition,
-               Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
-      }
-    }
-    normalIndex.resize(static_cast<size_t>(corners));
-    ReadFaceIndexes(parser, normalIndex.data(), corners, normalCount, kNormalIndexNames, f);
-    if (f >= writtenFaces) {
-      FailAt(parser, entryPosition,
-             Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
-    }
-    // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the face.
-    const int32_t firstTriangle = split ? faceSplit.FirstTriangle(f) : f;
-    for (int32_t t = 0; t + 2 < corners; ++t) {
-      stXFace& face = mesh->faces[firstTriangle + t];
-      face.normal[0] = normals[static_cast<size_t>(normalIndex[0])];
-      face.normal[1] = normals[static_cast<size_t>(normalIndex[static_cast<size_t>(t) + 1])];
-      face.normal[2] = normals[static_cast<size_t>(normalIndex[static_cast<size_t>(t) + 2])];
-    }
-    mesh->numFaceNormals = firstTriangle + corners - 2;
-    if (f + 1 < faceCount) {
-      entrySeparator(f);
-    }
-  }
+  const CornerList entries{IntegerField(';', 3, 4, false),
+                           IntegerField(',', 0, static_cast<int32_t>(normals.size())),
+                           "face normal entry",
+                           "normal index",
+                           "outside the {} normals given",
+                           "',' after face normal entry {} (the template declares {})"};
+  // The entries of split faces give more corners than three, each as its face: none is read ahead.
+  ReadCornerList(
+      parser, entries, faceCount, split ? 0 : std::min(faceCount - 1, writtenFaces),
+      [&](int32_t f, int32_t corners) {
+        if (!parser.options.extended) {
+          FailHere(parser,
+                   Phrase("face normal entry {} has {} indices; only triangles are supported", f,
+                          NumberAsRead(parser.token, corners).c_str()),
+                   corners > 3 ? Refusal::ExtendedReads : Refusal::Plain);
+        }
+      },
+      [&](int32_t f, int32_t corners, SourcePosition position) {
+        if (!parser.options.extended) {
+          return;
+        }
+        // An entry gives as many corners as its face; one past the faces is refused before its indexes.
+        if (f >= writtenFaces && corners != 3) {
+          FailAt(parser, position,
+                 Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
+        }
+        const int32_t faceCorners =
+            f < writtenFaces && split ? faceSplit.EndTriangle(f) - faceSplit.FirstTriangle(f) + 2 : 3;
+        if (corners != faceCorners) {
+          FailAt(
+              parser, position,
+              Phrase("face normal entry {} has {} indices, but face {} has {}", f, corners, f, faceCorners));
+        }
+      },
+      [&](int32_t f, const int32_t* normalIndex, int32_t corners, SourcePosition position) {
+        if (f >= writtenFaces) {
+          FailAt(parser, position,
+                 Phrase("face normal entry {} has no face: the mesh has {} faces", f, writtenFaces));
+        }
+        // The triangles of the face, each with the normals of its own corners: a fan from corner 0 as the
+        // face.
+        const int32_t firstTriangle = split ? faceSplit.FirstTriangle(f) : f;
+        for (int32_t t = 0; t + 2 < corners; ++t) {
+          stXFace& face = mesh->faces[firstTriangle + t];
+          face.normal[0] = normals[static_cast<size_t>(normalIndex[0])];
+          face.normal[1] = normals[static_cast<size_t>(normalIndex[t + 1])];
+          face.normal[2] = normals[static_cast<size_t>(normalIndex[t + 2])];
+        }
+        mesh->numFaceNormals = firstTriangle + corners - 2;
+      });
   ExpectMark(parser, TOKEN_SEMICOLON, false, "';' to end the face normal entries (the template declares {})",
              faceCount);
 }

@@ -488,30 +488,6 @@ void ExpectListMark(stXParser& parser, fmt::format_string<int32_t> item, int32_t
   }
 }
 
-void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
-                     const FaceIndexNames& names, int32_t f) {
-  const ListField anIndex = IntegerField(',', 0, count);
-  for (int32_t corner = 0; corner < corners; ++corner) {
-    if (corners == 3 &&
-        TakeIntegerThen(parser, corner < 2 ? TOKEN_COMMA : TOKEN_SEMICOLON, indexes[corner], anIndex)) {
-      continue;
-    }
-    const int32_t index =
-        ExpectInteger(parser, "a number for {} {} of {} {}", names.index, corner, names.face, f);
-    if (!anIndex.Accepts(index)) {
-      FailHere(parser, fmt::format("{} {} of {} {} is {}, {}", names.index, corner, names.face, f,
-                                   NumberAsRead(parser.token, index), ItemPhrase(names.outside, count)));
-    }
-    indexes[corner] = index;
-    if (corner + 1 < corners) {
-      ExpectMark(parser, TOKEN_COMMA, false, "',' after {} {} of {} {}", names.index, corner, names.face, f);
-    } else {
-      ExpectMark(parser, TOKEN_SEMICOLON, false, "';' after the {} {} of {} {}",
-                 corners == 3 ? "third" : "last", names.index, names.face, f);
-    }
-  }
-}
-
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what) {
   const stXToken& token = parser.token;
   if (static_cast<size_t>(token.length) >= limit) {

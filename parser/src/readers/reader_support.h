@@ -281,21 +281,6 @@ inline bool TakeMatrixAhead(stXParser& parser, float (&values)[16]) {
   return parser.tokens->TakeMatrixAhead(parser, values);
 }
 
-// How a face's indexes are named in messages: `index` "vertex index", `face` "face" and `outside` "outside
-// the mesh's {} vertices" give "a number for vertex index 1 of face 4", "vertex index 1 of face 4 is 9,
-// outside the mesh's 8 vertices" and "';' after the third vertex index of face 4".
-struct FaceIndexNames {
-  const char* index;
-  const char* face;
-  fmt::format_string<int32_t> outside;
-};
-
-// Reads the `corners` indexes of face `f`, separated by ',' and ended by ';' ("0,1,2;"), into `indexes`; each
-// must lie from 0 to below `count`. The last mark of a triangle is named "the third", of a polygon "the
-// last".
-void ReadFaceIndexes(stXParser& parser, int32_t* indexes, int32_t corners, int32_t count,
-                     const FaceIndexNames& names, int32_t f);
-
 // Copies the current token's text into a name array of `capacity` chars. The text must be shorter than
 // `limit` characters; `what` names it in the message ("frame name").
 void CopyName(stXParser& parser, char* name, size_t capacity, size_t limit, const char* what);
