@@ -45,11 +45,6 @@ Vector3 OpeningDirection(const Vector3& extents);
 // and marks the camera framed. Empty bounds leave the camera as it is. Returns whether the camera was moved.
 bool FrameCamera(CameraState& camera, const SceneBounds& bounds, FramingView view);
 
-// The same along the camera's present direction.
-inline bool FrameCameraOnBounds(CameraState& camera, const SceneBounds& bounds) {
-  return FrameCamera(camera, bounds, FramingView::Present);
-}
-
 // Records the size of the model in `bounds` (world space) for the near and far planes, without moving the
 // camera. Empty bounds record nothing.
 void SetModelSize(CameraState& camera, const SceneBounds& bounds);
