@@ -16,6 +16,7 @@
 
 #include "convert/conversion.h"
 #include "convert/gltf_transform.h"
+#include "gltf_images.h"
 #include "image/image.h"
 #include "parser/loader.h"
 #include "platform/matrix_math.h"
@@ -38,20 +39,6 @@ struct Converted {
   ConvertResult result;
   tinygltf::Model model;
 };
-
-bool AcceptImage(tinygltf::Image* image, const int, std::string* err, std::string*, int, int,
-                 const unsigned char* bytes, int size, void*) {
-  Image decoded;
-  std::string problem;
-  if (!DecodeImage(bytes, static_cast<size_t>(size), decoded, problem)) {
-    *err += problem;
-    return false;
-  }
-  image->width = decoded.width;
-  image->height = decoded.height;
-  image->image = decoded.rgba;
-  return true;
-}
 
 // A folder of its own for a test's files, removed afterwards.
 class TempFolder {
@@ -80,7 +67,7 @@ Converted Convert(const fs::path& model, ReadOptions options = {.extended = true
   target.output = (model.parent_path() / "out.glb").string();
   c.result = ConvertScene(*c.scene, model.string(), target);
   tinygltf::TinyGLTF reader;
-  reader.SetImageLoader(AcceptImage, nullptr);
+  reader.SetImageLoader(testing::DecodeGltfImage, nullptr);
   std::string err, warn;
   const std::string& glb = c.result.files.front().second;
   EXPECT_TRUE(reader.LoadBinaryFromMemory(&c.model, &err, &warn,

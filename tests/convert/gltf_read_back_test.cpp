@@ -4,9 +4,6 @@
 // matrix and every skinned vertex is where the timed playback puts them, with Z negated.
 #include <gtest/gtest.h>
 
-// tinygltf's code is compiled here; its images are decoded by our own readers (the test's CMake rules leave
-// out its stb).
-#define TINYGLTF_IMPLEMENTATION
 #include <tiny_gltf.h>
 
 #include <algorithm>
@@ -20,6 +17,7 @@
 
 #include "convert/conversion.h"
 #include "convert/gltf_transform.h"
+#include "gltf_images.h"
 #include "image/image.h"
 #include "parser/loader.h"
 #include "platform/matrix_math.h"
@@ -35,20 +33,6 @@ namespace quelvar {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Images are checked by decoding them as the viewer does.
-bool DecodeWithOurReaders(tinygltf::Image* image, const int, std::string* err, std::string*, int, int,
-                          const unsigned char* bytes, int size, void*) {
-  Image decoded;
-  std::string problem;
-  if (!DecodeImage(bytes, static_cast<size_t>(size), decoded, problem)) {
-    *err += problem;
-    return false;
-  }
-  image->width = decoded.width;
-  image->height = decoded.height;
-  return true;
-}
 
 struct Loaded {
   std::unique_ptr<RecordingDevice> device = std::make_unique<RecordingDevice>();
@@ -287,7 +271,7 @@ TEST(GltfReadBack, EveryCorpusFileAgreesWithItsSceneAndItsPoses) {
     const std::string& glb = result.files.front().second;
 
     tinygltf::TinyGLTF reader;
-    reader.SetImageLoader(DecodeWithOurReaders, nullptr);
+    reader.SetImageLoader(testing::DecodeGltfImage, nullptr);
     tinygltf::Model model;
     std::string err, warn;
     ASSERT_TRUE(reader.LoadBinaryFromMemory(&model, &err, &warn,
